@@ -1,0 +1,30 @@
+// The gathered point record that the scans fill and the placements work on in place.
+#pragma once
+
+#include "geometry/vector.h"
+#include "interface/host_api.h"
+
+namespace quorbel {
+
+// 32 bytes and, in arrays, 16-byte aligned, so that every record's x and y form an
+// aligned pair of doubles.
+struct SelectedPoint {
+    double x;
+    double y;
+    double z;
+    QbPointId id;
+};
+
+static_assert(sizeof(SelectedPoint) == 32);
+
+inline constexpr std::size_t kSelectedPointAlignment = 16;
+
+inline Vector3d positionOf(const SelectedPoint &p) { return {p.x, p.y, p.z}; }
+
+inline void setPosition(SelectedPoint &p, const Vector3d &v) {
+    p.x = v.x;
+    p.y = v.y;
+    p.z = v.z;
+}
+
+}  // namespace quorbel
