@@ -1,0 +1,11 @@
+// The activations of the registered commands, one source file each.
+#pragma once
+
+#include "interface/host_api.h"
+
+namespace quorbel {
+
+int activateSetDivAngle(int version, QbGlobalLookup global, void *context, void *serverData);
+int activateMovPntCrvInterpPos(int version, QbGlobalLookup global, void *context, void *serverData);
+
+}  // namespace quorbel

@@ -1,0 +1,62 @@
+// MovPntCrvInterpPos: move the fifth and later selected points onto the cubic Hermite
+// span from the second to the third, at equal parameter steps. Shows no message.
+#include "commands/commands.h"
+#include "geometry/hermite_span.h"
+#include "host/edit.h"
+#include "host/gather.h"
+#include "host/record_buffer.h"
+#include "host/services.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr int kControlPoints = 4;
+constexpr int kMinimumPoints = kControlPoints + 1;
+
+}  // namespace
+
+int activateMovPntCrvInterpPos(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
+    const auto &command = *static_cast<const QbCommandContext *>(context);
+    EditGuard edit(command.editBegin(0, 0, QB_EDIT_SELECT_MODE));
+    if (edit.table() == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+
+    const int counted = edit.selectedPointCount();
+    if (counted < kMinimumPoints) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    RecordBuffer<QbPointId> ids(counted);
+    if (!ids) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    const unsigned build = hostBuild(global);
+    // Spread what the host delivered: a host that delivers fewer points than it counted
+    // gets them spread evenly, or the same silent refusal as a selection that small.
+    const int gathered = gatherSelectedIds(*edit.table(), build, ids.data(), ids.capacity());
+    if (gathered < kMinimumPoints) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+
+    const QbPointId *id = ids.data();
+    HermiteSpan span{};
+    hermiteSpan(span, readPointPosition(*edit.table(), build, id[0]), readPointPosition(*edit.table(), build, id[1]),
+                readPointPosition(*edit.table(), build, id[2]), readPointPosition(*edit.table(), build, id[3]));
+    const int moved = gathered - kControlPoints;
+    // Checked before the first move, so that the edit is never left half done.
+    bool finite = true;
+    walkSpan(span, moved, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    if (!finite) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    walkSpan(span, moved, [&](int i, const Vector3d &position) { edit.move(id[kControlPoints + i], position); });
+    edit.keep();
+    return QB_RESULT_OK;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,44 @@
+// One begun mesh edit, ended exactly once.
+#pragma once
+
+#include "geometry/vector.h"
+#include "interface/host_api.h"
+
+namespace quorbel {
+
+// Owns a begun edit. The command ends it with keep() or discard() at the point its
+// steps name; a path that forgets is discarded when the guard goes out of scope, so no
+// edit is ever left open or ended twice.
+class EditGuard {
+  public:
+    explicit EditGuard(QbMeshEdit *edit) : edit_(edit) {}
+    EditGuard(const EditGuard &) = delete;
+    EditGuard &operator=(const EditGuard &) = delete;
+    ~EditGuard() { discard(); }
+
+    // The open edit's table; null once ended.
+    QbMeshEdit *table() const { return edit_; }
+
+    void keep() { end(QB_DONE_KEEP); }
+    void discard() { end(QB_DONE_DISCARD); }
+
+    int selectedPointCount() const { return edit_->pointCount(edit_->state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED); }
+
+    void move(QbPointId id, const Vector3d &position) const {
+        const double xyz[3] = {position.x, position.y, position.z};
+        edit_->pntMove(edit_->state, id, xyz);
+    }
+
+  private:
+    void end(int code) {
+        if (edit_ != nullptr) {
+            QbMeshEdit *const edit = edit_;
+            edit_ = nullptr;
+            edit->done(edit->state, code, 0);
+        }
+    }
+
+    QbMeshEdit *edit_;
+};
+
+}  // namespace quorbel

@@ -1,0 +1,8 @@
+// Marks the module's one exported symbol; everything else is hidden.
+#pragma once
+
+#if defined(_WIN32)
+#define QUORBEL_EXPORT __declspec(dllexport)
+#else
+#define QUORBEL_EXPORT __attribute__((visibility("default")))
+#endif
