@@ -1,0 +1,570 @@
+#include "standin/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "standin/module.h"
+
+namespace quorbel::standin {
+
+namespace {
+
+// The host whose activation is running. The host's plug-in interface passes no host
+// pointer to the global look-up or to editBegin, and activations run one at a time.
+Host *gCurrent = nullptr;
+
+// Identifiers: kind tag in the high bits, index + 1 below, so none is null.
+constexpr int kKindShift = 48;
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kKindShift) - 1;
+
+std::uint64_t encode(ElementKind kind, int index) {
+    return (static_cast<std::uint64_t>(kind) + 1) << kKindShift | (static_cast<std::uint64_t>(index) + 1);
+}
+
+template <class Elements>
+int decode(const void *id, ElementKind kind, const Elements &elements) {
+    const auto raw = reinterpret_cast<std::uintptr_t>(id);
+    if (raw >> kKindShift != static_cast<std::uint64_t>(kind) + 1) {
+        return kNoElement;
+    }
+    const std::uint64_t index = (raw & kIndexMask) - 1;
+    return index < elements.size() ? static_cast<int>(index) : kNoElement;
+}
+
+bool finite(const Position &p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+}  // namespace
+
+QbPointId pointId(int index) { return reinterpret_cast<QbPointId>(encode(ElementKind::Point, index)); }
+QbPolygonId polygonId(int index) { return reinterpret_cast<QbPolygonId>(encode(ElementKind::Polygon, index)); }
+QbEdgeId edgeId(int index) { return reinterpret_cast<QbEdgeId>(encode(ElementKind::Edge, index)); }
+
+const char *serviceName(Service service) {
+    switch (service) {
+    case Service::Messages: return QB_SERVICE_MESSAGES;
+    case Service::ProductInfo: return QB_SERVICE_PRODUCT_INFO;
+    case Service::StateQuery: return QB_SERVICE_STATE_QUERY;
+    case Service::Panels: return QB_SERVICE_PANELS;
+    case Service::HostDisplay: return QB_SERVICE_HOST_DISPLAY;
+    }
+    return "?";
+}
+
+const char *opName(Op op) {
+    static constexpr const char *kNames[] = {
+        "lookup",
+        "editBegin",
+        "editBeginEx",
+        "done",
+        "pointCount",
+        "polyCount",
+        "countSelectedEdges",
+        "pointScan",
+        "polyScan",
+        "scanSelectedPoints",
+        "scanSelectedEdges",
+        "scanSelectedPolygons",
+        "pointInfo",
+        "polyInfo",
+        "polygonType",
+        "edgeStartPoint",
+        "edgeEndPoint",
+        "pointPosition",
+        "pntMove",
+        "mode",
+        "info",
+        "error",
+        "warning",
+    };
+    return kNames[static_cast<std::size_t>(op)];
+}
+
+struct Host::Session {
+    Host *host;
+    QbMeshEdit table{};
+    bool open = true;
+    std::vector<Move> pending;
+    // Records handed out by pointInfo, polyInfo and the legacy scans; each stays valid
+    // until the next call that hands out one of its kind.
+    QbPointInfo pointInfo{};
+    QbPolygonInfo polygonInfo{};
+    std::vector<QbPointId> polygonPoints;
+};
+
+// The C entry points that the module calls; each records the call and forwards to the
+// running host.
+struct Thunks {
+    using Session = Host::Session;
+
+    // Records the call; gives the session when `state` is the open edit, else records
+    // a fault and gives null, and the operation answers as for an unknown element.
+    static Session *enter(QbEditState state, Op op, std::array<int, 4> args = {}, int element = kNoElement) {
+        Host *host = gCurrent;
+        if (host == nullptr) {
+            return nullptr;
+        }
+        host->calls_.push_back({op, args, element, {}, 0});
+        auto *session = reinterpret_cast<Session *>(state);
+        if (session != nullptr && session == host->open_) {
+            return session;
+        }
+        const bool stale = std::any_of(host->sessions_.begin(), host->sessions_.end(),
+                                       [&](const auto &s) { return s.get() == session; });
+        host->fault(std::string(opName(op)) + (stale ? " called after the edit was ended"
+                                                     : " called with an edit state the host did not hand out"));
+        return nullptr;
+    }
+
+    static Call &last(Session &session) { return session.host->calls_.back(); }
+
+    static void expectArgs(Session &session, Op op, std::array<int, 4> args, std::array<int, 4> expected) {
+        if (args != expected) {
+            session.host->fault(std::string(opName(op)) + " called with other arguments than the host expects");
+        }
+    }
+
+    template <class Id>
+    static int element(Session &session, Id id, ElementKind kind, Op op) {
+        const Mesh &mesh = session.host->mesh_;
+        int index = kNoElement;
+        switch (kind) {
+        case ElementKind::Point: index = decode(id, kind, mesh.points()); break;
+        case ElementKind::Polygon: index = decode(id, kind, mesh.polygons()); break;
+        case ElementKind::Edge: index = decode(id, kind, mesh.edges()); break;
+        }
+        if (index == kNoElement) {
+            session.host->fault(std::string(opName(op)) + " called with an identifier the host did not hand out");
+        }
+        last(session).element = index;
+        return index;
+    }
+
+    // ---- Global services ----
+
+    static void *lookup(const char *name, int useCode) {
+        return gCurrent != nullptr ? gCurrent->lookup(name, useCode) : nullptr;
+    }
+
+    static void info(const char *first, const char *second) { message(Op::Info, first, second); }
+    static void error(const char *first, const char *second) { message(Op::Error, first, second); }
+    static void warning(const char *first, const char *second) { message(Op::Warning, first, second); }
+    static void message(Op service, const char *first, const char *second) {
+        if (gCurrent != nullptr) {
+            gCurrent->message(service, first, second);
+        }
+    }
+
+    static int mode(int query) {
+        Host *host = gCurrent;
+        if (host == nullptr) {
+            return 0;
+        }
+        host->calls_.push_back({Op::Mode, {query}, kNoElement, {}, host->selectionMode_});
+        return host->selectionMode_;
+    }
+
+    static QbMeshEdit *editBegin(int pointBuffer, int polygonBuffer, int selectMode) {
+        return gCurrent != nullptr ? gCurrent->beginEdit(Op::EditBegin, gCurrent->editBeginFails_,
+                                                         {pointBuffer, polygonBuffer, selectMode})
+                                   : nullptr;
+    }
+
+    static QbMeshEdit *editBeginEx(int pointBuffer, int polygonBuffer, int tagBuffer, int selectMode) {
+        return gCurrent != nullptr ? gCurrent->beginEdit(Op::EditBeginEx, gCurrent->editBeginExFails_,
+                                                         {pointBuffer, polygonBuffer, tagBuffer, selectMode})
+                                   : nullptr;
+    }
+
+    // ---- Mesh edit ----
+
+    static void done(QbEditState state, int code, int reserved) {
+        Session *session = enter(state, Op::Done, {code, reserved});
+        if (session == nullptr) {
+            return;
+        }
+        Host &host = *session->host;
+        if ((code != QB_DONE_KEEP && code != QB_DONE_DISCARD) || reserved != 0) {
+            host.fault("done called with code " + std::to_string(code) + " and " + std::to_string(reserved));
+        }
+        if (code == QB_DONE_KEEP) {
+            for (const Move &move : session->pending) {
+                host.mesh_.setPosition(move.point, move.position);
+            }
+        }
+        session->pending.clear();
+        session->open = false;
+        host.open_ = nullptr;
+    }
+
+    static int count(QbEditState state, Op op, ElementKind kind, int layers, int mode) {
+        Session *session = enter(state, op, {layers, mode});
+        if (session == nullptr) {
+            return 0;
+        }
+        expectArgs(*session, op, {layers, mode}, {QB_LAYERS_PRIMARY, QB_COUNT_SELECTED});
+        const Mesh &mesh = session->host->mesh_;
+        std::size_t actual = 0;
+        switch (kind) {
+        case ElementKind::Point: actual = mesh.pointSelection().size(); break;
+        case ElementKind::Polygon: actual = mesh.polygonSelection().size(); break;
+        case ElementKind::Edge: actual = mesh.edgeSelection().size(); break;
+        }
+        const int answer = session->host->reportedCount(kind, static_cast<int>(actual));
+        last(*session).answer = answer;
+        return answer;
+    }
+    static int pointCount(QbEditState s, int layers, int mode) {
+        return count(s, Op::PointCount, ElementKind::Point, layers, mode);
+    }
+    static int polyCount(QbEditState s, int layers, int mode) {
+        return count(s, Op::PolyCount, ElementKind::Polygon, layers, mode);
+    }
+    static int countSelectedEdges(QbEditState s, int layers, int mode) {
+        return count(s, Op::CountSelectedEdges, ElementKind::Edge, layers, mode);
+    }
+
+    // Runs a scan: `deliver(i)` hands the i-th element to the callback and gives its
+    // answer. The scan's call record is updated with the number delivered.
+    template <class Deliver>
+    static int scan(Session &session, std::size_t size, Deliver &&deliver) {
+        std::vector<Call> &calls = session.host->calls_;
+        const std::size_t record = calls.size() - 1;
+        int delivered = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            ++delivered;
+            if (deliver(i) != 0) {
+                break;
+            }
+        }
+        calls[record].answer = delivered;
+        return 0;
+    }
+
+    static int pointScan(QbEditState state, QbPointScanFunc func, void *data, int layers) {
+        Session *session = enter(state, Op::PointScan, {layers});
+        if (session == nullptr) {
+            return 1;
+        }
+        expectArgs(*session, Op::PointScan, {layers}, {QB_LAYERS_PRIMARY});
+        const auto &points = session->host->mesh_.points();
+        return scan(*session, points.size(), [&](std::size_t i) {
+            const MeshPoint &point = points[i];
+            session->pointInfo = {pointId(static_cast<int>(i)),
+                                  point.selected ? QB_FLAG_SELECTED : 0u,
+                                  {point.position[0], point.position[1], point.position[2]}};
+            return func(data, &session->pointInfo);
+        });
+    }
+
+    static const QbPolygonInfo *fillPolygonInfo(Session &session, int index) {
+        const MeshPolygon &polygon = session.host->mesh_.polygons()[static_cast<std::size_t>(index)];
+        session.polygonPoints.clear();
+        for (int point : polygon.points) {
+            session.polygonPoints.push_back(pointId(point));
+        }
+        session.polygonInfo = {polygonId(index), polygon.flags | (polygon.selected ? QB_FLAG_SELECTED : 0u),
+                               static_cast<std::int32_t>(polygon.points.size()), session.polygonPoints.data(),
+                               polygon.type};
+        return &session.polygonInfo;
+    }
+
+    static int polyScan(QbEditState state, QbPolygonScanFunc func, void *data, int layers) {
+        Session *session = enter(state, Op::PolyScan, {layers});
+        if (session == nullptr) {
+            return 1;
+        }
+        expectArgs(*session, Op::PolyScan, {layers}, {QB_LAYERS_PRIMARY});
+        return scan(*session, session->host->mesh_.polygons().size(),
+                    [&](std::size_t i) { return func(data, fillPolygonInfo(*session, static_cast<int>(i))); });
+    }
+
+    template <class Func, class MakeId>
+    static int scanSelected(QbEditState state, Op op, Func func, void *data, int layers, int mode, MakeId makeId,
+                            const std::vector<int> &(Mesh::*order)() const) {
+        Session *session = enter(state, op, {layers, mode});
+        if (session == nullptr) {
+            return 1;
+        }
+        expectArgs(*session, op, {layers, mode}, {QB_LAYERS_PRIMARY, QB_COUNT_SELECTED});
+        // A copy: the selection must not change under the callbacks' feet.
+        const std::vector<int> selection = (session->host->mesh_.*order)();
+        return scan(*session, selection.size(), [&](std::size_t i) { return func(data, makeId(selection[i])); });
+    }
+
+    static int scanSelectedPoints(QbEditState state, QbPointIdScanFunc func, void *data, int layers, int mode) {
+        return scanSelected(state, Op::ScanSelectedPoints, func, data, layers, mode, pointId, &Mesh::pointSelection);
+    }
+    static int scanSelectedEdges(QbEditState state, QbEdgeIdScanFunc func, void *data, int layers, int mode) {
+        return scanSelected(state, Op::ScanSelectedEdges, func, data, layers, mode, edgeId, &Mesh::edgeSelection);
+    }
+    static int scanSelectedPolygons(QbEditState state, QbPolygonIdScanFunc func, void *data, int layers, int mode) {
+        return scanSelected(state, Op::ScanSelectedPolygons, func, data, layers, mode, polygonId,
+                            &Mesh::polygonSelection);
+    }
+
+    static const QbPointInfo *pointInfo(QbEditState state, QbPointId id) {
+        Session *session = enter(state, Op::PointInfo);
+        if (session == nullptr) {
+            return nullptr;
+        }
+        const int index = element(*session, id, ElementKind::Point, Op::PointInfo);
+        if (index == kNoElement) {
+            return nullptr;
+        }
+        const MeshPoint &point = session->host->mesh_.points()[static_cast<std::size_t>(index)];
+        session->pointInfo = {
+            id, point.selected ? QB_FLAG_SELECTED : 0u, {point.position[0], point.position[1], point.position[2]}};
+        return &session->pointInfo;
+    }
+
+    static const QbPolygonInfo *polyInfo(QbEditState state, QbPolygonId id) {
+        Session *session = enter(state, Op::PolyInfo);
+        if (session == nullptr) {
+            return nullptr;
+        }
+        const int index = element(*session, id, ElementKind::Polygon, Op::PolyInfo);
+        return index == kNoElement ? nullptr : fillPolygonInfo(*session, index);
+    }
+
+    static std::uint32_t polygonType(QbEditState state, QbPolygonId id) {
+        Session *session = enter(state, Op::PolygonType);
+        if (session == nullptr) {
+            return 0;
+        }
+        const int index = element(*session, id, ElementKind::Polygon, Op::PolygonType);
+        return index == kNoElement ? 0 : session->host->mesh_.polygons()[static_cast<std::size_t>(index)].type;
+    }
+
+    static QbPointId edgePoint(QbEditState state, QbEdgeId id, Op op) {
+        Session *session = enter(state, op);
+        if (session == nullptr) {
+            return nullptr;
+        }
+        const int index = element(*session, id, ElementKind::Edge, op);
+        if (index == kNoElement) {
+            return nullptr;
+        }
+        const MeshEdge &edge = session->host->mesh_.edges()[static_cast<std::size_t>(index)];
+        return pointId(op == Op::EdgeStartPoint ? edge.first : edge.second);
+    }
+    static QbPointId edgeStartPoint(QbEditState state, QbEdgeId id) { return edgePoint(state, id, Op::EdgeStartPoint); }
+    static QbPointId edgeEndPoint(QbEditState state, QbEdgeId id) { return edgePoint(state, id, Op::EdgeEndPoint); }
+
+    static int pointPosition(QbEditState state, QbPointId id, double position[3]) {
+        Session *session = enter(state, Op::PointPosition);
+        if (session == nullptr) {
+            return 1;
+        }
+        const int index = element(*session, id, ElementKind::Point, Op::PointPosition);
+        if (index == kNoElement) {
+            return 1;
+        }
+        const Position &p = session->host->mesh_.points()[static_cast<std::size_t>(index)].position;
+        std::copy(p.begin(), p.end(), position);
+        last(*session).position = p;
+        return 0;
+    }
+
+    static int pntMove(QbEditState state, QbPointId id, const double position[3]) {
+        Session *session = enter(state, Op::PntMove);
+        if (session == nullptr) {
+            return 1;
+        }
+        const Position p{position[0], position[1], position[2]};
+        last(*session).position = p;
+        const int index = element(*session, id, ElementKind::Point, Op::PntMove);
+        if (!finite(p)) {
+            session->host->fault("pntMove called with a non-finite position");
+            return 1;
+        }
+        if (index == kNoElement) {
+            return 1;
+        }
+        session->pending.push_back({index, p});
+        return 0;
+    }
+
+    static QbMeshEdit table(Session *session) {
+        QbMeshEdit edit{};
+        edit.state = reinterpret_cast<QbEditState>(session);
+        edit.done = done;
+        edit.pointCount = pointCount;
+        edit.polyCount = polyCount;
+        edit.countSelectedEdges = countSelectedEdges;
+        edit.pointScan = pointScan;
+        edit.polyScan = polyScan;
+        edit.scanSelectedPoints = scanSelectedPoints;
+        edit.scanSelectedEdges = scanSelectedEdges;
+        edit.scanSelectedPolygons = scanSelectedPolygons;
+        edit.pointInfo = pointInfo;
+        edit.polyInfo = polyInfo;
+        edit.polygonType = polygonType;
+        edit.edgeStartPoint = edgeStartPoint;
+        edit.edgeEndPoint = edgeEndPoint;
+        edit.pointPosition = pointPosition;
+        edit.pntMove = pntMove;
+        return edit;
+    }
+};
+
+namespace {
+
+constexpr QbMessageServices kMessageServices = {Thunks::info, Thunks::error, Thunks::warning};
+constexpr QbStateQuery kStateQuery = {Thunks::mode};
+
+// Bits around the build in the product word, so that a module reading more than the
+// build's bits gets a wrong build and the tests notice.
+constexpr std::uintptr_t kProductWordOtherBits = 0x5A5A'0000'0B05'000Fu;
+
+}  // namespace
+
+Host::Host() {
+    context_.argument = argument_.c_str();
+    context_.editBegin = Thunks::editBegin;
+    context_.editBeginEx = Thunks::editBeginEx;
+    // Handles that no window system gives out, recognisable when they come back.
+    display_.instance = reinterpret_cast<void *>(std::uintptr_t{0x1D});
+    display_.window = reinterpret_cast<void *>(std::uintptr_t{0x3D});
+}
+
+Host::~Host() = default;
+
+std::uintptr_t Host::productInfoWord() const {
+    return (kProductWordOtherBits & ~std::uintptr_t{QB_PRODUCT_BUILD_MASK}) |
+           ((std::uintptr_t{build_} << QB_PRODUCT_BUILD_SHIFT) & QB_PRODUCT_BUILD_MASK);
+}
+
+void Host::withdraw(Service service) { withdrawn_[static_cast<std::size_t>(service)] = true; }
+void Host::offer(Service service) { withdrawn_[static_cast<std::size_t>(service)] = false; }
+bool Host::offers(Service service) const { return !withdrawn_[static_cast<std::size_t>(service)]; }
+
+void Host::setReportedCount(ElementKind kind, std::optional<int> count) {
+    reportedCounts_[static_cast<std::size_t>(kind)] = count;
+}
+
+int Host::reportedCount(ElementKind kind, int actual) const {
+    return reportedCounts_[static_cast<std::size_t>(kind)].value_or(actual);
+}
+
+void Host::fault(std::string text) { faults_.push_back(std::move(text)); }
+
+void *Host::lookup(const char *name, int useCode) {
+    const std::string_view wanted = name != nullptr ? name : "";
+    const auto known =
+        std::find_if(kAllServices.begin(), kAllServices.end(), [&](Service s) { return wanted == serviceName(s); });
+    const int element = known != kAllServices.end() ? static_cast<int>(*known) : kNoElement;
+    calls_.push_back({Op::Lookup, {useCode}, element, {}, 0});
+    if (useCode != QB_USE_CODE) {
+        fault("look-up of \"" + std::string(wanted) + "\" with use code " + std::to_string(useCode));
+    }
+    if (known == kAllServices.end() || !offers(*known)) {
+        return nullptr;
+    }
+    switch (*known) {
+    case Service::Messages: return const_cast<QbMessageServices *>(&kMessageServices);
+    case Service::ProductInfo: return reinterpret_cast<void *>(productInfoWord());
+    case Service::StateQuery: return const_cast<QbStateQuery *>(&kStateQuery);
+    case Service::HostDisplay: return &display_;
+    case Service::Panels:
+        // No panel system yet: a command sees its panel as not accepted.
+        return nullptr;
+    }
+    return nullptr;
+}
+
+QbMeshEdit *Host::beginEdit(Op op, bool fails, std::array<int, 4> args) {
+    calls_.push_back({op, args, kNoElement, {}, 0});
+    const std::array<int, 4> expected = op == Op::EditBegin ? std::array<int, 4>{0, 0, QB_EDIT_SELECT_MODE}
+                                                            : std::array<int, 4>{0, 0, 0, QB_EDIT_SELECT_MODE};
+    if (args != expected) {
+        fault(std::string(opName(op)) + " called with other arguments than the host expects");
+    }
+    if (fails) {
+        return nullptr;
+    }
+    if (open_ != nullptr) {
+        fault(std::string(opName(op)) + " called while another edit is open");
+        return nullptr;
+    }
+    auto session = std::make_unique<Session>();
+    session->host = this;
+    session->table = Thunks::table(session.get());
+    open_ = session.get();
+    sessions_.push_back(std::move(session));
+    calls_.back().answer = 1;
+    return &open_->table;
+}
+
+void Host::message(Op service, const char *first, const char *second) {
+    if (first == nullptr) {
+        fault(std::string(opName(service)) + " called without a first text");
+    }
+    calls_.push_back({service, {}, static_cast<int>(messages_.size()), {}, 0});
+    messages_.push_back({service, first != nullptr ? first : "",
+                         second != nullptr ? std::optional<std::string>(second) : std::nullopt});
+}
+
+int Host::run(const LoadedModule &module, std::string_view command) {
+    const CommandRecord *record = module.find(command);
+    if (record == nullptr) {
+        throw std::invalid_argument("the module has no command \"" + std::string(command) + "\"");
+    }
+    if (gCurrent != nullptr) {
+        throw std::logic_error("a command is already running");
+    }
+    calls_.clear();
+    messages_.clear();
+    faults_.clear();
+    context_.argument = argument_.c_str();
+
+    gCurrent = this;
+    const int result = record->activate(kInterfaceVersion, Thunks::lookup, &context_, nullptr);
+    gCurrent = nullptr;
+
+    if (open_ != nullptr) {
+        fault("the activation returned with its edit still open");
+        open_->pending.clear();
+        open_->open = false;
+        open_ = nullptr;
+    }
+    if (result != QB_RESULT_OK && result != QB_RESULT_MISSING_SERVICE) {
+        fault("the activation returned " + std::to_string(result));
+    }
+    return result;
+}
+
+std::vector<Move> Host::moves() const {
+    std::vector<Move> moves;
+    for (const Call &call : calls_) {
+        if (call.op == Op::PntMove) {
+            moves.push_back({call.element, call.position});
+        }
+    }
+    return moves;
+}
+
+std::vector<int> Host::doneCodes() const {
+    std::vector<int> codes;
+    for (const Call &call : calls_) {
+        if (call.op == Op::Done) {
+            codes.push_back(call.args[0]);
+        }
+    }
+    return codes;
+}
+
+std::vector<Op> Host::ops() const {
+    std::vector<Op> ops;
+    ops.reserve(calls_.size());
+    for (const Call &call : calls_) {
+        ops.push_back(call.op);
+    }
+    return ops;
+}
+
+int Host::count(Op op) const {
+    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const Call &c) { return c.op == op; }));
+}
+
+}  // namespace quorbel::standin

@@ -1,0 +1,178 @@
+// The stand-in host: offers a module's commands the host services over an in-memory
+// mesh, and records every call they make, in order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interface/host_api.h"
+#include "standin/mesh.h"
+
+namespace quorbel::standin {
+
+class LoadedModule;
+
+// The global services, looked up by name.
+enum class Service { Messages, ProductInfo, StateQuery, Panels, HostDisplay };
+inline constexpr std::array<Service, 5> kAllServices = {Service::Messages, Service::ProductInfo, Service::StateQuery,
+                                                        Service::Panels, Service::HostDisplay};
+const char *serviceName(Service service);
+
+enum class ElementKind { Point, Polygon, Edge };
+
+// Every operation a module can call on the host.
+enum class Op : std::uint8_t {
+    Lookup,
+    EditBegin,
+    EditBeginEx,
+    Done,
+    PointCount,
+    PolyCount,
+    CountSelectedEdges,
+    PointScan,
+    PolyScan,
+    ScanSelectedPoints,
+    ScanSelectedEdges,
+    ScanSelectedPolygons,
+    PointInfo,
+    PolyInfo,
+    PolygonType,
+    EdgeStartPoint,
+    EdgeEndPoint,
+    PointPosition,
+    PntMove,
+    Mode,
+    Info,
+    Error,
+    Warning,
+};
+const char *opName(Op op);
+
+inline constexpr int kNoElement = -1;
+
+// One recorded call.
+struct Call {
+    Op op;
+    // The integer arguments as passed: layer selectors and modes of counts and scans,
+    // the codes of done and editBegin, the use code of a look-up, mode's query.
+    std::array<int, 4> args{};
+    // The element handed in, as its mesh index (kNoElement when the identifier is not
+    // one the host handed out); the Service of a look-up (kNoElement for an unknown
+    // name); the index into messages() of a message.
+    int element = kNoElement;
+    // pntMove's position, or what pointPosition answered.
+    Position position{};
+    // What the host answered: a count, the number of elements a scan delivered, the
+    // selection mode, 1 when an editBegin gave a table.
+    int answer = 0;
+};
+
+struct Message {
+    Op service;  // Op::Info, Op::Error or Op::Warning
+    std::string first;
+    std::optional<std::string> second;
+};
+
+struct Move {
+    int point;
+    Position position;
+};
+
+// Identifiers the host hands out: the element's mesh index tagged with its kind, so a
+// point identifier passed where an edge is expected is caught.
+QbPointId pointId(int index);
+QbPolygonId polygonId(int index);
+QbEdgeId edgeId(int index);
+
+class Host {
+  public:
+    // Build 2000: one that offers the selection scans.
+    static constexpr unsigned kDefaultBuild = 2000;
+    static constexpr int kInterfaceVersion = 3;
+
+    Host();
+    ~Host();
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    Mesh &mesh() { return mesh_; }
+    const Mesh &mesh() const { return mesh_; }
+
+    // The build that "Product Info" reports (12 bits).
+    void setBuild(unsigned build) { build_ = build; }
+    unsigned build() const { return build_; }
+    // The "Product Info" word for the current build, as the module receives it.
+    std::uintptr_t productInfoWord() const;
+
+    // QB_MODE_* that the state query answers.
+    void setSelectionMode(int mode) { selectionMode_ = mode; }
+
+    // A withdrawn service's look-up answers null.
+    void withdraw(Service service);
+    void offer(Service service);
+    bool offers(Service service) const;
+
+    void setArgument(std::string argument) { argument_ = std::move(argument); }
+    void setEditBeginFails(bool fails) { editBeginFails_ = fails; }
+    void setEditBeginExFails(bool fails) { editBeginExFails_ = fails; }
+
+    // An inconsistent host: the count of this kind answers `count` while the scans
+    // still deliver the real selection. std::nullopt restores the true count.
+    void setReportedCount(ElementKind kind, std::optional<int> count);
+
+    // Runs a command's activation once, as the host does when the user starts it.
+    // Clears the record of the previous run first. Throws std::invalid_argument when the
+    // module has no such command.
+    int run(const LoadedModule &module, std::string_view command);
+
+    // The record of the last run.
+    const std::vector<Call> &calls() const { return calls_; }
+    const std::vector<Message> &messages() const { return messages_; }
+    // Protocol violations seen: calls outside an open edit, unknown identifiers,
+    // non-finite moves, an edit left open, a second done. Empty for a sound module.
+    const std::vector<std::string> &faults() const { return faults_; }
+
+    // Derived from calls(): the pntMove calls in order, and the codes done was given.
+    std::vector<Move> moves() const;
+    std::vector<int> doneCodes() const;
+    std::vector<Op> ops() const;
+    int count(Op op) const;
+
+    struct Session;  // one begun edit
+
+  private:
+    friend struct Thunks;
+
+    void *lookup(const char *name, int useCode);
+    QbMeshEdit *beginEdit(Op op, bool fails, std::array<int, 4> args);
+    void message(Op service, const char *first, const char *second);
+    int reportedCount(ElementKind kind, int actual) const;
+    void fault(std::string text);
+
+    Mesh mesh_;
+    unsigned build_ = kDefaultBuild;
+    int selectionMode_ = QB_MODE_POINTS;
+    std::array<bool, kAllServices.size()> withdrawn_{};
+    std::string argument_;
+    bool editBeginFails_ = false;
+    bool editBeginExFails_ = false;
+    std::array<std::optional<int>, 3> reportedCounts_{};
+
+    QbCommandContext context_{};
+    QbHostDisplayInfo display_{};
+    // Sessions live as long as the host, so a stale edit table still reaches a live
+    // record and its misuse is reported as a fault, not suffered.
+    std::vector<std::unique_ptr<Session>> sessions_;
+    Session *open_ = nullptr;
+
+    std::vector<Call> calls_;
+    std::vector<Message> messages_;
+    std::vector<std::string> faults_;
+};
+
+}  // namespace quorbel::standin

@@ -1,0 +1,128 @@
+#include "standin/module.h"
+
+#include <algorithm>
+#include <sstream>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace quorbel::standin {
+
+namespace {
+
+// Bounds on the lists read from the module, so a list without its end record is
+// reported instead of read past.
+constexpr int kMaxServers = 1024;
+constexpr int kMaxTags = 64;
+
+std::string hex(std::uint32_t value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+
+#if defined(_WIN32)
+void *openLibrary(const std::filesystem::path &path, std::string &error) {
+    HMODULE library = LoadLibraryW(path.wstring().c_str());
+    if (library == nullptr) {
+        error = "LoadLibrary failed with error " + std::to_string(GetLastError());
+    }
+    return reinterpret_cast<void *>(library);
+}
+void *findSymbol(void *library, const char *name) {
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void closeLibrary(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
+#else
+void *openLibrary(const std::filesystem::path &path, std::string &error) {
+    // Every symbol resolved now, so a module with an unresolved reference fails here.
+    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char *text = dlerror();
+        error = text != nullptr ? text : "dlopen failed";
+    }
+    return library;
+}
+void *findSymbol(void *library, const char *name) { return dlsym(library, name); }
+void closeLibrary(void *library) { dlclose(library); }
+#endif
+
+}  // namespace
+
+LoadedModule::LoadedModule(const std::filesystem::path &path) : path_(path) {
+    const std::string where = path.string() + ": ";
+    std::string error;
+    library_ = openLibrary(path, error);
+    if (library_ == nullptr) {
+        throw ModuleError(where + "cannot be opened: " + error);
+    }
+    try {
+        descriptor_ = static_cast<const QbModuleDescriptor *>(findSymbol(library_, QB_MODULE_DESCRIPTOR_SYMBOL));
+        if (descriptor_ == nullptr) {
+            throw ModuleError(where + "exports no " QB_MODULE_DESCRIPTOR_SYMBOL);
+        }
+        if (descriptor_->syncWord != QB_MODULE_SYNC_WORD) {
+            throw ModuleError(where + "the descriptor's synchronisation word is " + hex(descriptor_->syncWord));
+        }
+        if (descriptor_->version != QB_MODULE_VERSION) {
+            throw ModuleError(where + "the descriptor's interface version is " + std::to_string(descriptor_->version));
+        }
+        if (descriptor_->machine != QB_MODULE_MACHINE) {
+            throw ModuleError(where + "the descriptor's machine type is " + hex(descriptor_->machine));
+        }
+        if (descriptor_->startup == nullptr || descriptor_->shutdown == nullptr || descriptor_->servers == nullptr) {
+            throw ModuleError(where + "the descriptor lacks its startup, shutdown or server list");
+        }
+        token_ = descriptor_->startup();
+        if (token_ == nullptr) {
+            throw ModuleError(where + "startup returned a null token");
+        }
+        for (int i = 0;; ++i) {
+            if (i == kMaxServers) {
+                throw ModuleError(where + "the server list has no end record");
+            }
+            const QbServerRecord &server = descriptor_->servers[i];
+            if (server.className == nullptr && server.name == nullptr && server.activate == nullptr &&
+                server.tags == nullptr) {
+                break;
+            }
+            if (server.className == nullptr || server.name == nullptr || server.activate == nullptr) {
+                throw ModuleError(where + "server record " + std::to_string(i) +
+                                  " lacks its class, name or activation");
+            }
+            CommandRecord command{server.className, server.name, server.activate, {}};
+            for (int t = 0; server.tags != nullptr; ++t) {
+                if (t == kMaxTags) {
+                    throw ModuleError(where + "the tag list of " + command.name + " has no end entry");
+                }
+                const QbTagEntry &tag = server.tags[t];
+                if (tag.text == nullptr && tag.code == 0) {
+                    break;
+                }
+                command.tags.push_back({tag.text != nullptr ? tag.text : "", tag.code});
+            }
+            commands_.push_back(std::move(command));
+        }
+    } catch (...) {
+        if (token_ != nullptr) {
+            descriptor_->shutdown(token_);
+        }
+        closeLibrary(library_);
+        throw;
+    }
+}
+
+LoadedModule::~LoadedModule() {
+    descriptor_->shutdown(token_);
+    closeLibrary(library_);
+}
+
+const CommandRecord *LoadedModule::find(std::string_view name) const {
+    const auto found = std::find_if(commands_.begin(), commands_.end(), [&](const auto &c) { return c.name == name; });
+    return found != commands_.end() ? &*found : nullptr;
+}
+
+}  // namespace quorbel::standin
