@@ -1,0 +1,140 @@
+#include "geometry/angle_division.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace quorbel {
+namespace {
+
+std::vector<SelectedPoint> records(std::initializer_list<Vector3d> positions) {
+    std::vector<SelectedPoint> points;
+    for (const Vector3d &p : positions) {
+        points.push_back({p.x, p.y, p.z, nullptr});
+    }
+    return points;
+}
+
+void expectPosition(const SelectedPoint &p, const Vector3d &expected, double tolerance = 1e-12) {
+    EXPECT_NEAR(p.x, expected.x, tolerance);
+    EXPECT_NEAR(p.y, expected.y, tolerance);
+    EXPECT_NEAR(p.z, expected.z, tolerance);
+}
+
+TEST(DivideAngle, FourthPointGoesOntoTheBisector) {
+    // Wherever it is, only its distance 2 from the vertex carries over.
+    auto points = records({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, -2}});
+    AngleDivision division{};
+    ASSERT_EQ(divideAngle(division, points.data(), 4), DivisionResult::Placed);
+    expectPosition(points[3], {std::sqrt(2.0), std::sqrt(2.0), 0});
+    EXPECT_NEAR(division.step * kDegreesPerRadian, -45, 1e-12);
+    EXPECT_NEAR(division.axis.z, -1, 1e-15);
+}
+
+TEST(DivideAngle, SpreadsInSelectionOrderFromTheFirstArm) {
+    auto points = records({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {10, 0, 0}, {0, 0, 3}});
+    AngleDivision division{};
+    ASSERT_EQ(divideAngle(division, points.data(), 5), DivisionResult::Placed);
+    const double deg = std::numbers::pi / 180;
+    expectPosition(points[3], {10 * std::cos(30 * deg), 10 * std::sin(30 * deg), 0});
+    expectPosition(points[4], {3 * std::cos(60 * deg), 3 * std::sin(60 * deg), 0});
+    EXPECT_NEAR(division.step * kDegreesPerRadian, -30, 1e-12);
+}
+
+TEST(DivideAngle, PointOnTheVertexStaysThere) {
+    auto points = records({{1, 2, 3}, {4, 5, 6}, {4, 9, 6}, {4, 5, 6}});
+    AngleDivision division{};
+    ASSERT_EQ(divideAngle(division, points.data(), 4), DivisionResult::Placed);
+    expectPosition(points[3], {4, 5, 6});
+}
+
+TEST(DivideAngle, FirstThreePointsAreReadOnly) {
+    auto points = records({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {5, 5, 5}});
+    const auto before = points;
+    AngleDivision division{};
+    divideAngle(division, points.data(), 4);
+    for (int i = 0; i < 3; ++i) {
+        expectPosition(points[static_cast<std::size_t>(i)], positionOf(before[static_cast<std::size_t>(i)]), 0);
+    }
+}
+
+TEST(DivideAngle, RefusesWithoutAPlaneAndWritesNothing) {
+    const struct {
+        const char *name;
+        Vector3d p0, p1, p2;
+    } rows[] = {
+        {"collinear", {0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+        {"straight angle", {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+        {"first point on the vertex", {1, 1, 1}, {1, 1, 1}, {0, 1, 0}},
+        {"third point on the vertex", {0, 1, 0}, {1, 1, 1}, {1, 1, 1}},
+        {"all coincident", {2, 2, 2}, {2, 2, 2}, {2, 2, 2}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto points = records({row.p0, row.p1, row.p2, {7, 8, 9}});
+        AngleDivision division{};
+        EXPECT_EQ(divideAngle(division, points.data(), 4), DivisionResult::NoPlane);
+        expectPosition(points[3], {7, 8, 9}, 0);
+    }
+}
+
+TEST(DivideAngle, ClampsACosineThatRoundsPastOne) {
+    // A plane exists, but the two unit arms' dot product rounds to 1.0000000000000002.
+    auto points = records({{2, 3, 1}, {0, 0, 0}, {2, 3, 1.0000000000001}, {0, 0, 1}});
+    AngleDivision division{};
+    ASSERT_EQ(divideAngle(division, points.data(), 4), DivisionResult::Placed);
+    EXPECT_EQ(division.step, -0.0);
+    EXPECT_TRUE(isFinite(positionOf(points[3])));
+    EXPECT_NEAR(length(positionOf(points[3])), 1, 1e-15);
+}
+
+TEST(DivideAngle, ReportsOverflowInsteadOfHandingItOn) {
+    // Differences of coordinates near the largest double overflow to infinity.
+    auto points = records({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1.5e308, -1.5e308, 0}});
+    AngleDivision division{};
+    EXPECT_EQ(divideAngle(division, points.data(), 4), DivisionResult::OutOfRange);
+}
+
+// Independent check of the placement's invariants: each moved point keeps its distance
+// from the vertex, lies in the plane, and sits (k - 2) / (n - 2) of the way round.
+TEST(DivideAngle, KeepsDistanceAndPlaneAndSplitsTheAngleEvenly) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> coordinate(-100, 100);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int count = 4 + trial % 7;
+        std::vector<SelectedPoint> points;
+        points.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            points.push_back({coordinate(random), coordinate(random), coordinate(random), nullptr});
+        }
+        const auto before = points;
+        AngleDivision division{};
+        ASSERT_EQ(divideAngle(division, points.data(), count), DivisionResult::Placed);
+        const Vector3d vertex = positionOf(before[1]);
+        Vector3d a = positionOf(before[0]) - vertex;
+        Vector3d b = positionOf(before[2]) - vertex;
+        normalize(a, a);
+        normalize(b, b);
+        const double theta = std::acos(dot(a, b));
+        for (int k = 3; k < count; ++k) {
+            SCOPED_TRACE(::testing::Message() << "trial " << trial << " point " << k);
+            const Vector3d moved = positionOf(points[static_cast<std::size_t>(k)]) - vertex;
+            const double radius = length(positionOf(before[static_cast<std::size_t>(k)]) - vertex);
+            EXPECT_NEAR(length(moved), radius, 1e-9 * (1 + radius));
+            if (radius > 1e-6) {
+                Vector3d direction = moved;
+                normalize(direction, direction);
+                EXPECT_NEAR(dot(direction, division.axis), 0, 1e-9);
+                EXPECT_NEAR(std::acos(std::clamp(dot(direction, a), -1.0, 1.0)), theta * (k - 2) / (count - 2), 1e-7);
+                EXPECT_NEAR(std::acos(std::clamp(dot(direction, b), -1.0, 1.0)), theta * (count - k) / (count - 2),
+                            1e-7);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorbel

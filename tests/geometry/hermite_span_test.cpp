@@ -1,0 +1,110 @@
+#include "geometry/hermite_span.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace quorbel {
+namespace {
+
+void expectVector(const Vector3d &actual, const Vector3d &expected, double tolerance = 1e-12) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+std::vector<Vector3d> walk(const HermiteSpan &span, int movedCount) {
+    std::vector<Vector3d> points;
+    walkSpan(span, movedCount, [&](int i, const Vector3d &p) {
+        EXPECT_EQ(i, static_cast<int>(points.size()));
+        points.push_back(p);
+    });
+    return points;
+}
+
+TEST(HermiteSpan, TangentsWeightEachChordByTheOtherOnesLength) {
+    HermiteSpan span{};
+    hermiteSpan(span, {0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 4});
+    // T1 = (d01 * 2 + d12 * 1) / 3, T2 = (d12 * 4 + d23 * 2) / 6.
+    expectVector(span.startTangent, {2.0 / 3, 2.0 / 3, 0});
+    expectVector(span.endTangent, {0, 8.0 / 6, 8.0 / 6});
+    expectVector(span.start, {1, 0, 0}, 0);
+    expectVector(span.end, {1, 2, 0}, 0);
+}
+
+TEST(HermiteSpan, ZeroChordGivesZeroTangent) {
+    const struct {
+        const char *name;
+        Vector3d p0, p1, p2, p3;
+        bool startZero, endZero;
+    } rows[] = {
+        {"P0 on P1", {1, 1, 0}, {1, 1, 0}, {3, 1, 0}, {4, 2, 0}, true, false},
+        {"P3 on P2", {0, 0, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 0}, false, true},
+        {"P1 on P2", {0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {4, 2, 0}, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HermiteSpan span{};
+        hermiteSpan(span, row.p0, row.p1, row.p2, row.p3);
+        EXPECT_EQ(length(span.startTangent) == 0, row.startZero);
+        EXPECT_EQ(length(span.endTangent) == 0, row.endZero);
+    }
+}
+
+TEST(HermiteSpan, EndsAndMidpoint) {
+    HermiteSpan span{};
+    hermiteSpan(span, {0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 4});
+    expectVector(hermitePoint(span, 0), span.start, 0);
+    expectVector(hermitePoint(span, 1), span.end, 0);
+    // At t = 1/2: (P1 + P2) / 2 + (T1 - T2) / 8.
+    expectVector(hermitePoint(span, 0.5),
+                 (span.start + span.end) * 0.5 + (span.startTangent - span.endTangent) * 0.125);
+}
+
+TEST(HermiteSpan, EvenlySpacedLineGivesEvenlySpacedPoints) {
+    HermiteSpan span{};
+    hermiteSpan(span, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3});
+    expectVector(span.startTangent, {1, 1, 1});
+    expectVector(span.endTangent, {1, 1, 1});
+    const auto points = walk(span, 4);
+    ASSERT_EQ(points.size(), 4u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double t = static_cast<double>(i + 1) / 5;
+        expectVector(points[i], {1 + t, 1 + t, 1 + t});
+    }
+}
+
+TEST(HermiteSpan, WalkStaysStrictlyInsideAndAccumulatesTheStep) {
+    HermiteSpan span{};
+    hermiteSpan(span, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0});
+    // With both tangents zero the x coordinate is h01(t), strictly increasing in t.
+    const int moved = 6;
+    const auto points = walk(span, moved);
+    double t = 0;
+    const double step = 1.0 / (moved + 1);
+    for (int i = 0; i < moved; ++i) {
+        t += step;
+        EXPECT_NEAR(points[static_cast<std::size_t>(i)].x, 3 * t * t - 2 * t * t * t, 1e-15) << i;
+        EXPECT_GT(points[static_cast<std::size_t>(i)].x, 0);
+        EXPECT_LT(points[static_cast<std::size_t>(i)].x, 1);
+    }
+}
+
+// Independent check: the curve's value and slope at its ends match P1, P2, T1 and T2,
+// measured by finite differences on random spans.
+TEST(HermiteSpan, InterpolatesEndsAndTangents) {
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> coordinate(-5, 5);
+    auto point = [&] { return Vector3d{coordinate(random), coordinate(random), coordinate(random)}; };
+    for (int trial = 0; trial < 100; ++trial) {
+        HermiteSpan span{};
+        hermiteSpan(span, point(), point(), point(), point());
+        const double h = 1e-6;
+        expectVector((hermitePoint(span, h) - hermitePoint(span, 0)) * (1 / h), span.startTangent, 1e-4);
+        expectVector((hermitePoint(span, 1) - hermitePoint(span, 1 - h)) * (1 / h), span.endTangent, 1e-4);
+    }
+}
+
+}  // namespace
+}  // namespace quorbel

@@ -1,0 +1,165 @@
+#include "geometry/vector.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <numbers>
+#include <random>
+
+namespace quorbel {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void expectVector(const Vector3d &actual, const Vector3d &expected, double tolerance = 1e-15) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST(Normalize, ScalesToUnitLength) {
+    Vector3d out{9, 9, 9};
+    EXPECT_EQ(normalize(out, {3, 0, 4}), kHasDirection);
+    expectVector(out, {0.6, 0, 0.8});
+}
+
+TEST(Normalize, LeavesOutUntouchedWithoutDirection) {
+    const Vector3d sentinel{7, -8, 9};
+    for (const Vector3d v : {Vector3d{0, 0, 0}, Vector3d{kNaN, 0, 0}, Vector3d{-0.0, 0, -0.0}}) {
+        Vector3d out = sentinel;
+        EXPECT_EQ(normalize(out, v), kNoDirection);
+        EXPECT_EQ(out.x, sentinel.x);
+        EXPECT_EQ(out.y, sentinel.y);
+        EXPECT_EQ(out.z, sentinel.z);
+    }
+    // In place, as every caller uses it: the zero vector stays zero.
+    Vector3d zero{0, 0, 0};
+    EXPECT_EQ(normalize(zero, zero), kNoDirection);
+    expectVector(zero, {0, 0, 0}, 0);
+}
+
+TEST(UnitCross, FirstOperandIsTheLeftFactor) {
+    struct Row {
+        Vector3d a, b, expected;
+        int status;
+    };
+    const Row rows[] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kHasDirection},  {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}, kHasDirection},
+        {{2, 0, 0}, {0, 0, 5}, {0, -1, 0}, kHasDirection}, {{1, 2, 3}, {2, 4, 6}, {0, 0, 0}, kNoDirection},  // parallel
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, kNoDirection},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.a.x << "," << row.a.y << "," << row.a.z << " x " << row.b.x << ","
+                                          << row.b.y << "," << row.b.z);
+        Vector3d out{9, 9, 9};
+        EXPECT_EQ(unitCross(out, row.a, row.b), row.status);
+        expectVector(out, row.expected);
+    }
+}
+
+TEST(UnitCross, OutMayBeAnOperand) {
+    Vector3d a{1, 0, 0};
+    unitCross(a, a, {0, 1, 0});
+    expectVector(a, {0, 0, 1});
+}
+
+TEST(PlaneNormal, CounterClockwiseSeenFromTheNormal) {
+    Vector3d out;
+    planeNormal(out, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    expectVector(out, {0, 0, 1});
+    planeNormal(out, {0, 0, 0}, {0, 1, 0}, {1, 0, 0});
+    expectVector(out, {0, 0, -1});
+    planeNormal(out, {1, 1, 1}, {1, 3, 1}, {1, 1, 4});
+    expectVector(out, {1, 0, 0});
+}
+
+TEST(PlaneNormal, CollinearPointsGiveNoNumber) {
+    // Unchecked by design: the callers must test for this before handing anything on.
+    Vector3d out;
+    planeNormal(out, {0, 0, 0}, {1, 1, 1}, {2, 2, 2});
+    EXPECT_FALSE(isFinite(out));
+}
+
+TEST(AxisAngleQuaternion, ZeroAngleIsTheIdentityForAnyAxis) {
+    for (const Vector3d axis : {Vector3d{0, 0, 1}, Vector3d{0.6, 0.8, 0}, Vector3d{0, 0, 0}, Vector3d{3, -4, 5}}) {
+        Quaternion q;
+        axisAngleQuaternion(q, axis, 0.0);
+        EXPECT_EQ(q.x, 0.0);
+        EXPECT_EQ(q.y, 0.0);
+        EXPECT_EQ(q.z, 0.0);
+        EXPECT_EQ(q.w, 1.0);
+    }
+}
+
+TEST(AxisAngleQuaternion, HalfAngleWithTheScalarLast) {
+    Quaternion q;
+    axisAngleQuaternion(q, {0, 0, 1}, std::numbers::pi);
+    EXPECT_NEAR(q.z, 1.0, 1e-15);
+    EXPECT_NEAR(q.w, 0.0, 1e-15);
+}
+
+TEST(RotateByQuaternion, RightHandRuleAndUnnormalisedScaling) {
+    struct Row {
+        const char *name;
+        Vector3d axis;
+        double angle;
+        Vector3d expected;
+    };
+    const Row rows[] = {
+        {"quarter turn about z", {0, 0, 1}, std::numbers::pi / 2, {0, 1, 0}},
+        {"negative quarter turn", {0, 0, 1}, -std::numbers::pi / 2, {0, -1, 0}},
+        {"half turn about y", {0, 1, 0}, std::numbers::pi, {-1, 0, 0}},
+        // The zero axis leaves q = (0, 0, 0, cos 45deg): v scaled by cos^2 = 0.5.
+        {"zero axis scales by cos squared", {0, 0, 0}, std::numbers::pi / 2, {0.5, 0, 0}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Quaternion q;
+        axisAngleQuaternion(q, row.axis, row.angle);
+        Vector3d out;
+        rotateByQuaternion(out, {1, 0, 0}, q);
+        expectVector(out, row.expected);
+    }
+}
+
+// Cross-check against Rodrigues' formula, an independent way to turn a vector.
+TEST(RotateByQuaternion, AgreesWithRodrigues) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> coordinate(-10, 10);
+    std::uniform_real_distribution<double> angle(-7, 7);
+    for (int i = 0; i < 1000; ++i) {
+        Vector3d axis{coordinate(random), coordinate(random), coordinate(random)};
+        normalize(axis, axis);
+        const Vector3d v{coordinate(random), coordinate(random), coordinate(random)};
+        const double theta = angle(random);
+        Quaternion q;
+        axisAngleQuaternion(q, axis, theta);
+        Vector3d out;
+        rotateByQuaternion(out, v, q);
+        const Vector3d expected =
+            v * std::cos(theta) + cross(axis, v) * std::sin(theta) + axis * (dot(axis, v) * (1 - std::cos(theta)));
+        expectVector(out, expected, 1e-12);
+    }
+}
+
+TEST(RotateByQuaternion, OutMayBeTheTurnedVector) {
+    Quaternion q;
+    axisAngleQuaternion(q, {0, 0, 1}, std::numbers::pi / 2);
+    Vector3d v{1, 0, 0};
+    rotateByQuaternion(v, v, q);
+    expectVector(v, {0, 1, 0});
+}
+
+TEST(CombineBasis, WeightsTheAxesByTheCoefficients) {
+    Vector3d out;
+    combineBasis(out, {2, 3, 4}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    expectVector(out, {2, 3, 4});
+    combineBasis(out, {1, -2, 0.5}, {{0, 1, 0}, {0, 0, 1}, {2, 0, 0}});
+    expectVector(out, {1, 1, -2});
+    Vector3d inPlace{2, 3, 4};
+    combineBasis(inPlace, inPlace, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}});
+    expectVector(inPlace, {3, 2, -4});
+}
+
+}  // namespace
+}  // namespace quorbel
