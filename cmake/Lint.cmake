@@ -13,7 +13,9 @@ elseif(CHECK STREQUAL "tidy")
   string(JOIN "|" alternatives ${folders})
   execute_process(COMMAND ${TOOL} -quiet -p ${BUILD_DIR} "${SOURCE_DIR}/(${alternatives})/.*\\.cpp$"
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  # Only the findings: run-clang-tidy also echoes every command it runs.
+  # Only the findings, without colour codes: run-clang-tidy also echoes every command.
+  string(ASCII 27 escape)
+  string(REGEX REPLACE "${escape}\\[[0-9;]*m" "" output "${output}")
   string(REGEX MATCHALL "[^\n]*(warning|error):[^\n]*" findings "${output}")
   list(JOIN findings "\n" findings)
   if(findings)

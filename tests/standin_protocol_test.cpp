@@ -1,0 +1,121 @@
+// The stand-in host's polygon and edge services and its protocol checks, driven by
+// the probe module.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "standin/host.h"
+#include "standin/module.h"
+
+namespace quorbel {
+namespace {
+
+using standin::Host;
+using standin::LoadedModule;
+
+class StandinProtocol : public ::testing::Test {
+  protected:
+    std::vector<std::string> infoTexts() const {
+        std::vector<std::string> texts;
+        for (const standin::Message &message : host_.messages()) {
+            texts.push_back(message.first);
+        }
+        return texts;
+    }
+
+    LoadedModule probe_{QUORBEL_PROBE_MODULE_PATH};
+    Host host_;
+};
+
+TEST_F(StandinProtocol, PolygonScansDeliverTypesFlagsAndPoints) {
+    standin::Mesh &mesh = host_.mesh();
+    const int a = mesh.addPoint({1, 2, 3});
+    const int b = mesh.addPoint({4, 5, 6});
+    const int c = mesh.addPoint({7, 8, 9});
+    mesh.addPolygon(QB_POLYGON_FACE, {a, b, c});
+    mesh.addPolygon(QB_POLYGON_CURVE, {c, b, a}, QB_FLAG_CURVE_START_CONTROL);
+    mesh.addPolygon(QB_POLYGON_BONE, {b, c});
+    mesh.selectPolygon(2);
+    mesh.selectPolygon(0);
+
+    host_.setArgument("legacy-polygons");
+    ASSERT_EQ(host_.run(probe_, "ProbeScan"), QB_RESULT_OK);
+    // Every polygon, in mesh order, the selected bit in the flags.
+    EXPECT_EQ(infoTexts(),
+              (std::vector<std::string>{"FACE flags 1 points 3 first 1,2,3", "CURV flags 8 points 3 first 7,8,9",
+                                        "BONE flags 1 points 2 first 4,5,6"}));
+
+    host_.setArgument("polygons");
+    ASSERT_EQ(host_.run(probe_, "ProbeScan"), QB_RESULT_OK);
+    // The selected ones, in selection order.
+    EXPECT_EQ(infoTexts(),
+              (std::vector<std::string>{"BONE flags 1 points 2 first 4,5,6", "FACE flags 1 points 3 first 1,2,3"}));
+    EXPECT_TRUE(host_.faults().empty());
+}
+
+TEST_F(StandinProtocol, EdgeScanDeliversBothEndsInTheirOrder) {
+    standin::Mesh &mesh = host_.mesh();
+    const int a = mesh.addPoint({0, 0, 0});
+    const int b = mesh.addPoint({1, 0, 0});
+    const int c = mesh.addPoint({0, 2, 0});
+    mesh.addEdge(a, b);
+    mesh.addEdge(c, a);
+    mesh.selectEdge(1);
+    mesh.selectEdge(0);
+    host_.setArgument("edges");
+    ASSERT_EQ(host_.run(probe_, "ProbeScan"), QB_RESULT_OK);
+    EXPECT_EQ(infoTexts(), (std::vector<std::string>{"edge 0,2,0 to 0,0,0", "edge 0,0,0 to 1,0,0"}));
+    EXPECT_EQ(host_.count(standin::Op::EditBeginEx), 1);
+    EXPECT_TRUE(host_.faults().empty());
+
+    host_.setEditBeginExFails(true);
+    EXPECT_EQ(host_.run(probe_, "ProbeScan"), QB_RESULT_MISSING_SERVICE);
+}
+
+TEST_F(StandinProtocol, AScanEndsWhenTheCallbackSaysSo) {
+    for (int i = 0; i < 4; ++i) {
+        host_.mesh().selectPoint(host_.mesh().addPoint({0, 0, 0}));
+    }
+    host_.setArgument("first-point");
+    ASSERT_EQ(host_.run(probe_, "ProbeScan"), QB_RESULT_OK);
+    ASSERT_EQ(host_.count(standin::Op::ScanSelectedPoints), 1);
+    for (const standin::Call &call : host_.calls()) {
+        if (call.op == standin::Op::ScanSelectedPoints) {
+            EXPECT_EQ(call.answer, 1);  // delivered
+        }
+    }
+}
+
+TEST_F(StandinProtocol, ReportsEveryBreachAsAFault) {
+    const struct {
+        const char *argument;
+        const char *fault;
+    } rows[] = {
+        {"use-code", "with use code 1"},
+        {"result", "the activation returned 7"},
+        {"leave-open", "edit still open"},
+        {"nan-move", "non-finite position"},
+        {"unknown-id", "identifier the host did not hand out"},
+        {"second-edit", "while another edit is open"},
+        {"done-code", "done called with code 1"},
+        {"after-done", "pntMove called after the edit was ended"},
+        {"done-twice", "done called after the edit was ended"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.argument);
+        host_.mesh() = {};
+        host_.mesh().selectPoint(host_.mesh().addPoint({1, 1, 1}));
+        host_.setArgument(row.argument);
+        host_.run(probe_, "ProbeFault");
+        std::string faults;
+        for (const std::string &fault : host_.faults()) {
+            faults += fault + "\n";
+        }
+        EXPECT_NE(faults.find(row.fault), std::string::npos) << faults;
+        // A breach changes nothing: no move of a broken edit reaches the mesh.
+        EXPECT_EQ(host_.mesh().points()[0].position, (standin::Position{1, 1, 1}));
+    }
+}
+
+}  // namespace
+}  // namespace quorbel
