@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "standin/module.h"
+#include "standin/system.h"
 
 namespace quorbel::standin {
 
@@ -423,9 +424,9 @@ Host::Host() {
     context_.argument = argument_.c_str();
     context_.editBegin = Thunks::editBegin;
     context_.editBeginEx = Thunks::editBeginEx;
-    // Handles that no window system gives out, recognisable when they come back.
+    // The instance is not used by the module: a recognisable value no system gives out.
     display_.instance = reinterpret_cast<void *>(std::uintptr_t{0x1D});
-    display_.window = reinterpret_cast<void *>(std::uintptr_t{0x3D});
+    display_.window = hostWindow();
 }
 
 Host::~Host() = default;

@@ -1,0 +1,33 @@
+#include "host/clipboard.h"
+
+#include <cstring>
+
+#include "interface/windows_api.h"
+
+namespace quorbel {
+
+int copyTextToClipboard(const QbHostDisplayInfo &display, const char *text) {
+    // Movable and zeroed, exactly the text and its terminator.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, std::strlen(text) + 1);
+    if (block == nullptr) {
+        return kClipboardFailed;
+    }
+    auto *bytes = static_cast<LPSTR>(GlobalLock(block));
+    if (bytes == nullptr) {
+        GlobalFree(block);
+        return kClipboardFailed;
+    }
+    lstrcpyA(bytes, text);
+    GlobalUnlock(block);
+    if (OpenClipboard(static_cast<HWND>(display.window)) == 0) {
+        GlobalFree(block);
+        return kClipboardFailed;
+    }
+    // From here the block is the system's.
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    return kClipboardCopied;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,128 @@
+#include "standin/system.h"
+
+#include <cstring>
+
+#include "interface/windows_api.h"
+
+#if defined(_WIN32)
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#else
+#include "interface/windows_standin.h"
+#endif
+
+namespace quorbel::standin {
+
+#if defined(_WIN32)
+
+namespace {
+
+HWND messageWindow() {
+    // "STATIC" is a system class: no class of our own to register.
+    return CreateWindowExA(0, "STATIC", "Quorbel stand-in host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                           nullptr);
+}
+
+}  // namespace
+
+void *hostWindow() {
+    static HWND window = messageWindow();
+    return window;
+}
+
+std::optional<std::string> clipboardText() {
+    if (OpenClipboard(nullptr) == 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const auto *bytes = static_cast<const char *>(GlobalLock(data))) {
+            text = std::string(bytes, strnlen(bytes, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void *clipboardOwner() { return GetClipboardOwner(); }
+
+std::optional<int> liveGlobalBlocks() { return std::nullopt; }
+
+// A thread of its own with a window of its own: Windows refuses OpenClipboard to any
+// other thread while this one has the clipboard open.
+struct ClipboardHold::Holder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool release = false;
+    std::thread thread;
+
+    Holder() {
+        thread = std::thread([this] {
+            HWND window = messageWindow();
+            const BOOL opened = OpenClipboard(window);
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return release; });
+            if (opened != 0) {
+                CloseClipboard();
+            }
+            DestroyWindow(window);
+        });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return holding; });
+    }
+
+    ~Holder() {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+};
+
+#else
+
+void *hostWindow() {
+    static char window;
+    return &window;
+}
+
+std::optional<std::string> clipboardText() { return windows_standin::clipboardText(); }
+
+void *clipboardOwner() { return windows_standin::clipboardOwner(); }
+
+std::optional<int> liveGlobalBlocks() { return windows_standin::liveGlobalBlocks(); }
+
+struct ClipboardHold::Holder {
+    Holder() { windows_standin::setClipboardHeldByOther(true); }
+    ~Holder() { windows_standin::setClipboardHeldByOther(false); }
+};
+
+#endif
+
+void setClipboardText(const std::string &text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+    if (block == nullptr) {
+        return;
+    }
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    if (OpenClipboard(static_cast<HWND>(hostWindow())) == 0) {
+        GlobalFree(block);
+        return;
+    }
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+ClipboardHold::ClipboardHold() : holder_(std::make_unique<Holder>()) {}
+ClipboardHold::~ClipboardHold() = default;
+
+}  // namespace quorbel::standin

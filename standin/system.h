@@ -1,0 +1,39 @@
+// The system around the host as the stand-in host and the tests see it: the host's
+// main window, the text clipboard and global memory. The real ones on Windows; the
+// stand-in Windows layer's elsewhere.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorbel::standin {
+
+// A window handle that can own the clipboard: a message-only window on Windows.
+void *hostWindow();
+
+// The clipboard's text (CF_TEXT); nullopt when it holds none.
+std::optional<std::string> clipboardText();
+// Replaces the clipboard's content with `text`, as another program would.
+void setClipboardText(const std::string &text);
+// The window that last emptied the clipboard.
+void *clipboardOwner();
+
+// Global memory blocks allocated and neither freed nor handed to the clipboard;
+// nullopt where the system does not tell (Windows).
+std::optional<int> liveGlobalBlocks();
+
+// While it lives, another program holds the clipboard open, so OpenClipboard fails.
+class ClipboardHold {
+  public:
+    ClipboardHold();
+    ~ClipboardHold();
+    ClipboardHold(const ClipboardHold &) = delete;
+    ClipboardHold &operator=(const ClipboardHold &) = delete;
+
+  private:
+    struct Holder;
+    std::unique_ptr<Holder> holder_;
+};
+
+}  // namespace quorbel::standin
