@@ -4,7 +4,7 @@
 #include <sstream>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "interface/windows_api.h"
 #else
 #include <dlfcn.h>
 #endif

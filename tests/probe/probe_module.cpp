@@ -155,8 +155,14 @@ void shutdown(void *) {}
 
 }  // namespace
 
+#if defined(_WIN32)
+#define PROBE_EXPORT __declspec(dllexport)
+#else
+#define PROBE_EXPORT __attribute__((visibility("default")))
+#endif
+
 extern "C" {
-__attribute__((visibility("default"))) extern const QbModuleDescriptor _mod_descrip;
+PROBE_EXPORT extern const QbModuleDescriptor _mod_descrip;
 const QbModuleDescriptor _mod_descrip = {
     QB_MODULE_SYNC_WORD, QB_MODULE_VERSION, QB_MODULE_MACHINE, 0, startup, shutdown, kServers,
 };
