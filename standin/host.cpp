@@ -77,7 +77,16 @@ const char *opName(Op op) {
         "info",
         "error",
         "warning",
+        "create",
+        "destroy",
+        "addControl",
+        "panel set",
+        "open",
+        "close",
+        "control get",
+        "control set",
     };
+    static_assert(std::size(kNames) == static_cast<std::size_t>(Op::ControlSet) + 1);
     return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -467,9 +476,7 @@ void *Host::lookup(const char *name, int useCode) {
     case Service::ProductInfo: return reinterpret_cast<void *>(productInfoWord());
     case Service::StateQuery: return const_cast<QbStateQuery *>(&kStateQuery);
     case Service::HostDisplay: return &display_;
-    case Service::Panels:
-        // No panel system yet: a command sees its panel as not accepted.
-        return nullptr;
+    case Service::Panels: return panels_.services();
     }
     return nullptr;
 }
@@ -520,7 +527,9 @@ int Host::run(const LoadedModule &module, std::string_view command) {
     context_.argument = argument_.c_str();
 
     gCurrent = this;
+    panels_.beginRun();
     const int result = record->activate(kInterfaceVersion, Thunks::lookup, &context_, nullptr);
+    panels_.endRun();
     gCurrent = nullptr;
 
     if (open_ != nullptr) {
@@ -531,6 +540,9 @@ int Host::run(const LoadedModule &module, std::string_view command) {
     }
     if (result != QB_RESULT_OK && result != QB_RESULT_MISSING_SERVICE) {
         fault("the activation returned " + std::to_string(result));
+    }
+    if (!panels_.scriptError().empty()) {
+        throw std::invalid_argument(panels_.scriptError());
     }
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include "interface/host_api.h"
 #include "standin/mesh.h"
+#include "standin/panels.h"
 
 namespace quorbel::standin {
 
@@ -50,6 +51,14 @@ enum class Op : std::uint8_t {
     Info,
     Error,
     Warning,
+    PanelCreate,
+    PanelDestroy,
+    AddControl,
+    PanelSet,
+    PanelOpen,
+    PanelClose,
+    ControlGet,
+    ControlSet,
 };
 const char *opName(Op op);
 
@@ -63,12 +72,12 @@ struct Call {
     std::array<int, 4> args{};
     // The element handed in, as its mesh index (kNoElement when the identifier is not
     // one the host handed out); the Service of a look-up (kNoElement for an unknown
-    // name); the index into messages() of a message.
+    // name); the index into messages() of a message; the control's index in its panel.
     int element = kNoElement;
     // pntMove's position, or what pointPosition answered.
     Position position{};
     // What the host answered: a count, the number of elements a scan delivered, the
-    // selection mode, 1 when an editBegin gave a table.
+    // selection mode, 1 when an editBegin or a panel create gave one, open's result.
     int answer = 0;
 };
 
@@ -121,13 +130,23 @@ class Host {
     void setEditBeginFails(bool fails) { editBeginFails_ = fails; }
     void setEditBeginExFails(bool fails) { editBeginExFails_ = fails; }
 
+    // The scripted user of the option panels: played during every open until changed.
+    // An empty script accepts the panel as built.
+    void setPanelScript(std::vector<PanelAction> script) { panels_.setScript(std::move(script)); }
+    // As parsePanelScript reads it; throws std::invalid_argument for a malformed action.
+    void setPanelScript(std::string_view script) { panels_.setScript(parsePanelScript(script)); }
+    void setPanelCreateFails(bool fails) { panels_.setCreateFails(fails); }
+    // The panels of the last run, in creation order.
+    const std::vector<std::unique_ptr<PanelRecord>> &panels() const { return panels_.panels(); }
+
     // An inconsistent host: the count of this kind answers `count` while the scans
     // still deliver the real selection. std::nullopt restores the true count.
     void setReportedCount(ElementKind kind, std::optional<int> count);
 
     // Runs a command's activation once, as the host does when the user starts it.
     // Clears the record of the previous run first. Throws std::invalid_argument when the
-    // module has no such command.
+    // module has no such command, or, after the activation returned, when the panel
+    // script did not fit its panel (which then ended as cancelled).
     int run(const LoadedModule &module, std::string_view command);
 
     // The record of the last run.
@@ -173,6 +192,7 @@ class Host {
     std::vector<Call> calls_;
     std::vector<Message> messages_;
     std::vector<std::string> faults_;
+    PanelSystem panels_{calls_, [this](std::string text) { fault(std::move(text)); }};
 };
 
 }  // namespace quorbel::standin
