@@ -1,0 +1,16 @@
+// Handing a measured or entered number to the user: on the clipboard and in a box.
+#pragma once
+
+#include "interface/host_api.h"
+
+namespace quorbel {
+
+inline constexpr const char *kCopied = "Copied";
+inline constexpr const char *kClipboardError = "ClipBoardErr";
+
+// Writes `value` as "%.16g" text onto the clipboard, owned by the host's main window,
+// and shows it with info: the number, then "Copied" or "ClipBoardErr". Silent, and the
+// clipboard untouched, when the host offers no "Host Display Info".
+void reportValue(QbGlobalLookup global, const QbMessageServices &messages, double value);
+
+}  // namespace quorbel
