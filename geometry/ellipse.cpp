@@ -1,0 +1,38 @@
+// SetVecByEllipseAngle's ellipse frame and the point at a polar angle on it.
+#include "geometry/ellipse.h"
+
+#include <cmath>
+
+namespace quorbel {
+
+bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1, const Vector3d &p2) {
+    Vector3d normal;
+    planeNormal(normal, p0, p1, p2);
+    const double ru = length(p0 - p1);
+    const double rv = length(p2 - p1);
+    // Collinear or coincident points leave the normal without a number; a semi-axis
+    // can also vanish or overflow on its own.
+    if (!isFinite(normal) || ru == 0.0 || !std::isfinite(ru) || rv == 0.0 || !std::isfinite(rv)) {
+        return false;
+    }
+    Vector3d along = p2 - p1;
+    normalize(along, along);
+    Vector3d across;
+    unitCross(across, normal, along);
+    r_frame = {p1, {across, normal, along}, ru, rv};
+    return true;
+}
+
+Vector3d ellipsePoint(const EllipseFrame &frame, double phi) {
+    const double ru = frame.ru;
+    const double rv = frame.rv;
+    const double tau = std::tan(phi);
+    const double d = std::sqrt(ru * ru * tau * tau + rv * rv);
+    const double u = ru * rv / d;
+    const double v = ru * rv * tau / d;
+    Vector3d offset;
+    combineBasis(offset, {u, 0.0, v}, frame.basis);
+    return frame.centre + offset;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,47 @@
+// SetQuorbel's placement: the second point of each pair goes to an exact distance from
+// the first, along the line between them.
+#pragma once
+
+#include "geometry/selected_point.h"
+#include "geometry/vector.h"
+
+namespace quorbel {
+
+// How the gathered points P[0 .. n) are paired, in the panel's item order.
+enum class PairingMode : int {
+    Consecutive = 0,  // "1 : 2": (P[2i], P[2i+1]) for i < n >> 1; with odd n the last stays
+    Mirrored = 1,     // "1:n/2": (P[i], P[n-2-i]) for i < n >> 1; P[n-1] is never used
+    Circle = 2,       // "circle": (P[0], P[i]) for 0 < i < n
+};
+
+struct PointPair {
+    int first;   // the anchor A, never moved
+    int second;  // B, the point moved
+};
+
+// The number of pairs of the mode for `count` gathered points (0 for count < 2).
+int pairCount(PairingMode mode, int count);
+
+// The index-th pair, 0 <= index < pairCount(mode, count), in move order.
+PointPair pairAt(PairingMode mode, int count, int index);
+
+// A + length * unit(B - A); when B - A has no direction it is used as it is (zero), so
+// B lands on A, its own position. A negative length puts B beyond A.
+Vector3d placeAtLength(const Vector3d &anchor, const Vector3d &moved, double length);
+
+// |P[k] - P[0]| for the first pair of the rule the panel preselects: k = count - 2 for
+// odd count, k = 1 for even. 0 when fewer than two points were gathered.
+double firstPairLength(const SelectedPoint *points, int count);
+
+// Calls visit(pointIndex, newPosition) for each pair's second point, in pair order;
+// every position from the gathered ones, none fed back.
+template <class Visit>
+void placePairs(PairingMode mode, const SelectedPoint *points, int count, double length, Visit &&visit) {
+    const int pairs = pairCount(mode, count);
+    for (int i = 0; i < pairs; ++i) {
+        const PointPair pair = pairAt(mode, count, i);
+        visit(pair.second, placeAtLength(positionOf(points[pair.first]), positionOf(points[pair.second]), length));
+    }
+}
+
+}  // namespace quorbel
