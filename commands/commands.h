@@ -5,6 +5,9 @@
 
 namespace quorbel {
 
+int activateSetQuorbel(int version, QbGlobalLookup global, void *context, void *serverData);
+int activateSetRightAngle(int version, QbGlobalLookup global, void *context, void *serverData);
+int activateSetVecByEllipseAngle(int version, QbGlobalLookup global, void *context, void *serverData);
 int activateSetDivAngle(int version, QbGlobalLookup global, void *context, void *serverData);
 int activateMovPntCrvInterpPos(int version, QbGlobalLookup global, void *context, void *serverData);
 

@@ -23,6 +23,9 @@ constexpr QbTagEntry kPointEditingTags[] = {
 // others keep their relative places: SetQuorbel, SetRightAngle, SetVecByEllipseAngle,
 // SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos.
 const QbServerRecord kServerRecords[] = {
+    {kCommandClass, "SetQuorbel", activateSetQuorbel, kPointEditingTags},
+    {kCommandClass, "SetRightAngle", activateSetRightAngle, kPointEditingTags},
+    {kCommandClass, "SetVecByEllipseAngle", activateSetVecByEllipseAngle, kPointEditingTags},
     {kCommandClass, "SetDivAngle", activateSetDivAngle, kPointEditingTags},
     {kCommandClass, "MovPntCrvInterpPos", activateMovPntCrvInterpPos, kPointEditingTags},
     {nullptr, nullptr, nullptr, nullptr},

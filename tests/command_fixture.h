@@ -4,6 +4,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +26,41 @@ class CommandTest : public ::testing::Test {
         }
     }
 
-    int run(std::string_view command) { return host_.run(module_, command); }
+    int run(std::string_view command) { return host_.run(*module_, command); }
+    int run(std::string_view command, std::string_view panelScript) {
+        host_.setPanelScript(panelScript);
+        return run(command);
+    }
+
+    // Unloads the module and loads it again, as the host does when it restarts.
+    void reloadModule() {
+        module_.reset();
+        module_.emplace(builtModulePath());
+    }
+
+    // The one panel of the last run, and one of its controls by label or "#N".
+    const standin::PanelRecord &panel() const {
+        if (host_.panels().size() != 1) {
+            throw std::logic_error("the last run made " + std::to_string(host_.panels().size()) + " panels");
+        }
+        return *host_.panels()[0];
+    }
+    const standin::ControlRecord &control(std::string_view label) const {
+        const standin::ControlRecord *found = panel().find(label);
+        if (found == nullptr) {
+            throw std::logic_error("the panel has no control " + std::string(label));
+        }
+        return *found;
+    }
+
+    // The single message of the last run.
+    void expectOneMessage(standin::Op service, const std::string &first,
+                          const std::optional<std::string> &second = std::nullopt) const {
+        ASSERT_EQ(host_.messages().size(), 1u);
+        EXPECT_EQ(host_.messages()[0].service, service);
+        EXPECT_EQ(host_.messages()[0].first, first);
+        EXPECT_EQ(host_.messages()[0].second, second);
+    }
 
     // A sound module never breaks the host's protocol, on any path.
     void TearDown() override {
@@ -32,7 +69,7 @@ class CommandTest : public ::testing::Test {
         }
     }
 
-    standin::LoadedModule module_{builtModulePath()};
+    std::optional<standin::LoadedModule> module_{std::in_place, builtModulePath()};
     standin::Host host_;
 };
 

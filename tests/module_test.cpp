@@ -34,6 +34,9 @@ struct ExpectedCommand {
 // The registry in its order. Commands still to be built are absent; those present keep
 // their relative places.
 const std::vector<ExpectedCommand> kRegistry = {
+    {"SetQuorbel", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
+    {"SetRightAngle", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
+    {"SetVecByEllipseAngle", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
     {"SetDivAngle", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
     {"MovPntCrvInterpPos", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
 };
@@ -61,8 +64,10 @@ TEST(ModuleRegistry, ListsTheCommandsInOrderWithTheirTags) { expectRegistry(Load
 TEST(ModuleRegistry, RecordsShareOneClassTextAndOneTagList) {
     const LoadedModule module(builtModulePath());
     const QbServerRecord *servers = module.descriptor().servers;
-    EXPECT_EQ(servers[0].className, servers[1].className);
-    EXPECT_EQ(servers[0].tags, servers[1].tags);
+    for (std::size_t i = 1; i < kRegistry.size(); ++i) {
+        EXPECT_EQ(servers[i].className, servers[0].className);
+        EXPECT_EQ(servers[i].tags, servers[0].tags);
+    }
 }
 
 TEST(ModuleRegistry, IsTheSameOverLoadAndUnloadCycles) {

@@ -26,13 +26,17 @@ struct SkeletonCase {
     int minimum;                          // selected points the command needs
     std::optional<std::string> tooFew;    // its info text below the minimum, if any
     std::optional<std::string> noMemory;  // its error text when the array cannot be had
+    int movesOfTwoMore;                   // points it moves of minimum + 2 selected, its panel accepted as built
 };
 
 void PrintTo(const SkeletonCase &row, std::ostream *out) { *out << row.command; }
 
 const SkeletonCase kCases[] = {
-    {"SetDivAngle", true, 4, "need 4 or more", "err"},
-    {"MovPntCrvInterpPos", false, 5, std::nullopt, std::nullopt},
+    {"SetQuorbel", true, 2, "need 2 or more", "err", 2},     // "1 : 2" of four
+    {"SetRightAngle", true, 3, "need 3 or more", "err", 1},  // "nearCB": one triple
+    {"SetVecByEllipseAngle", true, 4, "need 4 or more", "err", 3},
+    {"SetDivAngle", true, 4, "need 4 or more", "err", 3},
+    {"MovPntCrvInterpPos", false, 5, std::nullopt, std::nullopt, 3},
 };
 
 class Skeleton : public testing::CommandTest, public ::testing::WithParamInterface<SkeletonCase> {
@@ -120,8 +124,7 @@ TEST_P(Skeleton, AcceptedRunKeepsTheEditOnce) {
     EXPECT_EQ(run(GetParam().command), QB_RESULT_OK);
     EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_KEEP});
     EXPECT_EQ(host_.count(Op::EditBegin), 1);
-    // Every point after the construction points moves: three of them for each command.
-    EXPECT_EQ(host_.moves().size(), 3u);
+    EXPECT_EQ(host_.moves().size(), static_cast<std::size_t>(GetParam().movesOfTwoMore));
 }
 
 TEST_P(Skeleton, EveryLookupUsesUseCodeZero) {

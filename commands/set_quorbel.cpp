@@ -1,0 +1,244 @@
+// SetQuorbel: give pairs of selected points an exact distance, the second point of
+// each pair moved along the line from the first. The length comes from the panel.
+#include <array>
+#include <cstdint>
+
+#include "commands/commands.h"
+#include "geometry/pair_length.h"
+#include "geometry/selected_point.h"
+#include "host/edit.h"
+#include "host/gather.h"
+#include "host/panel.h"
+#include "host/record_buffer.h"
+#include "host/report.h"
+#include "host/services.h"
+#include "host/settings.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr int kMinimumPoints = 2;
+constexpr const char *kTitle = "SetQuorbel";
+constexpr const char *kTooFew = "need 2 or more";
+constexpr const char *kOutOfRange = "out of range";
+constexpr const char *kAllocationFailed = "err";
+
+// The preset lengths in metres, shared by the buttons and the digit keys 1 to 6.
+constexpr std::array<double, 6> kPresetLengths = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02};
+constexpr std::array<const char *, 6> kPresetLabels = {".5mm", "1mm", "2mm", "5mm", "10mm", "20mm"};
+constexpr std::array<int, 6> kPresetLefts = {10, 50, 90, 130, 170, 210};
+
+constexpr const char *kInitialItems[] = {"1stSet", "Recent", nullptr};
+constexpr const char *kPairingItems[] = {"1 : 2", "1:n/2", "circle", nullptr};
+constexpr int kRecent = 1;
+constexpr int kPairingModes = 3;
+
+struct Command {
+    double length;
+    const QbMessageServices *messages;
+    SelectedPoint *points;
+    int count;
+    int pairingMode;
+    unsigned build;
+};
+
+struct PanelWork {
+    double firstPairLength;
+    double rememberedLength;  // taken when the panel is built
+    QbGlobalLookup global;
+    Command *command;
+    QbControl *length;
+    QbControl *initialChoice;
+    QbControl *pairingChoice;
+    std::array<QbControl *, 6> presets;
+    QbControl *clipboard;
+    PanelPosition position;
+};
+
+void showInitialValue(PanelWork &work) {
+    const bool recent = controlInt(work.initialChoice, QB_CONTROL_VALUE) != 0;
+    setControlFloat(work.length, QB_CONTROL_VALUE, recent ? work.rememberedLength : work.firstPairLength);
+}
+
+void onInitialChoice(QbControl * /*control*/, void *userData) { showInitialValue(*static_cast<PanelWork *>(userData)); }
+
+void onPreset(QbControl *control, void *userData) {
+    PanelWork &work = *static_cast<PanelWork *>(userData);
+    for (std::size_t i = 0; i < work.presets.size(); ++i) {
+        if (work.presets[i] == control) {
+            setControlFloat(work.length, QB_CONTROL_VALUE, kPresetLengths[i]);
+            return;
+        }
+    }
+}
+
+void onClipboard(QbControl * /*control*/, void *userData) {
+    const PanelWork &work = *static_cast<PanelWork *>(userData);
+    reportValue(work.global, *work.command->messages, controlFloat(work.length, QB_CONTROL_VALUE));
+}
+
+int onKey(QbPanel panel, void *userData, std::uint16_t key) {
+    const auto &services = *static_cast<QbPanelServices *>(userData);
+    PanelWork &work = panelRecord<PanelWork>(userData);
+    if (handleClosingKey(services, panel, key)) {
+        return 1;
+    }
+    if (key == QB_KEY_TAB) {
+        activateControl(work.length);
+        return 1;
+    }
+    if (key >= '1' && key <= '6') {
+        setControlFloat(work.length, QB_CONTROL_VALUE, kPresetLengths[static_cast<std::size_t>(key - '1')]);
+        return 1;
+    }
+    if (key == 'a') {
+        setControlInt(work.initialChoice, QB_CONTROL_VALUE, controlInt(work.initialChoice, QB_CONTROL_VALUE) ^ 1);
+        showInitialValue(work);
+        return 1;
+    }
+    if (key == 's') {
+        const int next = controlInt(work.pairingChoice, QB_CONTROL_VALUE) + 1;
+        setControlInt(work.pairingChoice, QB_CONTROL_VALUE, next == kPairingModes ? 0 : next);
+        return 1;
+    }
+    return 0;
+}
+
+QbControlDescription buttonDescription(int width) {
+    QbControlDescription description{};
+    description.type = QB_CONTROL_BUTTON;
+    description.fields.button = {width, 0};
+    return description;
+}
+
+QbControlDescription choiceDescription(const char *const *items) {
+    QbControlDescription description{};
+    description.type = QB_CONTROL_CHOICE;
+    description.fields.choice = {items, 0};
+    return description;
+}
+
+// Builds the panel, opens it, and on acceptance stores the length and the pairing mode
+// in the command and the length and the initial-value choice in the remembered settings.
+int runOptionPanel(QbGlobalLookup global, Command &command) {
+    RememberedSettings &remembered = rememberedSettings();
+    PanelWork work{};
+    work.firstPairLength = firstPairLength(command.points, command.count);
+    work.rememberedLength = remembered.quorbelLength;
+    work.global = global;
+    work.command = &command;
+
+    const auto build = [&](QbPanelServices &services, QbPanel panel) {
+        QbControlDescription floatField{};
+        floatField.type = QB_CONTROL_FLOAT;
+        const QbControlDescription initialItems = choiceDescription(kInitialItems);
+        const QbControlDescription pairingItems = choiceDescription(kPairingItems);
+        const QbControlDescription presetButton = buttonDescription(40);
+        const QbControlDescription clipboardButton = buttonDescription(90);
+        work.length = services.addControl(panel, "FloatControl", &floatField, "Length");
+        work.initialChoice = services.addControl(panel, "ChoiceControl", &initialItems, "");
+        work.pairingChoice = services.addControl(panel, "ChoiceControl", &pairingItems, "sel");
+        for (std::size_t i = 0; i < work.presets.size(); ++i) {
+            work.presets[i] = services.addControl(panel, "ButtonControl", &presetButton, kPresetLabels[i]);
+        }
+        work.clipboard = services.addControl(panel, "ButtonControl", &clipboardButton, "ToClipBoard");
+
+        setControlInt(work.length, QB_CONTROL_WIDTH, 140);
+        setControlInt(work.clipboard, QB_CONTROL_LEFT, 160);
+        setControlInt(work.clipboard, QB_CONTROL_TOP, 0);
+        setControlInt(work.length, QB_CONTROL_TOP, 0);
+        setControlInt(work.length, QB_CONTROL_LEFT, 10);
+        setControlInt(work.initialChoice, QB_CONTROL_LEFT, 4);
+        setControlInt(work.pairingChoice, QB_CONTROL_LEFT, 111);
+        setControlInt(work.initialChoice, QB_CONTROL_TOP, 20);
+        setControlInt(work.pairingChoice, QB_CONTROL_TOP, 20);
+        for (std::size_t i = 0; i < work.presets.size(); ++i) {
+            setControlInt(work.presets[i], QB_CONTROL_LEFT, kPresetLefts[i]);
+        }
+        for (QbControl *preset : work.presets) {
+            setControlInt(preset, QB_CONTROL_TOP, 40);
+        }
+
+        setControlInt(work.initialChoice, QB_CONTROL_VALUE, remembered.quorbelInitialChoice);
+        // Odd counts open in "1:n/2", even ones in "1 : 2".
+        setControlInt(work.pairingChoice, QB_CONTROL_VALUE, command.count & 1);
+        setControlFloat(work.length, QB_CONTROL_VALUE,
+                        remembered.quorbelInitialChoice != 0 ? remembered.quorbelLength : work.firstPairLength);
+
+        setControlUserData(work.clipboard, &work);
+        setControlUserData(work.initialChoice, &work);
+        for (QbControl *preset : work.presets) {
+            setControlUserData(preset, &work);
+        }
+        setControlEvent(work.clipboard, onClipboard);
+        setControlEvent(work.initialChoice, onInitialChoice);
+        for (QbControl *preset : work.presets) {
+            setControlEvent(preset, onPreset);
+        }
+    };
+    const auto accept = [&] {
+        command.pairingMode = controlInt(work.pairingChoice, QB_CONTROL_VALUE);
+        remembered.quorbelInitialChoice = controlInt(work.initialChoice, QB_CONTROL_VALUE);
+        command.length = controlFloat(work.length, QB_CONTROL_VALUE);
+        remembered.quorbelLength = command.length;
+    };
+    return runPanel(global, kTitle, work, onKey, build, accept);
+}
+
+}  // namespace
+
+int activateSetQuorbel(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
+    const QbMessageServices *messages = lookupMessages(global);
+    if (messages == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+    const unsigned build = hostBuild(global);
+    const auto &commandContext = *static_cast<const QbCommandContext *>(context);
+    EditGuard edit(commandContext.editBegin(0, 0, QB_EDIT_SELECT_MODE));
+    if (edit.table() == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+
+    const int counted = edit.selectedPointCount();
+    if (counted < kMinimumPoints) {
+        messages->info(kTooFew, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
+    if (!points) {
+        messages->error(kAllocationFailed, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    Command command{0.0, messages, points.data(), 0, 0, build};
+    command.count = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
+
+    if (runOptionPanel(global, command) == 0) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    // A pairing index that names no rule pairs nothing.
+    if (command.pairingMode < 0 || command.pairingMode >= kPairingModes) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    const auto mode = static_cast<PairingMode>(command.pairingMode);
+    // Checked before the first move, so that the edit is never left half done: a length
+    // typed as not a number, or one that overflows, moves nothing.
+    bool finite = true;
+    placePairs(mode, command.points, command.count, command.length,
+               [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    if (!finite) {
+        messages->info(kOutOfRange, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    placePairs(mode, command.points, command.count, command.length,
+               [&](int point, const Vector3d &position) { edit.move(command.points[point].id, position); });
+    edit.keep();
+    return QB_RESULT_OK;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,150 @@
+// SetRightAngle: square the corners of point triples, or align later points with the
+// first corner's plane or normal, in the mode chosen in the panel.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "commands/commands.h"
+#include "geometry/right_angle.h"
+#include "geometry/selected_point.h"
+#include "host/edit.h"
+#include "host/gather.h"
+#include "host/panel.h"
+#include "host/record_buffer.h"
+#include "host/services.h"
+#include "host/settings.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr int kMinimumPoints = 3;
+constexpr const char *kTitle = "SetRightAngle";
+constexpr const char *kTooFew = "need 3 or more";
+constexpr const char *kTooFewForCorner = "need 4 or more";
+constexpr const char *kOutOfRange = "out of range";
+constexpr const char *kAllocationFailed = "err";
+
+constexpr const char *kModeItems[] = {"nearCB", "keepCB", "extCA", "extBA", "crosNB", "flatN-", "rotCB", nullptr};
+
+struct PanelWork {
+    QbControl *mode;
+    QbControl *angle;
+    PanelPosition position;
+};
+
+int onKey(QbPanel panel, void *userData, std::uint16_t key) {
+    const auto &services = *static_cast<QbPanelServices *>(userData);
+    PanelWork &work = panelRecord<PanelWork>(userData);
+    if (handleClosingKey(services, panel, key)) {
+        return 1;
+    }
+    if (key == QB_KEY_TAB) {
+        // Only "nearCB" sends the focus to the angle field.
+        if (controlInt(work.mode, QB_CONTROL_VALUE) == 0) {
+            activateControl(work.angle);
+        }
+        return 1;
+    }
+    if (key >= '1' && key < '1' + kRightAngleModeCount) {
+        setControlInt(work.mode, QB_CONTROL_VALUE, key - '1');
+        return 1;
+    }
+    return 0;
+}
+
+// On acceptance the mode and the negated angle field become the run's and the
+// remembered ones: the field opens next time showing the negation of what it held.
+int runOptionPanel(QbGlobalLookup global, int &r_mode, double &r_phi) {
+    RememberedSettings &remembered = rememberedSettings();
+    PanelWork work{};
+    const auto build = [&](QbPanelServices &services, QbPanel panel) {
+        QbControlDescription modes{};
+        modes.type = QB_CONTROL_CHOICE;
+        modes.fields.choice = {kModeItems, 0};
+        QbControlDescription angle{};
+        angle.type = QB_CONTROL_ANGLE;
+        angle.fields.angle.minimum = 0;
+        angle.fields.angle.maximum = 360;
+        work.mode = services.addControl(panel, "ChoiceControl", &modes, "");
+        work.angle = services.addControl(panel, "AngleControl", &angle, "rot");
+        setControlInt(work.mode, QB_CONTROL_VALUE, remembered.rightAngleMode);
+        setControlFloat(work.angle, QB_CONTROL_VALUE, remembered.rightAngleAngle);
+    };
+    const auto accept = [&] {
+        r_mode = controlInt(work.mode, QB_CONTROL_VALUE);
+        remembered.rightAngleMode = r_mode;
+        r_phi = -controlFloat(work.angle, QB_CONTROL_VALUE);
+        remembered.rightAngleAngle = r_phi;
+    };
+    return runPanel(global, kTitle, work, onKey, build, accept);
+}
+
+}  // namespace
+
+int activateSetRightAngle(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
+    const QbMessageServices *messages = lookupMessages(global);
+    if (messages == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+    const unsigned build = hostBuild(global);
+    const auto &command = *static_cast<const QbCommandContext *>(context);
+    EditGuard edit(command.editBegin(0, 0, QB_EDIT_SELECT_MODE));
+    if (edit.table() == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+
+    const int counted = edit.selectedPointCount();
+    if (counted < kMinimumPoints) {
+        messages->info(kTooFew, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    int modeIndex = 0;
+    double phi = 0.0;
+    if (runOptionPanel(global, modeIndex, phi) == 0) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    // A mode index that names no mode moves nothing.
+    if (modeIndex < 0 || modeIndex >= kRightAngleModeCount) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    const auto mode = static_cast<RightAngleMode>(modeIndex);
+    const bool alignsWithCorner = mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN;
+    if (alignsWithCorner && counted == kMinimumPoints) {
+        messages->info(kTooFewForCorner, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
+    if (!points) {
+        messages->error(kAllocationFailed, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    const int gathered = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
+
+    // Checked before the first move, so that the edit is never left half done.
+    bool finite = true;
+    squareCorners(mode, points.data(), gathered, phi,
+                  [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    if (!finite) {
+        messages->info(kOutOfRange, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    squareCorners(mode, points.data(), gathered, phi,
+                  [&](int point, const Vector3d &position) { edit.move(points.data()[point].id, position); });
+    if (mode == RightAngleMode::RotCB) {
+        char text[32];
+        static_cast<void>(std::snprintf(text, sizeof text, "%g", phi * kDegreesPerRadian));
+        messages->info(text, nullptr);
+    }
+    points.release();
+    edit.keep();
+    return QB_RESULT_OK;
+}
+
+}  // namespace quorbel

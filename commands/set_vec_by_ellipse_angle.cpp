@@ -1,0 +1,176 @@
+// SetVecByEllipseAngle: lay the fourth and later selected points on the quarter
+// ellipse that the first three define, by the angle step chosen in the panel.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+
+#include "commands/commands.h"
+#include "geometry/ellipse.h"
+#include "geometry/selected_point.h"
+#include "host/edit.h"
+#include "host/gather.h"
+#include "host/panel.h"
+#include "host/record_buffer.h"
+#include "host/services.h"
+#include "host/settings.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr int kMinimumPoints = 4;
+constexpr const char *kTitle = "SetVecByEllipseAngle";
+constexpr const char *kTooFew = "need 4 or more";
+constexpr const char *kNoEllipse = "no ellipse";
+constexpr const char *kOutOfRange = "out of range";
+constexpr const char *kAllocationFailed = "err";
+
+constexpr double kPi = std::numbers::pi;
+// 15, 22.5, 30, 45, 60, 67.5 and 75 degrees, for the buttons and the keys 1 to 7.
+constexpr std::array<double, 7> kPresetAngles = {kPi / 12, kPi / 8,     kPi / 6,     kPi / 4,
+                                                 kPi / 3,  3 * kPi / 8, 5 * kPi / 12};
+constexpr std::array<const char *, 8> kButtonLabels = {"15", "22", "30", "45", "60", "67", "75", "var"};
+constexpr int kVarButton = 7;
+
+struct PanelWork {
+    double varAngle;  // the step that divides the quarter ellipse evenly for the count
+    QbControl *angle;
+    std::array<QbControl *, 8> buttons;
+    PanelPosition position;
+};
+
+void onButton(QbControl *control, void *userData) {
+    PanelWork &work = *static_cast<PanelWork *>(userData);
+    for (std::size_t i = 0; i < work.buttons.size(); ++i) {
+        if (work.buttons[i] == control) {
+            setControlFloat(work.angle, QB_CONTROL_VALUE, i == kVarButton ? work.varAngle : kPresetAngles[i]);
+            return;
+        }
+    }
+}
+
+int onKey(QbPanel panel, void *userData, std::uint16_t key) {
+    const auto &services = *static_cast<QbPanelServices *>(userData);
+    PanelWork &work = panelRecord<PanelWork>(userData);
+    if (handleClosingKey(services, panel, key)) {
+        return 1;
+    }
+    if (key == QB_KEY_TAB) {
+        // The angle is read through an integer record: the panel system decides what
+        // an angle reads as there.
+        if (controlInt(work.angle, QB_CONTROL_VALUE) == 0) {
+            activateControl(work.angle);
+        }
+        return 1;
+    }
+    if (key >= '1' && key <= '7') {
+        setControlFloat(work.angle, QB_CONTROL_VALUE, kPresetAngles[static_cast<std::size_t>(key - '1')]);
+        return 1;
+    }
+    return 0;
+}
+
+// On acceptance the angle field becomes the step and the remembered angle.
+int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
+    RememberedSettings &remembered = rememberedSettings();
+    PanelWork work{};
+    work.varAngle = (kPi / 2) / (counted - 2);
+    const auto build = [&](QbPanelServices &services, QbPanel panel) {
+        QbControlDescription angle{};
+        angle.type = QB_CONTROL_ANGLE;
+        angle.fields.angle.minimum = 0;
+        angle.fields.angle.maximum = 360;
+        QbControlDescription buttonField{};
+        buttonField.type = QB_CONTROL_BUTTON;
+        buttonField.fields.button = {24, 0};
+        work.angle = services.addControl(panel, "AngleControl", &angle, "rot");
+        for (std::size_t i = 0; i < work.buttons.size(); ++i) {
+            work.buttons[i] = services.addControl(panel, "ButtonControl", &buttonField, kButtonLabels[i]);
+        }
+        // The buttons stand 20 apart.
+        for (std::size_t i = 0; i < work.buttons.size(); ++i) {
+            setControlInt(work.buttons[i], QB_CONTROL_LEFT, 10 + 20 * static_cast<int>(i));
+        }
+        for (QbControl *button : work.buttons) {
+            setControlInt(button, QB_CONTROL_TOP, 24);
+        }
+        setControlFloat(work.angle, QB_CONTROL_VALUE, remembered.ellipseAngle);
+        for (QbControl *button : work.buttons) {
+            setControlUserData(button, &work);
+            setControlEvent(button, onButton);
+        }
+    };
+    const auto accept = [&] {
+        r_step = controlFloat(work.angle, QB_CONTROL_VALUE);
+        remembered.ellipseAngle = r_step;
+    };
+    return runPanel(global, kTitle, work, onKey, build, accept);
+}
+
+}  // namespace
+
+int activateSetVecByEllipseAngle(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
+    const QbMessageServices *messages = lookupMessages(global);
+    if (messages == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+    const unsigned build = hostBuild(global);
+    const auto &command = *static_cast<const QbCommandContext *>(context);
+    EditGuard edit(command.editBegin(0, 0, QB_EDIT_SELECT_MODE));
+    if (edit.table() == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+
+    const int counted = edit.selectedPointCount();
+    if (counted < kMinimumPoints) {
+        messages->info(kTooFew, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    double step = 0.0;
+    if (runOptionPanel(global, counted, step) == 0) {
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
+    if (!points) {
+        messages->error(kAllocationFailed, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    const int gathered = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
+    // A host that delivers fewer points than it counted gets the same refusal as a
+    // selection that small.
+    if (gathered < kMinimumPoints) {
+        messages->info(kTooFew, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    const SelectedPoint *p = points.data();
+    EllipseFrame frame{};
+    if (!ellipseFrame(frame, positionOf(p[0]), positionOf(p[1]), positionOf(p[2]))) {
+        messages->info(kNoEllipse, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    // Checked before the first move, so that the edit is never left half done.
+    bool finite = true;
+    layOnEllipse(frame, gathered, step, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    if (!finite) {
+        messages->info(kOutOfRange, nullptr);
+        edit.discard();
+        return QB_RESULT_OK;
+    }
+    layOnEllipse(frame, gathered, step, [&](int k, const Vector3d &position) { edit.move(p[k].id, position); });
+    edit.keep();
+    points.release();
+
+    char text[96];
+    static_cast<void>(std::snprintf(text, sizeof text, "U:%g, V:%g, Angle %g", frame.ru * frame.ru, frame.rv * frame.rv,
+                                    step * kDegreesPerRadian));
+    messages->info(text, nullptr);
+    return QB_RESULT_OK;
+}
+
+}  // namespace quorbel
