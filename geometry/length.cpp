@@ -1,0 +1,116 @@
+// GetLength's measurements: point paths, sampled Hermite curves and edge sums.
+#include "geometry/length.h"
+
+namespace quorbel {
+
+namespace {
+
+double distance(const SelectedPoint &from, const SelectedPoint &to) {
+    return length(positionOf(to) - positionOf(from));
+}
+
+// Each chord is weighted by the other one's length; a zero chord leaves no direction.
+Vector3d curveTangent(const Vector3d &previous, const Vector3d &current, const Vector3d &next) {
+    const Vector3d u = current - previous;
+    const Vector3d w = next - current;
+    const double lu = length(u);
+    const double lw = length(w);
+    if (lu == 0.0 || lw == 0.0) {
+        return {0.0, 0.0, 0.0};
+    }
+    return (u * lw + w * lu) / (lu + lw);
+}
+
+// The sum's operand order is part of the result: it must match the stored-sample form.
+Vector3d curveSample(const Vector3d &start, const Vector3d &startTangent, const Vector3d &end,
+                     const Vector3d &endTangent, double t) {
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double h01 = 3.0 * t2 - 2.0 * t3;
+    const double h00 = 1.0 - h01;
+    const double h10 = t3 - 2.0 * t2 + t;
+    const double h11 = t3 - t2;
+    return start * h00 + startTangent * h10 + end * h01 + endTangent * h11;
+}
+
+}  // namespace
+
+double polylineLength(const SelectedPoint *positions, int segments) {
+    double sum = 0.0;
+    for (int i = 0; i < segments; ++i) {
+        sum += distance(positions[i], positions[i + 1]);
+    }
+    return sum;
+}
+
+Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c) { return (a - b) * 3.0 + c; }
+
+int curveControlPointCount(int pointCount, bool startIsControl, bool endIsControl) {
+    return pointCount + 2 - (startIsControl ? 1 : 0) - (endIsControl ? 1 : 0);
+}
+
+CurveResult curveLength(double &r_length, const SelectedPoint *points, int pointCount, bool startIsControl,
+                        bool endIsControl, std::int32_t samplesPerSpan, SelectedPoint *work) {
+    const int d = curveControlPointCount(pointCount, startIsControl, endIsControl);
+    if (d <= 3) {
+        return CurveResult::TooFewControlPoints;
+    }
+    // Each end rule would read the other's still uncomputed point; the span itself is straight.
+    if (pointCount == 2 && !startIsControl && !endIsControl) {
+        r_length = distance(points[0], points[1]);
+        return CurveResult::Measured;
+    }
+
+    SelectedPoint *const control = work;
+    SelectedPoint *const tangent = work + d;
+    const int first = startIsControl ? 0 : 1;
+    for (int i = 0; i < pointCount; ++i) {
+        setPosition(control[first + i], positionOf(points[i]));
+    }
+    if (!startIsControl) {
+        setPosition(control[0],
+                    extrapolateControlPoint(positionOf(control[1]), positionOf(control[2]), positionOf(control[3])));
+    }
+    if (!endIsControl) {
+        setPosition(control[d - 1], extrapolateControlPoint(positionOf(control[d - 2]), positionOf(control[d - 3]),
+                                                            positionOf(control[d - 4])));
+    }
+
+    // The end tangents are never sampled, but the caller's block is not zeroed.
+    setPosition(tangent[0], {0.0, 0.0, 0.0});
+    setPosition(tangent[d - 1], {0.0, 0.0, 0.0});
+    for (int i = 1; i <= d - 2; ++i) {
+        setPosition(tangent[i],
+                    curveTangent(positionOf(control[i - 1]), positionOf(control[i]), positionOf(control[i + 1])));
+    }
+
+    // Walked rather than stored: the previous sample is all the path sum needs.
+    const double h = 1.0 / samplesPerSpan;
+    Vector3d previous = positionOf(control[1]);
+    double sum = 0.0;
+    for (int k = 1; k <= d - 3; ++k) {
+        const Vector3d start = positionOf(control[k]);
+        const Vector3d end = positionOf(control[k + 1]);
+        const Vector3d startTangent = positionOf(tangent[k]);
+        const Vector3d endTangent = positionOf(tangent[k + 1]);
+        double t = h;
+        for (std::int32_t j = 0; j < samplesPerSpan; ++j) {
+            const Vector3d sample = curveSample(start, startTangent, end, endTangent, t);
+            sum += length(sample - previous);
+            previous = sample;
+            t += h;
+        }
+    }
+    r_length = sum;
+    return CurveResult::Measured;
+}
+
+double edgeLengthSum(const SelectedEdge *edges, int count) {
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        sum += distance(edges[i].first, edges[i].second);
+    }
+    return sum;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,46 @@
+// GetLength's computations: a point path, a closed loop, a sampled Hermite curve, and
+// a sum of edges.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/selected_edge.h"
+#include "geometry/selected_point.h"
+#include "geometry/vector.h"
+
+namespace quorbel {
+
+// The sum, from 0 and in order, of |P[i + 1] - P[i]| for i = 0 .. segments - 1: the path
+// through segments + 1 positions. 0 when segments is 0 or less.
+double polylineLength(const SelectedPoint *positions, int segments);
+
+// 3 (a - b) + c: the control point beyond a, continuing the spacing of c, b, a.
+Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c);
+
+// The number of control points of a curve of `pointCount` points: one computed point
+// added at each end whose flag is clear.
+int curveControlPointCount(int pointCount, bool startIsControl, bool endIsControl);
+
+enum class CurveResult {
+    Measured,
+    TooFewControlPoints,  // 3 or fewer: no span to sample
+};
+
+// The length of the curve through `points` (pointCount of them, in curve order), as the
+// path through its samples: C[0] .. C[d - 1] the control points (the points, with a
+// computed one at each end whose flag is clear), spans from C[1] to C[d - 2], each
+// sampled at t = h, 2h, .. (accumulated, h = 1 / samplesPerSpan) on the cubic Hermite
+// span between C[k] and C[k + 1] with tangents from the neighbouring chords.
+//
+// `work` holds 2 * curveControlPointCount(..) records, written here: the control
+// points, then the tangents (positions only; ids are not read). The samples are walked one by one, so memory does not
+// grow with samplesPerSpan; the result is bit for bit the path length through an array of the samples. A curve of two
+// points without flags (four control points, whose end rules would read each other) measures as the straight span
+// between its points. Precondition: samplesPerSpan >= 1.
+CurveResult curveLength(double &r_length, const SelectedPoint *points, int pointCount, bool startIsControl,
+                        bool endIsControl, std::int32_t samplesPerSpan, SelectedPoint *work);
+
+// The sum, from 0 and in order, of each edge's length.
+double edgeLengthSum(const SelectedEdge *edges, int count);
+
+}  // namespace quorbel

@@ -1,0 +1,163 @@
+// Tests of GetAngle's measurements: the angle at a vertex and between two edges.
+#include "geometry/angle_at_vertex.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace quorbel {
+namespace {
+
+QbPointId pointId(std::uintptr_t n) { return reinterpret_cast<QbPointId>(n); }
+
+SelectedPoint record(const Vector3d &p) { return {p.x, p.y, p.z, nullptr}; }
+
+SelectedEdge edge(QbPointId firstId, const Vector3d &first, QbPointId secondId, const Vector3d &second) {
+    return {nullptr, firstId, secondId, record(first), record(second)};
+}
+
+TEST(AngleAtVertex, KnownAngles) {
+    // acos of exactly 0, 1 or -1, times the constant, rounds to 90, 0 or 180 exactly.
+    const struct {
+        const char *name;
+        Vector3d a, v, c;
+        double expected;
+        double tolerance;
+    } rows[] = {
+        {"right angle", {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, 90, 0},
+        {"opposite arms", {1, 0, 0}, {0, 0, 0}, {-1, 0, 0}, 180, 0},
+        {"same direction, different lengths", {1, 0, 0}, {0, 0, 0}, {2, 0, 0}, 0, 0},
+        // The zero arm stays zero, so the cosine is 0.
+        {"first point on the vertex", {3, 4, 5}, {3, 4, 5}, {0, 1, 0}, 90, 0},
+        {"third point on the vertex", {1, 0, 0}, {3, 4, 5}, {3, 4, 5}, 90, 0},
+        {"all on the vertex", {3, 4, 5}, {3, 4, 5}, {3, 4, 5}, 90, 0},
+        {"away from the origin", {2, 1, 1}, {1, 1, 1}, {2, 2, 1}, 45, 1e-12},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(angleAtVertex(row.a, row.v, row.c), row.expected, row.tolerance);
+    }
+}
+
+TEST(AngleAtVertex, ParallelArmsAreClampedNotNaN) {
+    const struct {
+        const char *name;
+        Vector3d u, w;
+        double expected;
+        bool beyondPlusOne;
+    } rows[] = {
+        {"same direction", {2, 3, 1}, {4, 6, 2.0000000000002}, 0, true},
+        {"opposite directions", {1, 15, 1}, {-3, -45, -3}, 180, false},
+    };
+    const Vector3d v{0, 0, 0};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Vector3d nu = row.u;
+        Vector3d nw = row.w;
+        normalize(nu, nu);
+        normalize(nw, nw);
+        // These arms are chosen so that the rounded cosine lies outside [-1, 1].
+        if (row.beyondPlusOne) {
+            ASSERT_GT(dot(nu, nw), 1.0);
+        } else {
+            ASSERT_LT(dot(nu, nw), -1.0);
+        }
+        EXPECT_EQ(angleAtVertex(row.u, v, row.w), row.expected);
+    }
+}
+
+// Independent: atan2 of the sine and cosine parts, which needs neither normalizing nor acos.
+TEST(AngleAtVertex, AgreesWithAtan2OnRandomArms) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> coordinate(-10, 10);
+    auto point = [&] { return Vector3d{coordinate(random), coordinate(random), coordinate(random)}; };
+    for (int trial = 0; trial < 1000; ++trial) {
+        const Vector3d a = point();
+        const Vector3d v = point();
+        const Vector3d c = point();
+        const Vector3d u = a - v;
+        const Vector3d w = c - v;
+        const double expected = std::atan2(length(cross(u, w)), dot(u, w)) * kDegreesPerRadian;
+        const double angle = angleAtVertex(a, v, c);
+        EXPECT_NEAR(angle, expected, 1e-9) << "trial " << trial;
+        EXPECT_EQ(angle, angleAtVertex(c, v, a)) << "trial " << trial;
+    }
+}
+
+// P is shared; A and B end the arms. The angles at P, A and B differ (about 63.4, 33.7
+// and 82.9 degrees), so a wrong vertex or a wrong arm shows.
+class EdgesAngleTest : public ::testing::Test {
+  protected:
+    const QbPointId p = pointId(1);
+    const QbPointId a = pointId(2);
+    const QbPointId b = pointId(3);
+    const Vector3d atP{0, 0, 0};
+    const Vector3d atA{4, 0, 0};
+    const Vector3d atB{1, 2, 0};
+    const double angleAtP = std::atan2(2.0, 1.0) * kDegreesPerRadian;
+};
+
+TEST_F(EdgesAngleTest, FindsTheSharedPointWhicheverEndsMatch) {
+    const struct {
+        const char *name;
+        SelectedEdge e0, e1;
+    } rows[] = {
+        {"first ends shared", edge(p, atP, a, atA), edge(p, atP, b, atB)},
+        {"e0 first, e1 second shared", edge(p, atP, a, atA), edge(b, atB, p, atP)},
+        {"e1 first, e0 second shared", edge(a, atA, p, atP), edge(p, atP, b, atB)},
+        {"second ends shared", edge(a, atA, p, atP), edge(b, atB, p, atP)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        double degrees = -1;
+        ASSERT_TRUE(edgesAngle(degrees, row.e0, row.e1));
+        EXPECT_NEAR(degrees, angleAtP, 1e-12);
+    }
+}
+
+TEST_F(EdgesAngleTest, EarlierTestWinsWhenBothEndsAreShared) {
+    // The ids make e1 the same edge reversed, and its stored positions deliberately
+    // disagree with e0's so that the winning test shows: e0.first = e1.second decides,
+    // vertex e0.first with arms to e0.second and e1.first; the next test would use the
+    // vertex e0.second and give 180.
+    const SelectedEdge e0 = edge(p, atP, a, atA);
+    const SelectedEdge e1 = edge(a, {4, 4, 0}, p, {8, 0, 0});
+    double degrees = -1;
+    ASSERT_TRUE(edgesAngle(degrees, e0, e1));
+    EXPECT_NEAR(degrees, 45, 1e-12);
+}
+
+TEST_F(EdgesAngleTest, SharingIsByIdNotPosition) {
+    double degrees = -1;
+    // Same positions, different points: nothing is shared.
+    EXPECT_FALSE(edgesAngle(degrees, edge(p, atP, a, atA), edge(b, atP, pointId(4), atB)));
+    EXPECT_EQ(degrees, -1);
+}
+
+TEST(EdgesAngle, RightAngleWhicheverEndIsListedFirst) {
+    const QbPointId origin = pointId(10);
+    const QbPointId onX = pointId(11);
+    const QbPointId onZ = pointId(12);
+    const SelectedEdge alongX[] = {edge(origin, {0, 0, 0}, onX, {1, 0, 0}), edge(onX, {1, 0, 0}, origin, {0, 0, 0})};
+    const SelectedEdge alongZ[] = {edge(origin, {0, 0, 0}, onZ, {0, 0, 2}), edge(onZ, {0, 0, 2}, origin, {0, 0, 0})};
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            SCOPED_TRACE(testing::Message() << "x edge reversed " << i << ", z edge reversed " << j);
+            double degrees = -1;
+            ASSERT_TRUE(edgesAngle(degrees, alongX[i], alongZ[j]));
+            EXPECT_EQ(degrees, 90);
+        }
+    }
+}
+
+TEST(EdgesAngle, NoSharedPointWritesNothing) {
+    const SelectedEdge e0 = edge(pointId(1), {0, 0, 0}, pointId(2), {1, 0, 0});
+    const SelectedEdge e1 = edge(pointId(3), {0, 1, 0}, pointId(4), {0, 2, 0});
+    double degrees = -7;
+    EXPECT_FALSE(edgesAngle(degrees, e0, e1));
+    EXPECT_EQ(degrees, -7);
+}
+
+}  // namespace
+}  // namespace quorbel

@@ -1,0 +1,374 @@
+// Tests of GetLength's measurements, with the curve checked against its stored-sample form.
+#include "geometry/length.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace quorbel {
+namespace {
+
+std::vector<SelectedPoint> records(std::initializer_list<Vector3d> positions) {
+    std::vector<SelectedPoint> points;
+    for (const Vector3d &p : positions) {
+        points.push_back({p.x, p.y, p.z, nullptr});
+    }
+    return points;
+}
+
+double referenceDistance(const SelectedPoint &p, const SelectedPoint &q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double dz = q.z - p.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The stored-sample form: one block of d * (b + 2) records holding C, T and every sample
+// S, and the path summed through S afterwards. `block` receives it for inspection.
+double referenceCurveLength(std::vector<SelectedPoint> &block, const std::vector<SelectedPoint> &points,
+                            bool startIsControl, bool endIsControl, std::int32_t b) {
+    const int m = static_cast<int>(points.size());
+    const int s = startIsControl ? 1 : 0;
+    const int e = endIsControl ? 1 : 0;
+    const auto d = static_cast<std::size_t>(m + 2 - s - e);
+    const auto perSpan = static_cast<std::size_t>(b);
+    block.assign(d * (perSpan + 2), SelectedPoint{0, 0, 0, nullptr});
+    SelectedPoint *c = block.data();
+    SelectedPoint *t = c + d;
+    SelectedPoint *samples = t + d;
+
+    for (int i = 0; i < m; ++i) {
+        c[1 - s + i] = points[static_cast<std::size_t>(i)];
+    }
+    if (s == 0) {
+        c[0].x = 3 * (c[1].x - c[2].x) + c[3].x;
+        c[0].y = 3 * (c[1].y - c[2].y) + c[3].y;
+        c[0].z = 3 * (c[1].z - c[2].z) + c[3].z;
+    }
+    if (e == 0) {
+        c[d - 1].x = 3 * (c[d - 2].x - c[d - 3].x) + c[d - 4].x;
+        c[d - 1].y = 3 * (c[d - 2].y - c[d - 3].y) + c[d - 4].y;
+        c[d - 1].z = 3 * (c[d - 2].z - c[d - 3].z) + c[d - 4].z;
+    }
+    for (std::size_t i = 1; i + 1 < d; ++i) {
+        const double ux = c[i].x - c[i - 1].x;
+        const double uy = c[i].y - c[i - 1].y;
+        const double uz = c[i].z - c[i - 1].z;
+        const double wx = c[i + 1].x - c[i].x;
+        const double wy = c[i + 1].y - c[i].y;
+        const double wz = c[i + 1].z - c[i].z;
+        const double lu = std::sqrt(ux * ux + uy * uy + uz * uz);
+        const double lw = std::sqrt(wx * wx + wy * wy + wz * wz);
+        if (lu != 0 && lw != 0) {
+            t[i].x = (lw * ux + lu * wx) / (lu + lw);
+            t[i].y = (lw * uy + lu * wy) / (lu + lw);
+            t[i].z = (lw * uz + lu * wz) / (lu + lw);
+        }
+    }
+
+    const double h = 1.0 / b;
+    samples[0] = c[1];
+    std::size_t next = 1;
+    for (std::size_t k = 1; k + 2 < d; ++k) {
+        double p = h;
+        for (std::size_t j = 0; j < perSpan; ++j) {
+            const double p2 = p * p;
+            const double p3 = p2 * p;
+            const double h01 = 3 * p2 - 2 * p3;
+            const double h00 = 1 - h01;
+            const double h10 = p3 - 2 * p2 + p;
+            const double h11 = p3 - p2;
+            SelectedPoint &out = samples[next++];
+            out.x = h00 * c[k].x + h10 * t[k].x + h01 * c[k + 1].x + h11 * t[k + 1].x;
+            out.y = h00 * c[k].y + h10 * t[k].y + h01 * c[k + 1].y + h11 * t[k + 1].y;
+            out.z = h00 * c[k].z + h10 * t[k].z + h01 * c[k + 1].z + h11 * t[k + 1].z;
+            p += h;
+        }
+    }
+
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < next; ++i) {
+        sum += referenceDistance(samples[i], samples[i + 1]);
+    }
+    return sum;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The caller's work block, filled with a recognisable NaN and followed by guard records,
+// so that an unwritten record that is read, or a write past 2 * d, shows.
+class CurveLengthTest : public ::testing::Test {
+  protected:
+    static constexpr std::size_t kGuard = 4;
+
+    SelectedPoint *work(int pointCount, bool startIsControl, bool endIsControl) {
+        const int d = curveControlPointCount(pointCount, startIsControl, endIsControl);
+        used_ = d > 0 ? 2 * static_cast<std::size_t>(d) : 0;
+        block_.assign(used_ + kGuard, SelectedPoint{kPattern, kPattern, kPattern, nullptr});
+        return block_.data();
+    }
+
+    const SelectedPoint &record(std::size_t i) const { return block_[i]; }
+
+    void expectGuardsUntouched() const { expectUntouchedFrom(used_); }
+
+    void expectBlockUntouched() const { expectUntouchedFrom(0); }
+
+  private:
+    static constexpr double kPattern = std::bit_cast<double>(std::uint64_t{0x7FF8DEADBEEF0001});
+
+    void expectUntouchedFrom(std::size_t first) const {
+        for (std::size_t i = first; i < block_.size(); ++i) {
+            EXPECT_TRUE(sameBits(block_[i].x, kPattern) && sameBits(block_[i].y, kPattern) &&
+                        sameBits(block_[i].z, kPattern))
+                << "work record " << i << " was written";
+        }
+    }
+
+    std::vector<SelectedPoint> block_;
+    std::size_t used_ = 0;
+};
+
+TEST(PolylineLength, SumsTheOpenPath) {
+    const struct {
+        const char *name;
+        std::vector<SelectedPoint> points;
+        int segments;
+        double expected;
+    } rows[] = {
+        {"one segment, 3-4-5", records({{0, 0, 0}, {3, 4, 0}}), 1, 5},
+        {"corner, no closing segment", records({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), 2, 2},
+        {"only the first segments counted", records({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), 1, 1},
+        {"repeated point adds nothing", records({{0, 0, 0}, {0, 0, 0}, {3, 4, 0}, {3, 4, 0}}), 3, 5},
+        {"all coincident", records({{2, 2, 2}, {2, 2, 2}}), 1, 0},
+        {"no segment", records({{1, 2, 3}}), 0, 0},
+        {"negative count", records({{1, 2, 3}}), -1, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(polylineLength(row.points.data(), row.segments), row.expected);
+    }
+}
+
+TEST(PolylineLength, SumsInOrderFromZero) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> coordinate(-100, 100);
+    std::vector<SelectedPoint> points(40);
+    for (auto &p : points) {
+        p = {coordinate(random), coordinate(random), coordinate(random), nullptr};
+    }
+    double expected = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        expected += referenceDistance(points[i], points[i + 1]);
+    }
+    EXPECT_EQ(polylineLength(points.data(), static_cast<int>(points.size()) - 1), expected);
+}
+
+TEST(ExtrapolateControlPoint, ContinuesEvenSpacing) {
+    const Vector3d p = extrapolateControlPoint({3, 0, 0}, {2, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(p.x, 4);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(p.z, 0);
+}
+
+TEST(ExtrapolateControlPoint, ContinuesAQuadraticExactly) {
+    // 3 (f(2) - f(1)) + f(0) = f(3) for any quadratic: its third difference is zero.
+    auto f = [](double t) { return Vector3d{t * t, 2 * t + 1, -t * t + 3 * t}; };
+    const Vector3d p = extrapolateControlPoint(f(2), f(1), f(0));
+    EXPECT_EQ(p.x, f(3).x);
+    EXPECT_EQ(p.y, f(3).y);
+    EXPECT_EQ(p.z, f(3).z);
+}
+
+TEST(CurveControlPointCount, AddsOnePointPerClearFlag) {
+    const struct {
+        int points;
+        bool start, end;
+        int expected;
+    } rows[] = {
+        {3, false, false, 5}, {3, true, false, 4}, {3, false, true, 4}, {3, true, true, 3},
+        {2, false, false, 4}, {2, true, false, 3}, {2, false, true, 3}, {12, true, true, 12},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.points << " points, start " << row.start << ", end " << row.end);
+        EXPECT_EQ(curveControlPointCount(row.points, row.start, row.end), row.expected);
+    }
+}
+
+TEST_F(CurveLengthTest, SpansRunBetweenTheRealControlPoints) {
+    // Chords 1, 2 and 4. With one sample per span each span adds exactly its chord, so
+    // the sum names the spans measured.
+    const auto bent = records({{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 4}});
+    // Evenly spaced on a line, the tangents keep every span straight and evenly walked.
+    const auto straight = records({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+    const struct {
+        const char *name;
+        const std::vector<SelectedPoint> &points;
+        bool start, end;
+        std::int32_t samples;
+        double expected;
+        double tolerance;
+    } rows[] = {
+        {"bent, no flag", bent, false, false, 1, 7, 0},
+        {"bent, start is control", bent, true, false, 1, 6, 0},
+        {"bent, end is control", bent, false, true, 1, 3, 0},
+        {"bent, both are control", bent, true, true, 1, 2, 0},
+        {"straight, no flag", straight, false, false, 50, 4, 1e-12},
+        {"straight, start is control", straight, true, false, 50, 3, 1e-12},
+        {"straight, end is control", straight, false, true, 50, 3, 1e-12},
+        {"straight, both are control", straight, true, true, 50, 2, 1e-12},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int count = static_cast<int>(row.points.size());
+        double measured = -1;
+        ASSERT_EQ(curveLength(measured, row.points.data(), count, row.start, row.end, row.samples,
+                              work(count, row.start, row.end)),
+                  CurveResult::Measured);
+        EXPECT_NEAR(measured, row.expected, row.tolerance);
+        expectGuardsUntouched();
+    }
+}
+
+TEST_F(CurveLengthTest, ThreeEvenlySpacedPointsOnALine) {
+    const auto points = records({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}});
+    double measured = -1;
+    ASSERT_EQ(curveLength(measured, points.data(), 3, false, false, 50, work(3, false, false)), CurveResult::Measured);
+    EXPECT_NEAR(measured, 2, 1e-12);
+}
+
+TEST_F(CurveLengthTest, OneSamplePerSpanGivesTheChords) {
+    const auto points = records({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
+    double measured = -1;
+    ASSERT_EQ(curveLength(measured, points.data(), 3, false, false, 1, work(3, false, false)), CurveResult::Measured);
+    // At t = 1 the basis is exactly (0, 0, 1, 0), so each sample is the span's end point.
+    EXPECT_EQ(measured, 2 * std::sqrt(2.0));
+}
+
+TEST_F(CurveLengthTest, TwoPointsWithoutFlagsMeasureTheStraightSpan) {
+    const auto points = records({{1, 2, 3}, {4, 6, 15}});
+    double measured = -1;
+    ASSERT_EQ(curveLength(measured, points.data(), 2, false, false, 50, work(2, false, false)), CurveResult::Measured);
+    EXPECT_EQ(measured, 13);
+    expectGuardsUntouched();
+}
+
+TEST_F(CurveLengthTest, RefusesThreeOrFewerControlPointsAndWritesNothing) {
+    const auto points = records({{0, 0, 0}, {1, 0, 0}, {2, 1, 0}});
+    const struct {
+        const char *name;
+        int count;
+        bool start, end;
+    } rows[] = {
+        {"three points, both are control", 3, true, true},
+        {"two points, start is control", 2, true, false},
+        {"two points, end is control", 2, false, true},
+        {"one point", 1, false, false},
+        {"no point", 0, false, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SelectedPoint *block = work(row.count, row.start, row.end);
+        double measured = -1;
+        EXPECT_EQ(curveLength(measured, points.data(), row.count, row.start, row.end, 50, block),
+                  CurveResult::TooFewControlPoints);
+        EXPECT_EQ(measured, -1);
+        expectBlockUntouched();
+    }
+}
+
+// The walk must give the stored-sample form's result bit for bit, and leave the same
+// control points and tangents in the work block.
+TEST_F(CurveLengthTest, MatchesTheStoredSampleFormBitForBit) {
+    std::mt19937_64 random(2024);
+    std::uniform_int_distribution<int> pointCount(3, 12);
+    std::uniform_int_distribution<int> flag(0, 1);
+    std::uniform_int_distribution<std::int32_t> samples(1, 60);
+    std::uniform_real_distribution<double> coordinate(-50, 50);
+    std::uniform_int_distribution<int> repeat(0, 7);
+    std::vector<SelectedPoint> reference;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int count = pointCount(random);
+        bool start = flag(random) == 1;
+        bool end = flag(random) == 1;
+        if (curveControlPointCount(count, start, end) < 4) {
+            start = false;
+        }
+        const std::int32_t b = samples(random);
+        std::vector<SelectedPoint> points;
+        for (int i = 0; i < count; ++i) {
+            // Now and then a repeated point, for the zero chords whose tangent stays zero.
+            if (i > 0 && repeat(random) == 0) {
+                points.push_back(points.back());
+            } else {
+                points.push_back({coordinate(random), coordinate(random), coordinate(random), nullptr});
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << count << " points, start " << start << ", end "
+                                        << end << ", " << b << " samples per span");
+
+        const double expected = referenceCurveLength(reference, points, start, end, b);
+        double measured = -1;
+        ASSERT_EQ(curveLength(measured, points.data(), count, start, end, b, work(count, start, end)),
+                  CurveResult::Measured);
+        EXPECT_EQ(measured, expected);
+
+        const auto d = static_cast<std::size_t>(curveControlPointCount(count, start, end));
+        for (std::size_t i = 0; i < 2 * d; ++i) {
+            EXPECT_TRUE(sameBits(record(i).x, reference[i].x) && sameBits(record(i).y, reference[i].y) &&
+                        sameBits(record(i).z, reference[i].z))
+                << "work record " << i;
+        }
+        expectGuardsUntouched();
+    }
+}
+
+TEST_F(CurveLengthTest, ManySamplesNeedNoMoreWorkAndApproachTheArc) {
+    const auto points = records({{0, 0, 0}, {2, 3, 1}, {5, -1, 2}, {7, 4, -3}, {9, 0, 0}});
+    double coarse = -1;
+    ASSERT_EQ(curveLength(coarse, points.data(), 5, false, false, 200'000, work(5, false, false)),
+              CurveResult::Measured);
+    double fine = -1;
+    ASSERT_EQ(curveLength(fine, points.data(), 5, false, false, 2'000'000, work(5, false, false)),
+              CurveResult::Measured);
+    expectGuardsUntouched();
+    ASSERT_TRUE(std::isfinite(fine));
+    // An inscribed path only lengthens as it is refined, up to the rounding of its sum.
+    EXPECT_GE(fine, coarse - 1e-9);
+    EXPECT_NEAR(fine, coarse, 1e-6);
+    EXPECT_GT(fine, polylineLength(points.data(), 4));
+}
+
+TEST(EdgeLengthSum, AddsEachEdgeWhole) {
+    const auto tag = [](std::uintptr_t n) { return reinterpret_cast<QbPointId>(n); };
+    const SelectedEdge apart[] = {
+        {nullptr, tag(1), tag(2), {0, 0, 0, nullptr}, {1, 0, 0, nullptr}},
+        {nullptr, tag(3), tag(4), {5, 5, 5, nullptr}, {5, 7, 5, nullptr}},
+    };
+    const SelectedEdge sharing[] = {
+        {nullptr, tag(1), tag(2), {0, 0, 0, nullptr}, {0, 0, 1, nullptr}},
+        {nullptr, tag(2), tag(3), {0, 0, 1, nullptr}, {0, 0, 3, nullptr}},
+    };
+    const struct {
+        const char *name;
+        const SelectedEdge *edges;
+        int count;
+        double expected;
+    } rows[] = {
+        {"no shared point", apart, 2, 3},
+        {"a shared point", sharing, 2, 3},
+        {"first edge only", apart, 1, 1},
+        {"no edge", apart, 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(edgeLengthSum(row.edges, row.count), row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace quorbel
