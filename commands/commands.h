@@ -9,6 +9,8 @@ int activateSetQuorbel(int version, QbGlobalLookup global, void *context, void *
 int activateSetRightAngle(int version, QbGlobalLookup global, void *context, void *serverData);
 int activateSetVecByEllipseAngle(int version, QbGlobalLookup global, void *context, void *serverData);
 int activateSetDivAngle(int version, QbGlobalLookup global, void *context, void *serverData);
+int activateGetLength(int version, QbGlobalLookup global, void *context, void *serverData);
+int activateGetAngle(int version, QbGlobalLookup global, void *context, void *serverData);
 int activateMovPntCrvInterpPos(int version, QbGlobalLookup global, void *context, void *serverData);
 
 }  // namespace quorbel

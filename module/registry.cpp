@@ -17,16 +17,22 @@ constexpr QbTagEntry kPointEditingTags[] = {
     {nullptr, 0, 0},
 };
 
+// The measuring commands change nothing, so they need no enable condition.
+constexpr QbTagEntry kMeasuringTags[] = {
+    {"Zindeltools", QB_TAG_GROUP, 0},
+    {nullptr, 0, 0},
+};
+
 }  // namespace
 
-// In the order the host lists the commands. Commands not built yet are left out; the
-// others keep their relative places: SetQuorbel, SetRightAngle, SetVecByEllipseAngle,
-// SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos.
+// In the order the host lists the commands.
 const QbServerRecord kServerRecords[] = {
     {kCommandClass, "SetQuorbel", activateSetQuorbel, kPointEditingTags},
     {kCommandClass, "SetRightAngle", activateSetRightAngle, kPointEditingTags},
     {kCommandClass, "SetVecByEllipseAngle", activateSetVecByEllipseAngle, kPointEditingTags},
     {kCommandClass, "SetDivAngle", activateSetDivAngle, kPointEditingTags},
+    {kCommandClass, "GetLength", activateGetLength, kMeasuringTags},
+    {kCommandClass, "GetAngle", activateGetAngle, kMeasuringTags},
     {kCommandClass, "MovPntCrvInterpPos", activateMovPntCrvInterpPos, kPointEditingTags},
     {nullptr, nullptr, nullptr, nullptr},
 };

@@ -12,6 +12,7 @@
 
 #include "standin/host.h"
 #include "standin/module.h"
+#include "standin/system.h"
 
 namespace quorbel::testing {
 
@@ -51,6 +52,20 @@ class CommandTest : public ::testing::Test {
             throw std::logic_error("the panel has no control " + std::string(label));
         }
         return *found;
+    }
+
+    // The last run reported `text`: on the clipboard, and in one box with "Copied".
+    void expectReported(const std::string &text) const {
+        expectOneMessage(standin::Op::Info, text, "Copied");
+        EXPECT_EQ(standin::clipboardText(), std::optional<std::string>(text));
+    }
+
+    // The last run reported nothing: no box, the clipboard as it was.
+    void expectNothingReported(const std::string &clipboardBefore) const {
+        EXPECT_EQ(standin::clipboardText(), std::optional<std::string>(clipboardBefore));
+        for (const standin::Message &message : host_.messages()) {
+            EXPECT_NE(message.second, std::optional<std::string>("Copied")) << message.first;
+        }
     }
 
     // The single message of the last run.

@@ -31,13 +31,14 @@ struct ExpectedCommand {
     std::vector<std::uint32_t> tagCodes;
 };
 
-// The registry in its order. Commands still to be built are absent; those present keep
-// their relative places.
+// The registry in its order; the measuring commands carry no enable condition.
 const std::vector<ExpectedCommand> kRegistry = {
     {"SetQuorbel", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
     {"SetRightAngle", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
     {"SetVecByEllipseAngle", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
     {"SetDivAngle", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
+    {"GetLength", {"Zindeltools"}, {0x20000}},
+    {"GetAngle", {"Zindeltools"}, {0x20000}},
     {"MovPntCrvInterpPos", {"spnt", "Zindeltools"}, {0x50000, 0x20000}},
 };
 
@@ -64,9 +65,11 @@ TEST(ModuleRegistry, ListsTheCommandsInOrderWithTheirTags) { expectRegistry(Load
 TEST(ModuleRegistry, RecordsShareOneClassTextAndOneTagList) {
     const LoadedModule module(builtModulePath());
     const QbServerRecord *servers = module.descriptor().servers;
+    const std::size_t getLength = 4;
     for (std::size_t i = 1; i < kRegistry.size(); ++i) {
         EXPECT_EQ(servers[i].className, servers[0].className);
-        EXPECT_EQ(servers[i].tags, servers[0].tags);
+        const bool measuring = i == getLength || i == getLength + 1;
+        EXPECT_EQ(servers[i].tags, measuring ? servers[getLength].tags : servers[0].tags) << i;
     }
 }
 

@@ -27,6 +27,7 @@ struct SkeletonCase {
     std::optional<std::string> tooFew;    // its info text below the minimum, if any
     std::optional<std::string> noMemory;  // its error text when the array cannot be had
     int movesOfTwoMore;                   // points it moves of minimum + 2 selected, its panel accepted as built
+    bool measures = false;                // ends every edit with discard
 };
 
 void PrintTo(const SkeletonCase &row, std::ostream *out) { *out << row.command; }
@@ -36,6 +37,8 @@ const SkeletonCase kCases[] = {
     {"SetRightAngle", true, 3, "need 3 or more", "err", 1},  // "nearCB": one triple
     {"SetVecByEllipseAngle", true, 4, "need 4 or more", "err", 3},
     {"SetDivAngle", true, 4, "need 4 or more", "err", 3},
+    {"GetLength", true, 2, "need 2 pnts or more", "err", 0, true},
+    {"GetAngle", true, 3, std::nullopt, std::nullopt, 0, true},  // silent below three
     {"MovPntCrvInterpPos", false, 5, std::nullopt, std::nullopt, 3},
 };
 
@@ -119,10 +122,10 @@ TEST_P(Skeleton, TooFewPointsAreRefusedAndTheEditDiscarded) {
     }
 }
 
-TEST_P(Skeleton, AcceptedRunKeepsTheEditOnce) {
+TEST_P(Skeleton, AWorkingRunEndsTheEditOnce) {
     selectWorkable(GetParam().minimum + 2);
     EXPECT_EQ(run(GetParam().command), QB_RESULT_OK);
-    EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_KEEP});
+    EXPECT_EQ(host_.doneCodes(), std::vector<int>{GetParam().measures ? QB_DONE_DISCARD : QB_DONE_KEEP});
     EXPECT_EQ(host_.count(Op::EditBegin), 1);
     EXPECT_EQ(host_.moves().size(), static_cast<std::size_t>(GetParam().movesOfTwoMore));
 }
