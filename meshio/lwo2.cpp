@@ -1,0 +1,411 @@
+// LWO2 object files (an IFF FORM): the first layer's points, polygons and selection sets, patched in place.
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "interface/host_api.h"
+#include "meshio/formats.h"
+
+namespace quorbel::meshio::detail {
+
+namespace {
+
+constexpr std::uint32_t kMaxIndex = 0xFFFFFF;          // a VX holds 24 bits
+constexpr std::uint32_t kShortIndexLimit = 0xFF00;     // below it a VX takes two bytes
+constexpr std::uint32_t kMaxPolygonPoints = 0x3FF;     // the low 10 bits of a polygon's count
+constexpr std::uint32_t kCurveStartControlBit = 0x01;  // of the 6 flag bits above them
+constexpr std::uint32_t kCurveEndControlBit = 0x02;
+
+std::uint32_t fourCc(std::string_view id) {
+    std::uint32_t value = 0;
+    for (char c : id) {
+        value = value << 8 | static_cast<unsigned char>(c);
+    }
+    return value;
+}
+
+class Reader {
+  public:
+    Reader(const std::string &bytes, const std::string &name) : bytes_(bytes), name_(name) {}
+
+    [[noreturn]] void fail(std::size_t offset, const std::string &what) const {
+        throw MeshFileError(name_ + ": byte " + std::to_string(offset) + ": " + what);
+    }
+
+    std::string_view id(std::size_t at) const { return std::string_view(bytes_).substr(at, 4); }
+    std::uint32_t byte(std::size_t at) const { return static_cast<unsigned char>(bytes_[at]); }
+    std::uint32_t u2(std::size_t at) const { return byte(at) << 8 | byte(at + 1); }
+    std::uint32_t u4(std::size_t at) const { return u2(at) << 16 | u2(at + 2); }
+    double f4(std::size_t at) const {
+        const std::uint32_t bits = u4(at);
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return static_cast<double>(value);
+    }
+
+    // A VX at `at`, which must end by `stop`; moves `at` past it.
+    std::uint32_t vx(std::size_t &at, std::size_t stop, const char *what) const {
+        const std::size_t size = at < stop && byte(at) == 0xFF ? 4 : 2;
+        if (stop - at < size) {
+            fail(at, std::string(what) + " runs past the end of its chunk");
+        }
+        const std::uint32_t value = size == 4 ? u4(at) & kMaxIndex : u2(at);
+        at += size;
+        return value;
+    }
+
+    // A point index at `at` that must name one of `count` points.
+    int point(std::size_t &at, std::size_t stop, std::size_t count, const char *what) const {
+        const std::size_t where = at;
+        const std::uint32_t index = vx(at, stop, what);
+        if (index >= count) {
+            fail(where, std::string(what) + " " + std::to_string(index) + " is out of range (" + std::to_string(count) +
+                            " points)");
+        }
+        return static_cast<int>(index);
+    }
+
+  private:
+    const std::string &bytes_;
+    const std::string &name_;
+};
+
+void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
+    if (size % 12 != 0) {
+        reader.fail(chunk, "PNTS chunk of " + std::to_string(size) + " bytes is not a whole number of points");
+    }
+    contents.pointsOffset = data;
+    for (std::size_t at = data; at < data + size; at += 12) {
+        contents.points.push_back({reader.f4(at), reader.f4(at + 4), reader.f4(at + 8)});
+    }
+}
+
+void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
+    if (size < 4) {
+        reader.fail(chunk, "POLS chunk has no polygon type");
+    }
+    const std::uint32_t type = fourCc(reader.id(data));
+    // Sub-patches of later versions (SUBD), metaballs (MBAL) and any other kind have no
+    // counterpart in the host's polygon types: they stay out of polygons() and their
+    // bytes are written back as they were.
+    const bool known =
+        type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_PATCH || type == QB_POLYGON_BONE;
+    const std::size_t stop = data + size;
+    for (std::size_t at = data + 4; at < stop;) {
+        if (stop - at < 2) {
+            reader.fail(at, "polygon runs past the end of its chunk");
+        }
+        const std::uint32_t header = reader.u2(at);
+        at += 2;
+        Polygon polygon{type, {}};
+        const std::uint32_t count = header & kMaxPolygonPoints;
+        polygon.points.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            polygon.points.push_back(reader.point(at, stop, contents.points.size(), "polygon point index"));
+        }
+        if (type == QB_POLYGON_CURVE) {
+            const std::uint32_t flags = header >> 10;
+            polygon.flags = ((flags & kCurveStartControlBit) != 0 ? QB_FLAG_CURVE_START_CONTROL : 0u) |
+                            ((flags & kCurveEndControlBit) != 0 ? QB_FLAG_CURVE_END_CONTROL : 0u);
+        }
+        if (known) {
+            contents.polygons.push_back(std::move(polygon));
+        }
+    }
+}
+
+void readVertexMap(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size,
+                   const std::string &bytes, Lwo2Contents &contents) {
+    if (size < 6) {
+        reader.fail(chunk, "VMAP chunk too short for its type and dimension");
+    }
+    if (reader.id(data) != "PICK") {
+        return;
+    }
+    const std::size_t stop = data + size;
+    const std::size_t dimension = reader.u2(data + 4);
+    const std::size_t nameAt = data + 6;
+    const std::size_t nul = bytes.find('\0', nameAt);
+    if (nul == std::string::npos || nul >= stop) {
+        reader.fail(nameAt, "VMAP name runs past the end of its chunk");
+    }
+    SelectionSet set{bytes.substr(nameAt, nul - nameAt), {}};
+    // The name with its null is padded to an even length.
+    std::size_t at = nameAt + ((nul - nameAt + 2) & ~std::size_t{1});
+    while (at < stop) {
+        set.points.push_back(reader.point(at, stop, contents.points.size(), "selection set point index"));
+        if ((stop - at) / 4 < dimension) {
+            reader.fail(at, "VMAP values run past the end of its chunk");
+        }
+        at += 4 * dimension;
+    }
+    contents.selectionSets.push_back(std::move(set));
+}
+
+void putU2(std::string &out, std::uint32_t value) {
+    out += static_cast<char>(value >> 8 & 0xFF);
+    out += static_cast<char>(value & 0xFF);
+}
+
+void putU4(std::string &out, std::uint32_t value) {
+    putU2(out, value >> 16);
+    putU2(out, value & 0xFFFF);
+}
+
+void putF4(std::string &out, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    putU4(out, bits);
+}
+
+void putVx(std::string &out, std::uint32_t index) {
+    if (index < kShortIndexLimit) {
+        putU2(out, index);
+    } else {
+        putU4(out, 0xFF000000u | index);
+    }
+}
+
+void overwriteF4(std::string &bytes, std::size_t at, float value) {
+    std::string encoded;
+    putF4(encoded, value);
+    bytes.replace(at, 4, encoded);
+}
+
+// LWO2 stores float32: a coordinate is rounded to the nearest float, so a written file
+// reads back within half a float's step of what was set.
+float toFloat(double value, std::size_t point, const std::string &name) {
+    if (std::fabs(value) > static_cast<double>(FLT_MAX)) {
+        throw MeshFileError(name + ": point " + std::to_string(point) +
+                            " has a coordinate too large for LWO2's 32-bit floats");
+    }
+    return static_cast<float>(value);
+}
+
+struct Bounds {
+    std::array<float, 3> min{};
+    std::array<float, 3> max{};
+};
+
+Bounds boundsOf(const std::vector<std::array<float, 3>> &points) {
+    Bounds bounds;
+    bool first = true;
+    for (const auto &point : points) {
+        if (std::isnan(point[0]) || std::isnan(point[1]) || std::isnan(point[2])) {
+            continue;
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            bounds.min[k] = first ? point[k] : std::min(bounds.min[k], point[k]);
+            bounds.max[k] = first ? point[k] : std::max(bounds.max[k], point[k]);
+        }
+        first = false;
+    }
+    return bounds;
+}
+
+void putChunk(std::string &out, std::string_view id, const std::string &data, const std::string &name) {
+    if (data.size() > std::numeric_limits<std::uint32_t>::max() - 8) {
+        throw MeshFileError(name + ": too much data for an LWO2 " + std::string(id) + " chunk");
+    }
+    out += id;
+    putU4(out, static_cast<std::uint32_t>(data.size()));
+    out += data;
+    if (data.size() % 2 != 0) {
+        out += '\0';
+    }
+}
+
+std::string_view typeId(std::uint32_t type) {
+    switch (type) {
+    case QB_POLYGON_CURVE: return "CURV";
+    case QB_POLYGON_PATCH: return "PTCH";
+    case QB_POLYGON_BONE: return "BONE";
+    default: return "FACE";
+    }
+}
+
+}  // namespace
+
+Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
+    const Reader reader(bytes, name);
+    if (bytes.size() < 12) {
+        reader.fail(0, "too short for an LWO2 file (" + std::to_string(bytes.size()) + " bytes)");
+    }
+    if (reader.id(0) != "FORM") {
+        reader.fail(0, "not an IFF file (no FORM)");
+    }
+    const std::size_t formSize = reader.u4(4);
+    if (formSize > bytes.size() - 8) {
+        reader.fail(4, "FORM of " + std::to_string(formSize) + " bytes runs past the end of the file (" +
+                           std::to_string(bytes.size()) + " bytes)");
+    }
+    if (formSize < 4 || reader.id(8) != "LWO2") {
+        reader.fail(8, "not an LWO2 object (the FORM is of type '" + std::string(reader.id(8)) + "')");
+    }
+
+    Lwo2Contents contents;
+    const std::size_t end = 8 + formSize;
+    // The first layer runs from the start (or its LAYR) to the next LAYR; a second PNTS
+    // would start points that its polygons could not be told from.
+    bool inFirstLayer = true;
+    bool sawLayer = false;
+    bool sawPoints = false;
+    for (std::size_t next = 12; next < end;) {
+        const std::size_t chunk = next;
+        if (end - chunk < 8) {
+            reader.fail(chunk, "chunk header runs past the end of the FORM");
+        }
+        const std::string_view id = reader.id(chunk);
+        const std::size_t size = reader.u4(chunk + 4);
+        const std::size_t data = chunk + 8;
+        if (size > end - data) {
+            reader.fail(chunk,
+                        std::string(id) + " chunk of " + std::to_string(size) + " bytes runs past the end of the FORM");
+        }
+        next = data + size + size % 2;
+        if (id == "LAYR") {
+            inFirstLayer = inFirstLayer && !sawLayer && !sawPoints;
+            sawLayer = true;
+        } else if (id == "PNTS" && inFirstLayer) {
+            inFirstLayer = !sawPoints;
+            if (inFirstLayer) {
+                readPoints(reader, chunk, data, size, contents);
+                sawPoints = true;
+            }
+        }
+        // Later layers are only walked, so that a damaged file is still found out.
+        if (!inFirstLayer) {
+            continue;
+        }
+        if (id == "POLS") {
+            readPolygons(reader, chunk, data, size, contents);
+        } else if (id == "BBOX" && contents.boundsOffset == 0) {
+            if (size != 24) {
+                reader.fail(chunk, "BBOX chunk of " + std::to_string(size) + " bytes, not 24");
+            }
+            contents.boundsOffset = data;
+        } else if (id == "VMAP") {
+            readVertexMap(reader, chunk, data, size, bytes, contents);
+        }
+    }
+    return contents;
+}
+
+std::string patchLwo2(std::string bytes, std::size_t pointsOffset, std::size_t boundsOffset,
+                      const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name) {
+    if (std::find(moved.begin(), moved.end(), true) == moved.end()) {
+        return bytes;
+    }
+    std::vector<std::array<float, 3>> stored(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            // Unmoved points were read from float32, so this gives their bytes' value.
+            stored[i][k] = moved[i] ? toFloat(points[i][k], i, name) : static_cast<float>(points[i][k]);
+            if (moved[i]) {
+                overwriteF4(bytes, pointsOffset + 12 * i + 4 * k, stored[i][k]);
+            }
+        }
+    }
+    // The box is recomputed only when a point moved, so that an unedited file keeps a
+    // box its writer may have made looser.
+    if (boundsOffset != 0 && !points.empty()) {
+        const Bounds bounds = boundsOf(stored);
+        for (std::size_t k = 0; k < 3; ++k) {
+            overwriteF4(bytes, boundsOffset + 4 * k, bounds.min[k]);
+            overwriteF4(bytes, boundsOffset + 12 + 4 * k, bounds.max[k]);
+        }
+    }
+    return bytes;
+}
+
+std::string plainLwo2(const std::vector<Position> &points, const std::vector<Polygon> &polygons,
+                      const std::string &name) {
+    if (points.size() > kMaxIndex + std::size_t{1}) {
+        throw MeshFileError(name + ": " + std::to_string(points.size()) + " points; LWO2 holds at most " +
+                            std::to_string(kMaxIndex + std::size_t{1}));
+    }
+    std::string form = "LWO2";
+    // One surface, "Default", that every polygon uses.
+    putChunk(form, "TAGS", std::string("Default\0", 8), name);
+
+    std::string layer;
+    putU2(layer, 0);         // number
+    putU2(layer, 0);         // flags
+    layer.append(12, '\0');  // pivot
+    layer.append(2, '\0');   // no name, padded
+    putChunk(form, "LAYR", layer, name);
+
+    std::string pnts;
+    std::vector<std::array<float, 3>> stored(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            stored[i][k] = toFloat(points[i][k], i, name);
+            putF4(pnts, stored[i][k]);
+        }
+    }
+    putChunk(form, "PNTS", pnts, name);
+    std::string bbox;
+    const Bounds bounds = boundsOf(stored);
+    for (float value : bounds.min) {
+        putF4(bbox, value);
+    }
+    for (float value : bounds.max) {
+        putF4(bbox, value);
+    }
+    putChunk(form, "BBOX", bbox, name);
+
+    // A POLS per run of one type keeps the polygons' order; its PTAG numbers the
+    // polygons from the start of that POLS.
+    for (std::size_t begin = 0; begin < polygons.size();) {
+        const std::uint32_t type = polygons[begin].type;
+        std::string pols(typeId(type));
+        std::string ptag = "SURF";
+        std::uint32_t count = 0;
+        std::size_t i = begin;
+        for (; i < polygons.size() && polygons[i].type == type && count <= kMaxIndex; ++i, ++count) {
+            const Polygon &polygon = polygons[i];
+            if (polygon.points.size() > kMaxPolygonPoints) {
+                throw MeshFileError(name + ": polygon " + std::to_string(i) + " has " +
+                                    std::to_string(polygon.points.size()) + " points; LWO2 holds at most " +
+                                    std::to_string(kMaxPolygonPoints));
+            }
+            std::uint32_t flags = 0;
+            if (type == QB_POLYGON_CURVE) {
+                flags = ((polygon.flags & QB_FLAG_CURVE_START_CONTROL) != 0 ? kCurveStartControlBit : 0u) |
+                        ((polygon.flags & QB_FLAG_CURVE_END_CONTROL) != 0 ? kCurveEndControlBit : 0u);
+            }
+            putU2(pols, flags << 10 | static_cast<std::uint32_t>(polygon.points.size()));
+            for (int point : polygon.points) {
+                putVx(pols, static_cast<std::uint32_t>(point));
+            }
+            putVx(ptag, count);
+            putU2(ptag, 0);
+        }
+        putChunk(form, "POLS", pols, name);
+        putChunk(form, "PTAG", ptag, name);
+        begin = i;
+    }
+
+    std::string surf("Default\0", 8);
+    surf.append(2, '\0');  // no source surface, padded
+    std::string colour;
+    for (int k = 0; k < 3; ++k) {
+        putF4(colour, 0.8f);
+    }
+    putU2(colour, 0);  // no envelope
+    surf += "COLR";
+    putU2(surf, static_cast<std::uint32_t>(colour.size()));
+    surf += colour;
+    putChunk(form, "SURF", surf, name);
+
+    std::string file;
+    putChunk(file, "FORM", form, name);
+    return file;
+}
+
+}  // namespace quorbel::meshio::detail

@@ -1,0 +1,78 @@
+// Mesh files the stand-in host's tool reads and writes: Wavefront OBJ and LWO2. A file
+// is written back with only the moved points changed; everything else in it stays as
+// it was, byte for byte.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorbel::meshio {
+
+using Position = std::array<double, 3>;
+
+enum class Format { Obj, Lwo2 };
+
+// The format a path's ending names (".obj", ".lwo", any case); throws MeshFileError for
+// any other ending.
+Format formatOf(const std::filesystem::path &path);
+
+// A file that cannot be read or written. what() is one line naming the file, and the
+// line (OBJ) or the byte offset of the chunk (LWO2) where there is one.
+class MeshFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Polygon {
+    std::uint32_t type;       // QB_POLYGON_* of interface/host_api.h
+    std::vector<int> points;  // indices into points(), in polygon order
+    std::uint32_t flags = 0;  // QB_FLAG_CURVE_START_CONTROL, QB_FLAG_CURVE_END_CONTROL
+};
+
+// A named point selection set (LWO2: a VMAP of type PICK), in its stored order.
+struct SelectionSet {
+    std::string name;
+    std::vector<int> points;
+};
+
+class MeshFile {
+  public:
+    // Reads OBJ or LWO2 by the path's ending. Throws MeshFileError.
+    static MeshFile read(const std::filesystem::path &path);
+
+    Format format() const { return format_; }
+    // The points and polygons (of the first layer, for LWO2) in file order.
+    const std::vector<Position> &points() const { return points_; }
+    const std::vector<Polygon> &polygons() const { return polygons_; }
+    const std::vector<SelectionSet> &selectionSets() const { return selectionSets_; }
+
+    // Moves a point; the change reaches the file when it is written. Throws
+    // std::out_of_range for an index out of range.
+    void setPosition(int point, const Position &position);
+
+    // Writes the file in the format of the path's ending. In the format it was read
+    // from, everything but the moved points' coordinates is written back unchanged;
+    // in the other format a plain file of the points and polygons is written. The
+    // bytes go to a temporary file beside the target, which replaces the target only
+    // once complete. Throws MeshFileError.
+    void write(const std::filesystem::path &path) const;
+
+  private:
+    Format format_ = Format::Obj;
+    std::vector<Position> points_;
+    std::vector<Polygon> polygons_;
+    std::vector<SelectionSet> selectionSets_;
+    std::vector<bool> moved_;
+    // What the file was, to write it back: OBJ lines, or LWO2 bytes.
+    std::vector<std::string> lines_;
+    std::vector<std::size_t> vertexLines_;  // OBJ: the line of each point
+    std::string bytes_;
+    std::size_t pointsOffset_ = 0;  // LWO2: where the first layer's PNTS data starts
+    std::size_t boundsOffset_ = 0;  // LWO2: the first layer's BBOX data, 0 when none
+};
+
+}  // namespace quorbel::meshio

@@ -1,0 +1,273 @@
+// Hand-built LWO2 files: polygon types, layers, long indices, selection sets, damage, bytes a move changes.
+#include <gtest/gtest.h>
+
+#include "interface/host_api.h"
+#include "meshio/mesh_file.h"
+#include "tests/meshio/lwo2_builder.h"
+#include "tests/meshio/support.h"
+
+namespace quorbel::meshio::test {
+namespace {
+
+using namespace lwo2;
+
+const std::vector<Point> kQuad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+
+MeshFile readBytesAs(const ScratchDir &dir, const std::string &bytes, const std::string &name = "mesh.lwo") {
+    writeBytes(dir / name, bytes);
+    return MeshFile::read(dir / name);
+}
+
+std::vector<Position> positions(const std::vector<Point> &points) {
+    std::vector<Position> out;
+    out.reserve(points.size());
+    for (const Point &p : points) {
+        out.push_back({static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])});
+    }
+    return out;
+}
+
+TEST(Lwo2Read, PolygonTypesAndCurveFlags) {
+    struct Case {
+        const char *type;
+        std::uint32_t flagBits;
+        std::uint32_t expectedType;
+        std::uint32_t expectedFlags;
+    };
+    const Case cases[] = {
+        {"FACE", 0, QB_POLYGON_FACE, 0},
+        // Flag bits mean something only for curves.
+        {"FACE", 3, QB_POLYGON_FACE, 0},
+        {"CURV", 0, QB_POLYGON_CURVE, 0},
+        {"CURV", 1, QB_POLYGON_CURVE, QB_FLAG_CURVE_START_CONTROL},
+        {"CURV", 2, QB_POLYGON_CURVE, QB_FLAG_CURVE_END_CONTROL},
+        {"CURV", 3, QB_POLYGON_CURVE, QB_FLAG_CURVE_START_CONTROL | QB_FLAG_CURVE_END_CONTROL},
+        {"CURV", 0x3C | 2, QB_POLYGON_CURVE, QB_FLAG_CURVE_END_CONTROL},
+        {"PTCH", 0, QB_POLYGON_PATCH, 0},
+        {"BONE", 0, QB_POLYGON_BONE, 0},
+    };
+    const ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " with flag bits " + std::to_string(c.flagBits));
+        const MeshFile file =
+            readBytesAs(dir, form(layr(0) + pnts(kQuad) + pols(c.type, {{{3, 1, 2, 0}, c.flagBits}, {{1, 2}, 0}})));
+        ASSERT_EQ(file.polygons().size(), 2u);
+        EXPECT_EQ(file.polygons()[0].type, c.expectedType);
+        EXPECT_EQ(file.polygons()[0].points, (std::vector<int>{3, 1, 2, 0}));
+        EXPECT_EQ(file.polygons()[0].flags, c.expectedFlags);
+        EXPECT_EQ(file.polygons()[1].points, (std::vector<int>{1, 2}));
+        EXPECT_EQ(file.polygons()[1].flags, 0u);
+    }
+}
+
+TEST(Lwo2Read, PolygonsOfOtherTypesAreLeftOutAndKeptInTheFile) {
+    const std::string bytes = form(layr(0) + pnts(kQuad) + pols("FACE", {{{0, 1, 2}}}) +
+                                   pols("SUBD", {{{0, 1, 2, 3}}}) + pols("MBAL", {{{3}}}) + pols("CURV", {{{3, 2}}}));
+    const ScratchDir dir;
+    MeshFile file = readBytesAs(dir, bytes);
+    ASSERT_EQ(file.polygons().size(), 2u);
+    EXPECT_EQ(file.polygons()[0].type, QB_POLYGON_FACE);
+    EXPECT_EQ(file.polygons()[1].type, QB_POLYGON_CURVE);
+    EXPECT_EQ(file.points().size(), 4u);
+    file.write(dir / "out.lwo");
+    EXPECT_EQ(readBytes(dir / "out.lwo"), bytes);
+}
+
+TEST(Lwo2Read, OnlyTheFirstLayerIsRead) {
+    // The second layer has more points, and polygons and a set that use them, so that
+    // reading any of it is seen.
+    const std::vector<Point> second = {{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {5, 6, 5}, {5, 5, 6}, {6, 6, 6}};
+    const std::string secondLayer =
+        layr(1, "two") + pnts(second) + bbox({5, 5, 5}, {6, 6, 6}) + pols("FACE", {{{5, 4, 3}}}) + pick("second", {5});
+    const std::string firstData = pnts(kQuad) + pols("FACE", {{{0, 1, 2, 3}}}) + pick("first", {2, 0});
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"LAYR before the points", form(chunk("TAGS", s0("Default")) + layr(0, "one") + firstData + secondLayer)},
+        {"points before any LAYR", form(firstData + secondLayer)},
+        {"a second PNTS in the layer", form(layr(0) + firstData + pnts(second) + pols("FACE", {{{5, 4, 3}}}))},
+    };
+    const ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshFile file = readBytesAs(dir, c.bytes);
+        EXPECT_EQ(file.points(), positions(kQuad));
+        ASSERT_EQ(file.polygons().size(), 1u);
+        EXPECT_EQ(file.polygons()[0].points, (std::vector<int>{0, 1, 2, 3}));
+        ASSERT_EQ(file.selectionSets().size(), 1u);
+        EXPECT_EQ(file.selectionSets()[0].name, "first");
+        EXPECT_EQ(file.selectionSets()[0].points, (std::vector<int>{2, 0}));
+    }
+}
+
+TEST(Lwo2Read, IndicesAtOrAbove0xFF00TakeFourBytes) {
+    std::vector<Point> many(0xFF00 + 3);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        many[i] = {static_cast<float>(i), 0, 1};
+    }
+    // The long form of a small index is valid too.
+    const std::string polygons =
+        chunk("POLS", "FACE" + u2(4) + vx4(0xFF01) + vx(2) + vx4(5) + vx(0xFF00) + u2(2) + vx(0xFEFF) + vx(0xFF02));
+    const std::string set = chunk("VMAP", "PICK" + u2(0) + s0("far") + vx4(0xFF02) + vx(1) + vx4(7));
+    const ScratchDir dir;
+    const MeshFile file = readBytesAs(dir, form(layr(0) + pnts(many) + polygons + set));
+    ASSERT_EQ(file.points().size(), many.size());
+    EXPECT_EQ(file.points()[0xFF02], (Position{65282, 0, 1}));
+    ASSERT_EQ(file.polygons().size(), 2u);
+    EXPECT_EQ(file.polygons()[0].points, (std::vector<int>{0xFF01, 2, 5, 0xFF00}));
+    EXPECT_EQ(file.polygons()[1].points, (std::vector<int>{0xFEFF, 0xFF02}));
+    ASSERT_EQ(file.selectionSets().size(), 1u);
+    EXPECT_EQ(file.selectionSets()[0].points, (std::vector<int>{0xFF02, 1, 7}));
+}
+
+TEST(Lwo2Read, PickMapsAreSelectionSetsInStoredOrder) {
+    const std::vector<Point> six = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}};
+    // Names of odd and even length, so that the padding after them differs; a UV map
+    // between them is no selection set.
+    const std::string uv = chunk("VMAP", "TXUV" + u2(2) + s0("UV") + vx(0) + f4(0) + f4(1) + vx(1) + f4(1) + f4(1));
+    const std::string bytes = form(layr(0) + pnts(six) + pick("Top", {3, 0, 5}) + uv + pick("Sides", {1}) +
+                                   pick("Ab", {}) + pols("FACE", {{{0, 1, 2}}}) + pick("After the polygons", {4, 2}));
+    const ScratchDir dir;
+    const MeshFile file = readBytesAs(dir, bytes);
+    const std::vector<SelectionSet> &sets = file.selectionSets();
+    ASSERT_EQ(sets.size(), 4u);
+    EXPECT_EQ(sets[0].name, "Top");
+    EXPECT_EQ(sets[0].points, (std::vector<int>{3, 0, 5}));
+    EXPECT_EQ(sets[1].name, "Sides");
+    EXPECT_EQ(sets[1].points, (std::vector<int>{1}));
+    EXPECT_EQ(sets[2].name, "Ab");
+    EXPECT_TRUE(sets[2].points.empty());
+    EXPECT_EQ(sets[3].name, "After the polygons");
+    EXPECT_EQ(sets[3].points, (std::vector<int>{4, 2}));
+}
+
+TEST(Lwo2Read, DamagedFilesAreErrorsNamingTheByteOffset) {
+    const std::string points = pnts(kQuad);  // at 12, its data at 20
+    const std::size_t polsData = 12 + points.size() + 8;
+    const std::string good = form(points + pols("FACE", {{{0, 1, 2}}}));
+    struct Case {
+        const char *name;
+        std::string bytes;
+        std::size_t offset;
+        const char *what;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, "too short"},
+        {"not IFF", "RIFF" + u4(4) + "WAVE", 0, "no FORM"},
+        {"the older LWOB format", chunk("FORM", "LWOB" + points), 8, "'LWOB'"},
+        {"truncated file", good.substr(0, good.size() - 3), 4, "runs past the end of the file"},
+        {"FORM size past the end", "FORM" + u4(100) + "LWO2" + points, 4, "runs past the end of the file"},
+        {"chunk size past the FORM", form("PNTS" + u4(48) + points.substr(8, 36)), 12, "PNTS chunk of 48 bytes"},
+        {"chunk header cut", form(points + "POL"), 12 + points.size(), "chunk header"},
+        {"PNTS not whole points", form(chunk("PNTS", f4(1) + f4(2))), 12, "not a whole number of points"},
+        {"polygon index out of range", form(points + pols("FACE", {{{0, 1, 4}}})), polsData + 4 + 2 + 4,
+         "polygon point index 4 is out of range (4 points)"},
+        {"polygon longer than its chunk", form(points + chunk("POLS", "FACE" + u2(3) + vx(0) + vx(1))),
+         polsData + 4 + 2 + 4, "runs past the end"},
+        {"long index cut short", form(points + chunk("POLS", "FACE" + u2(3) + vx(0) + vx(1) + u2(0xFF00))),
+         polsData + 4 + 2 + 4, "runs past the end"},
+        {"polygon header cut", form(points + chunk("POLS", "FACE" + u2(1) + vx(0) + "\x01")), polsData + 8,
+         "runs past the end"},
+        {"POLS without a type", form(points + chunk("POLS", "FA")), 12 + points.size(), "no polygon type"},
+        {"selection set index out of range", form(points + pick("set", {1, 9})), polsData + 4 + 2 + 4 + 2,
+         "selection set point index 9 is out of range"},
+        {"selection set name without its end", form(points + chunk("VMAP", "PICK" + u2(0) + "name")), polsData + 6,
+         "name runs past"},
+        {"BBOX of the wrong size", form(points + chunk("BBOX", f4(0) + f4(0))), 12 + points.size(),
+         "BBOX chunk of 8 bytes, not 24"},
+        {"damage in a later layer", form(layr(0) + points + layr(1) + "PNTS" + u4(400) + points.substr(8)),
+         12 + layr(0).size() + points.size() + layr(1).size(), "PNTS chunk of 400 bytes"},
+    };
+    const ScratchDir dir;
+    const std::string path = (dir / "bad.lwo").string();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes);
+        try {
+            MeshFile::read(path);
+            ADD_FAILURE() << "read without an error";
+        } catch (const MeshFileError &error) {
+            const std::string what = error.what();
+            const std::string where = path + ": byte " + std::to_string(c.offset) + ": ";
+            EXPECT_EQ(what.substr(0, where.size()), where) << what;
+            EXPECT_NE(what.find(c.what), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(Lwo2Write, AnUnmovedFileComesBackByteForByte) {
+    // Odd-sized chunks with their padding, chunks the reader does not know, a box looser
+    // than the points, and bytes after the FORM.
+    const std::string bytes = form(chunk("TAGS", s0("Default") + s0("Odd")) + chunk("XTRA", "abc") + layr(0) +
+                                   pnts(kQuad) + bbox({-10, -10, -10}, {10, 10, 10}) + pols("FACE", {{{0, 1, 2, 3}}}) +
+                                   chunk("PTAG", "SURF" + vx(0) + u2(0)) + layr(1) + pnts(kQuad)) +
+                              "trailing";
+    const ScratchDir dir;
+    const MeshFile file = readBytesAs(dir, bytes);
+    file.write(dir / "out.lwo");
+    EXPECT_EQ(readBytes(dir / "out.lwo"), bytes);
+}
+
+TEST(Lwo2Write, AMovedPointChangesOnlyItsCoordinatesAndTheFirstLayersBox) {
+    // Each layout built twice, before and after the move: the written file must be the
+    // second, byte for byte.
+    using Build = std::string (*)(const std::vector<Point> &, const Point &, const Point &);
+    struct Case {
+        const char *name;
+        Build build;
+        bool hasBox;
+    };
+    const Case cases[] = {
+        {"a box and a second layer with its own",
+         [](const std::vector<Point> &points, const Point &min, const Point &max) {
+             return form(chunk("TAGS", s0("Default")) + layr(0) + pnts(points) + bbox(min, max) +
+                         pols("FACE", {{{0, 1, 2, 3}}}) + chunk("ODD ", "x") + layr(1) + pnts(kQuad) +
+                         bbox({0, 0, 0}, {1, 1, 0}) + pols("FACE", {{{0, 1, 2}}}));
+         },
+         true},
+        {"no box",
+         [](const std::vector<Point> &points, const Point &, const Point &) {
+             return form(layr(0) + pnts(points) + pols("FACE", {{{0, 1, 2, 3}}}) + layr(1) +
+                         bbox({0, 0, 0}, {1, 1, 0}));
+         },
+         false},
+        {"points and box before any LAYR",
+         [](const std::vector<Point> &points, const Point &min, const Point &max) {
+             return form(pnts(points) + bbox(min, max) + pols("CURV", {{{0, 1, 2, 3}, 1}}));
+         },
+         true},
+    };
+    const ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshFile file = readBytesAs(dir, c.build(kQuad, {-10, -10, -10}, {10, 10, 10}));
+        // 0.1 is no float: it is written as the nearest one.
+        file.setPosition(2, {0.1, 5, -3});
+        file.write(dir / "out.lwo");
+        std::vector<Point> moved = kQuad;
+        moved[2] = {0.1f, 5, -3};
+        EXPECT_EQ(readBytes(dir / "out.lwo"), c.build(moved, {0, 0, -3}, {1, 5, 0}));
+        const MeshFile back = MeshFile::read(dir / "out.lwo");
+        EXPECT_EQ(back.points()[2], (Position{static_cast<double>(0.1f), 5, -3}));
+        EXPECT_EQ(back.polygons(), file.polygons());
+    }
+}
+
+TEST(Lwo2Write, ACoordinateBeyondFloatRangeIsRefusedAndTheFileKept) {
+    const std::string bytes = form(layr(0) + pnts(kQuad) + bbox({0, 0, 0}, {1, 1, 0}));
+    const ScratchDir dir;
+    MeshFile file = readBytesAs(dir, bytes);
+    file.setPosition(1, {0, 1e39, 0});
+    try {
+        file.write(dir / "mesh.lwo");
+        ADD_FAILURE() << "written";
+    } catch (const MeshFileError &error) {
+        EXPECT_NE(std::string(error.what()).find((dir / "mesh.lwo").string()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(readBytes(dir / "mesh.lwo"), bytes);
+}
+
+}  // namespace
+}  // namespace quorbel::meshio::test
