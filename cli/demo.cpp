@@ -1,0 +1,93 @@
+// quorbel-host demo: every registered command on a small example mesh, with pictures.
+#include <cstdio>
+#include <iostream>
+
+#include "cli/tool.h"
+
+namespace quorbel::cli {
+
+namespace {
+
+struct Scenario {
+    const char *command;
+    const char *mesh;  // in the examples folder
+    const char *points;
+    const char *polygons;
+    const char *edges;
+    const char *panel;
+    const char *argument;
+    const char *story;  // what the picture shows
+};
+
+// One run per command, in registry order.
+const Scenario kScenarios[] = {
+    {"SetQuorbel", "pairs.obj", "0,1,2,3", nullptr, nullptr, "set:Length=1.5", "",
+     "each pair's second point pulled to 1.5 from its first"},
+    {"SetRightAngle", "corner.obj", "0,1,2", nullptr, nullptr, "key:1", "", "the corner at point 2 squared"},
+    {"SetVecByEllipseAngle", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "press:var", "",
+     "four points laid on the quarter ellipse"},
+    {"SetDivAngle", "fan.obj", "0,1,2,3,4,5", nullptr, nullptr, "", "", "three points spread over the angle"},
+    {"GetLength", "curve.lwo", nullptr, "0", nullptr, "", "20", "the curve's length, 20 samples per span"},
+    {"GetAngle", "corner.obj", nullptr, nullptr, "1-0,1-2", "", "", "the angle between two edges"},
+    {"MovPntCrvInterpPos", "hermite.obj", "0,1,2,3,4,5,6,7", nullptr, nullptr, "", "",
+     "four points moved onto the span from point 2 to point 3"},
+};
+
+}  // namespace
+
+int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
+            const std::filesystem::path &outputDirectory) {
+    std::error_code error;
+    std::filesystem::create_directories(outputDirectory, error);
+    if (error) {
+        throw UsageError(outputDirectory.string() + ": cannot be made: " + error.message());
+    }
+    int status = 0;
+    for (const standin::CommandRecord &command : module.commands()) {
+        const Scenario *scenario = nullptr;
+        for (const Scenario &candidate : kScenarios) {
+            if (command.name == candidate.command) {
+                scenario = &candidate;
+            }
+        }
+        if (scenario == nullptr) {
+            std::cout << command.name << ": no example\n";
+            continue;
+        }
+        RunOptions options;
+        options.command = scenario->command;
+        options.mesh = examples / scenario->mesh;
+        if (scenario->points != nullptr) {
+            options.selectPoints = scenario->points;
+        }
+        if (scenario->polygons != nullptr) {
+            options.selectPolygons = scenario->polygons;
+        }
+        if (scenario->edges != nullptr) {
+            options.selectEdges = scenario->edges;
+        }
+        options.panel = scenario->panel;
+        options.argument = scenario->argument;
+        options.svg = outputDirectory / (command.name + ".svg");
+        const RunReport report = runCommand(module, options);
+        std::string outcome;
+        if (report.clipboard) {
+            outcome = "measured " + *report.clipboard;
+        } else {
+            outcome = "moved " + std::to_string(report.edit == "kept" ? report.moves.size() : 0) + " points";
+        }
+        for (const standin::Message &message : report.messages) {
+            if (!message.second) {
+                outcome += ", said \"" + message.first + "\"";
+            }
+        }
+        std::cout << command.name << ": " << outcome << " (" << scenario->mesh << ": " << scenario->story << ") -> "
+                  << options.svg->string() << '\n';
+        if (report.result != QB_RESULT_OK) {
+            status = 2;
+        }
+    }
+    return status;
+}
+
+}  // namespace quorbel::cli

@@ -1,0 +1,355 @@
+// quorbel-host run: one command on a mesh file, reported as a user of the host would
+// see it, or as JSON.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "cli/json.h"
+#include "cli/tool.h"
+#include "standin/system.h"
+
+namespace quorbel::cli {
+
+namespace {
+
+using standin::Host;
+
+int parseIndex(std::string_view text, std::string_view option) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+        throw UsageError(std::string(option) + ": \"" + std::string(text) + "\" is not an index from 0");
+    }
+    return value;
+}
+
+std::vector<std::string_view> splitList(std::string_view list) {
+    std::vector<std::string_view> items;
+    while (true) {
+        const std::size_t comma = list.find(',');
+        items.push_back(list.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return items;
+        }
+        list.remove_prefix(comma + 1);
+    }
+}
+
+void checkIndex(int index, std::size_t size, std::string_view option, const char *kind) {
+    if (static_cast<std::size_t>(index) >= size) {
+        throw UsageError(std::string(option) + ": " + kind + " index " + std::to_string(index) +
+                         " is out of range (the mesh has " + std::to_string(size) + ")");
+    }
+}
+
+std::vector<int> parseIndices(std::string_view list, std::size_t size, std::string_view option, const char *kind) {
+    std::vector<int> indices;
+    for (std::string_view item : splitList(list)) {
+        const int index = parseIndex(item, option);
+        checkIndex(index, size, option, kind);
+        indices.push_back(index);
+    }
+    return indices;
+}
+
+bool closed(std::uint32_t type) { return type == QB_POLYGON_FACE || type == QB_POLYGON_PATCH; }
+
+// The sides of the file's polygons, as unordered point pairs.
+std::set<std::pair<int, int>> polygonSides(const meshio::MeshFile &file) {
+    std::set<std::pair<int, int>> sides;
+    for (const meshio::Polygon &polygon : file.polygons()) {
+        const std::size_t n = polygon.points.size();
+        const std::size_t count = closed(polygon.type) && n > 2 ? n : n - (n > 0 ? 1 : 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int a = polygon.points[i];
+            const int b = polygon.points[(i + 1) % n];
+            sides.insert({std::min(a, b), std::max(a, b)});
+        }
+    }
+    return sides;
+}
+
+std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file) {
+    constexpr std::string_view option = "--select-edges";
+    const std::set<std::pair<int, int>> sides = polygonSides(file);
+    std::vector<std::pair<int, int>> edges;
+    for (std::string_view item : splitList(list)) {
+        const std::size_t dash = item.find('-');
+        if (dash == std::string_view::npos) {
+            throw UsageError(std::string(option) + ": \"" + std::string(item) + "\" is not an edge A-B");
+        }
+        const int a = parseIndex(item.substr(0, dash), option);
+        const int b = parseIndex(item.substr(dash + 1), option);
+        checkIndex(a, file.points().size(), option, "point");
+        checkIndex(b, file.points().size(), option, "point");
+        if (sides.count({std::min(a, b), std::max(a, b)}) == 0) {
+            throw UsageError(std::string(option) + ": " + std::string(item) + " is no side of any polygon");
+        }
+        edges.emplace_back(a, b);
+    }
+    return edges;
+}
+
+std::string controlItem(const standin::ControlRecord &control) {
+    const auto index = static_cast<std::size_t>(control.integer);
+    return control.integer >= 0 && index < control.items.size() ? control.items[index]
+                                                                : std::to_string(control.integer);
+}
+
+PanelReport panelReport(const standin::PanelRecord &panel) {
+    PanelReport report{panel.title, panel.openResult.value_or(0) != 0, {}};
+    for (const auto &control : panel.controls) {
+        PanelControlValue value{control->label, control->typeName, std::nullopt, std::nullopt};
+        switch (control->typeCode) {
+        case QB_CONTROL_FLOAT: value.number = control->number; break;
+        case QB_CONTROL_ANGLE: value.number = control->number * (180.0 / 3.14159265358979323846); break;
+        case QB_CONTROL_CHOICE: value.item = controlItem(*control); break;
+        default: break;
+        }
+        report.controls.push_back(std::move(value));
+    }
+    return report;
+}
+
+const char *serviceText(standin::Op service) {
+    switch (service) {
+    case standin::Op::Error: return "error";
+    case standin::Op::Warning: return "warning";
+    default: return "info";
+    }
+}
+
+void writeText(const std::filesystem::path &path, const std::string &text) {
+    const std::filesystem::path temporary = path.string() + ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw UsageError(path.string() + ": cannot be written");
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        throw UsageError(path.string() + ": cannot be written");
+    }
+}
+
+}  // namespace
+
+RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options) {
+    if (module.find(options.command) == nullptr) {
+        std::string known;
+        for (const standin::CommandRecord &command : module.commands()) {
+            known += (known.empty() ? "" : ", ") + command.name;
+        }
+        throw UsageError("unknown command \"" + options.command + "\" (the module has " + known + ")");
+    }
+    meshio::MeshFile file = [&] {
+        try {
+            return meshio::MeshFile::read(options.mesh);
+        } catch (const meshio::MeshFileError &error) {
+            throw UsageError(error.what());
+        }
+    }();
+    if (options.output) {
+        try {
+            meshio::formatOf(*options.output);
+        } catch (const meshio::MeshFileError &error) {
+            throw UsageError(std::string("--output: ") + error.what());
+        }
+    }
+
+    Host host;
+    standin::Mesh &mesh = host.mesh();
+    for (const meshio::Position &p : file.points()) {
+        mesh.addPoint(p);
+    }
+    for (const meshio::Polygon &polygon : file.polygons()) {
+        mesh.addPolygon(polygon.type, polygon.points, polygon.flags);
+    }
+
+    if (options.selectPoints && options.selectSet) {
+        throw UsageError("give --select or --select-set, not both");
+    }
+    std::vector<int> selection;
+    if (options.selectPoints) {
+        selection = parseIndices(*options.selectPoints, file.points().size(), "--select", "point");
+    } else if (options.selectSet) {
+        const auto &sets = file.selectionSets();
+        const auto set =
+            std::find_if(sets.begin(), sets.end(), [&](const auto &s) { return s.name == *options.selectSet; });
+        if (set == sets.end()) {
+            throw UsageError("--select-set: " + options.mesh.string() + " has no selection set \"" +
+                             *options.selectSet + "\"");
+        }
+        selection = set->points;
+    }
+    for (int point : selection) {
+        mesh.selectPoint(point);
+    }
+    std::vector<int> selectedPolygons;
+    if (options.selectPolygons) {
+        selectedPolygons =
+            parseIndices(*options.selectPolygons, file.polygons().size(), "--select-polygons", "polygon");
+        for (int polygon : selectedPolygons) {
+            mesh.selectPolygon(polygon);
+        }
+    }
+    std::vector<std::pair<int, int>> edges;
+    if (options.selectEdges) {
+        edges = parseEdges(*options.selectEdges, file);
+        for (const auto &[a, b] : edges) {
+            mesh.selectEdge(mesh.addEdge(a, b));
+        }
+    }
+
+    int mode = QB_MODE_POINTS;
+    if (options.selectEdges) {
+        mode = QB_MODE_EDGES;
+    } else if (options.selectPolygons) {
+        mode = QB_MODE_POLYGONS;
+    }
+    host.setSelectionMode(options.mode.value_or(mode));
+    host.setBuild(options.build);
+    host.setArgument(options.argument);
+    try {
+        host.setPanelScript(std::string_view(options.panel));
+    } catch (const std::invalid_argument &error) {
+        throw UsageError(std::string("--panel: ") + error.what());
+    }
+
+    const std::optional<std::string> clipboardBefore = standin::clipboardText();
+    RunReport report;
+    report.command = options.command;
+    try {
+        report.result = host.run(module, options.command);
+    } catch (const std::invalid_argument &error) {
+        throw UsageError(std::string("--panel: ") + error.what());
+    }
+
+    const std::vector<int> codes = host.doneCodes();
+    report.edit = codes.empty() ? "none" : codes.back() == QB_DONE_KEEP ? "kept" : "discarded";
+    report.messages = host.messages();
+    const std::optional<std::string> clipboardAfter = standin::clipboardText();
+    const bool copied = std::any_of(report.messages.begin(), report.messages.end(),
+                                    [](const auto &m) { return m.second == std::optional<std::string>("Copied"); });
+    if (clipboardAfter != clipboardBefore || copied) {
+        report.clipboard = clipboardAfter;
+    }
+    for (const standin::Move &move : host.moves()) {
+        if (move.point != standin::kNoElement) {
+            report.moves.push_back({move.point, file.points()[static_cast<std::size_t>(move.point)], move.position});
+        }
+    }
+    if (!host.panels().empty()) {
+        report.panel = panelReport(*host.panels().front());
+    }
+
+    if (options.svg) {
+        Picture picture{options.command, file.points(), file.polygons(), selection, edges, selectedPolygons, {},
+                        std::nullopt};
+        for (const RunMove &move : report.moves) {
+            picture.moves.push_back({move.point, move.to});
+        }
+        if (report.clipboard) {
+            picture.caption = options.command + ": " + *report.clipboard;
+        }
+        writeText(*options.svg, renderSvg(picture, options.view));
+    }
+    if (options.output) {
+        if (report.edit == "kept") {
+            for (const RunMove &move : report.moves) {
+                file.setPosition(move.point, mesh.points()[static_cast<std::size_t>(move.point)].position);
+            }
+        }
+        try {
+            file.write(*options.output);
+        } catch (const meshio::MeshFileError &error) {
+            throw UsageError(error.what());
+        }
+    }
+    return report;
+}
+
+std::string describeRun(const RunReport &report) {
+    std::ostringstream text;
+    for (const standin::Message &message : report.messages) {
+        text << serviceText(message.service) << ": " << message.first;
+        if (message.second) {
+            text << " | " << *message.second;
+        }
+        text << '\n';
+    }
+    if (report.clipboard) {
+        text << "clipboard: " << *report.clipboard << '\n';
+    }
+    std::set<int> moved;
+    for (const RunMove &move : report.moves) {
+        moved.insert(move.point);
+    }
+    const bool kept = report.edit == "kept";
+    text << (kept ? moved.size() : 0) << (moved.size() == 1 && kept ? " point moved" : " points moved");
+    if (report.edit == "discarded") {
+        text << " (edit discarded)";
+    }
+    text << '\n';
+    return text.str();
+}
+
+std::string runJson(const RunReport &report) {
+    JsonWriter json;
+    json.raw("{").key("command").string(report.command);
+    json.raw(",").key("result").integer(report.result);
+    json.raw(",").key("edit").string(report.edit);
+    json.raw(",").key("messages").raw("[");
+    for (std::size_t i = 0; i < report.messages.size(); ++i) {
+        const standin::Message &message = report.messages[i];
+        json.comma(i == 0).raw("{").key("service").string(serviceText(message.service));
+        json.raw(",").key("first").string(message.first);
+        json.raw(",").key("second").optionalString(message.second).raw("}");
+    }
+    json.raw("],").key("clipboard").optionalString(report.clipboard);
+    json.raw(",").key("moves").raw("[");
+    const auto position = [&](const meshio::Position &p) {
+        json.raw("[").number(p[0]).raw(",").number(p[1]).raw(",").number(p[2]).raw("]");
+    };
+    for (std::size_t i = 0; i < report.moves.size(); ++i) {
+        json.comma(i == 0).raw("{").key("point").integer(report.moves[i].point).raw(",").key("from");
+        position(report.moves[i].from);
+        json.raw(",").key("to");
+        position(report.moves[i].to);
+        json.raw("}");
+    }
+    json.raw("],").key("panel");
+    if (!report.panel) {
+        json.raw("null");
+    } else {
+        json.raw("{").key("title").string(report.panel->title);
+        json.raw(",").key("accepted").boolean(report.panel->accepted);
+        json.raw(",").key("controls").raw("[");
+        for (std::size_t i = 0; i < report.panel->controls.size(); ++i) {
+            const PanelControlValue &control = report.panel->controls[i];
+            json.comma(i == 0).raw("{").key("label").string(control.label);
+            json.raw(",").key("type").string(control.type).raw(",").key("value");
+            if (control.number) {
+                json.number(*control.number);
+            } else {
+                json.optionalString(control.item);
+            }
+            json.raw("}");
+        }
+        json.raw("]}");
+    }
+    json.raw("}\n");
+    return json.text();
+}
+
+}  // namespace quorbel::cli

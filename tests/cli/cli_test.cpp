@@ -1,0 +1,235 @@
+// quorbel-host as a user runs it: each verb through the built program, its output, its
+// files, and its errors.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string shellQuoted(const std::string &text) {
+    std::string result = "'";
+    for (const char c : text) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+class QuorbelHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        directory_ = fs::temp_directory_path() /
+                     ("quorbel-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    Outcome host(std::initializer_list<std::string> arguments) const {
+        std::string command = shellQuoted(QUORBEL_HOST_PATH);
+        for (const std::string &argument : arguments) {
+            command += " " + shellQuoted(argument);
+        }
+        const fs::path out = directory_ / "stdout";
+        const fs::path err = directory_ / "stderr";
+        command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string()) + " </dev/null";
+        const int raw = std::system(command.c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return {status, slurp(out), slurp(err)};
+    }
+
+    static std::string example(const char *name) { return std::string(QUORBEL_EXAMPLES_DIR) + "/" + name; }
+    fs::path file(const char *name) const { return directory_ / name; }
+
+    fs::path directory_;
+};
+
+TEST_F(QuorbelHost, ListsTheRegistryInOrder) {
+    const Outcome text = host({"list"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::size_t at = 0;
+    for (const char *command : {"SetQuorbel", "SetRightAngle", "SetVecByEllipseAngle", "SetDivAngle", "GetLength",
+                                "GetAngle", "MovPntCrvInterpPos"}) {
+        const std::size_t found = text.out.find(std::string("  ") + command + " (CommandSequence)", at);
+        ASSERT_NE(found, std::string::npos) << command << " in\n" << text.out;
+        at = found;
+    }
+    EXPECT_NE(text.out.find("synchronisation word 0x04121994, version 3, machine 0x00000300"), std::string::npos);
+
+    const Outcome json = host({"list", "--json"});
+    ASSERT_EQ(json.status, 0);
+    EXPECT_NE(
+        json.out.find(R"({"name":"GetAngle","class":"CommandSequence","tags":[{"text":"Zindeltools","code":131072}]})"),
+        std::string::npos)
+        << json.out;
+}
+
+TEST_F(QuorbelHost, RunsACommandAndReportsItAsJson) {
+    const Outcome run = host(
+        {"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:1", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("command":"SetRightAngle","result":0,"edit":"kept","messages":[],"clipboard":null)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(R"("moves":[{"point":2,"from":[2.6,1.8,0],"to":[2,1.8,0]}])"), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find(
+            R"("panel":{"title":"SetRightAngle","accepted":true,"controls":[{"label":"","type":"ChoiceControl","value":"nearCB"},{"label":"rot","type":"AngleControl","value":0}]})"),
+        std::string::npos)
+        << run.out;
+}
+
+TEST_F(QuorbelHost, TellsWhatAUserWouldHaveSeen) {
+    const Outcome angle = host({"run", "GetAngle", "--mesh", example("corner.obj"), "--select-edges", "1-0,1-2"});
+    ASSERT_EQ(angle.status, 0) << angle.err;
+    EXPECT_EQ(angle.out,
+              "info: 108.434948822922 | Copied\nclipboard: 108.434948822922\n0 points moved (edit discarded)\n");
+
+    const Outcome cancelled =
+        host({"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "cancel"});
+    ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+    EXPECT_EQ(cancelled.out, "0 points moved (edit discarded)\n");
+}
+
+TEST_F(QuorbelHost, EveryCommandRunsOnAnExample) {
+    const struct {
+        std::initializer_list<std::string> arguments;
+        const char *expect;
+    } rows[] = {
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1,2,3"}, "2 points moved"},
+        {{"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:4"},
+         "1 point moved"},
+        {{"run", "SetVecByEllipseAngle", "--mesh", example("ellipse.obj"), "--select", "0,1,2,3,4,5,6", "--panel",
+          "press:var"},
+         "info: U:4, V:9, Angle 18"},
+        {{"run", "SetDivAngle", "--mesh", example("fan.obj"), "--select", "0,1,2,3,4,5"}, "info: Rot -30, Axis 0/0/-1"},
+        {{"run", "GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--arg", "20"}, "| Copied"},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,1,2,3"}, "clipboard: 6.505047558182087"},
+        {{"run", "MovPntCrvInterpPos", "--mesh", example("hermite.obj"), "--select", "0,1,2,3,4,5,6,7"},
+         "4 points moved"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(*(row.arguments.begin() + 1));
+        const Outcome run = host(row.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(row.expect), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(QuorbelHost, WritesTheEditedMeshKeepingEverythingElse) {
+    const fs::path out = file("corner.obj");
+    const Outcome run = host({"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel",
+                              "key:1", "--output", out.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string expected = slurp(example("corner.obj"));
+    const std::string oldLine = "v 2.6 1.8 0";
+    ASSERT_NE(expected.find(oldLine), std::string::npos);
+    expected.replace(expected.find(oldLine), oldLine.size(), "v 2 1.8 0");
+    EXPECT_EQ(slurp(out), expected);
+
+    // A measurement changes nothing: the LWO2 file comes back byte for byte.
+    const fs::path curve = file("curve.lwo");
+    ASSERT_EQ(
+        host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--output", curve.string()})
+            .status,
+        0);
+    EXPECT_EQ(slurp(curve), slurp(example("curve.lwo")));
+}
+
+TEST_F(QuorbelHost, DrawsAPicture) {
+    const fs::path svg = file("run.svg");
+    const Outcome run = host({"run", "MovPntCrvInterpPos", "--mesh", example("hermite.obj"), "--select",
+                              "0,1,2,3,4,5,6,7", "--svg", svg.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string picture = slurp(svg);
+    EXPECT_EQ(picture.rfind("<?xml", 0) == 0 || picture.rfind("<svg", 0) == 0, true) << picture.substr(0, 80);
+    EXPECT_NE(picture.find("</svg>"), std::string::npos);
+    EXPECT_EQ(picture.find("nan"), std::string::npos);
+}
+
+TEST_F(QuorbelHost, DemoRunsEveryCommandWithPictures) {
+    const Outcome demo = host({"demo", "--out", directory_.string()});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    for (const char *command : {"SetQuorbel", "SetRightAngle", "SetVecByEllipseAngle", "SetDivAngle", "GetLength",
+                                "GetAngle", "MovPntCrvInterpPos"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(demo.out.find(std::string(command) + ": "), std::string::npos) << demo.out;
+        EXPECT_TRUE(fs::exists(directory_ / (std::string(command) + ".svg")));
+    }
+}
+
+// Bad input of every kind: one line naming what is wrong, status 1, and no file written.
+TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
+    const std::string broken = file("broken.obj").string();
+    std::ofstream(broken) << "v 0 0 0\nv 1 0\n";
+    const std::string out = file("out.obj").string();
+    const std::string svg = file("out.svg").string();
+    const struct {
+        std::initializer_list<std::string> arguments;
+        const char *names;  // what the message must name
+    } rows[] = {
+        {{"run", "NoSuchCommand", "--mesh", example("corner.obj")}, "NoSuchCommand"},
+        {{"run", "GetLength", "--mesh", file("missing.obj").string()}, "missing.obj"},
+        {{"run", "GetLength", "--mesh", broken}, "broken.obj:2"},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,9"}, "--select"},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,x"}, "--select"},
+        {{"run", "GetAngle", "--mesh", example("corner.obj"), "--select-edges", "0-2"}, "--select-edges"},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select-polygons", "3"}, "--select-polygons"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "push:x"}, "--panel"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "set:Width=3"}, "Width"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--build", "lots"}, "--build"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--mode", "faces"}, "--mode"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select-set", "none"}, "none"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--output", file("out.txt").string()}, "out.txt"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--colour", "red"}, "--colour"},
+        {{"run", "SetQuorbel"}, "--mesh"},
+        {{"frobnicate"}, "frobnicate"},
+        {{"list", "--module", file("nothing.p").string()}, "nothing.p"},
+    };
+    for (const auto &row : rows) {
+        std::string shown;
+        for (const std::string &argument : row.arguments) {
+            shown += argument + " ";
+        }
+        SCOPED_TRACE(shown);
+        std::initializer_list<std::string> arguments = row.arguments;
+        std::vector<std::string> all(arguments.begin(), arguments.end());
+        std::string command = shellQuoted(QUORBEL_HOST_PATH);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            command += " " + shellQuoted(all[i]);
+            // Asked for every run, before the row's own options so that these win.
+            if (i == 1 && all[0] == "run") {
+                command += " --output " + shellQuoted(out) + " --svg " + shellQuoted(svg);
+            }
+        }
+        const fs::path err = directory_ / "stderr";
+        command += " >/dev/null 2>" + shellQuoted(err.string()) + " </dev/null";
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+        const std::string message = slurp(err);
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_NE(message.find(row.names), std::string::npos) << message;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(svg));
+    }
+}
+
+}  // namespace
