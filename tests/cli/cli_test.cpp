@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,61 @@ TEST_F(QuorbelHost, WritesTheEditedMeshKeepingEverythingElse) {
             .status,
         0);
     EXPECT_EQ(slurp(curve), slurp(example("curve.lwo")));
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+// Files this project did not write: a command runs on them, and they come back changed
+// only where the moved point is.
+TEST_F(QuorbelHost, RunsOnRealFilesAndWritesThemBackChangedOnlyWhereMoved) {
+    const std::string models = "/usr/share/assimp/models";
+    for (const std::string relative :
+         {"LWO/LWO2/hierarchy.lwo", "LWO/LWO2/boxuv.lwo", "OBJ/box.obj", "OBJ/WusonOBJ.obj"}) {
+        SCOPED_TRACE(relative);
+        const fs::path original = models + "/" + relative;
+        if (!fs::exists(original)) {
+            GTEST_SKIP() << original << " is missing (Debian's assimp-testmodels)";
+        }
+        const fs::path out = file("real") += original.extension();
+        const Outcome moved = host({"run", "SetQuorbel", "--mesh", original.string(), "--select", "0,1", "--panel",
+                                    "set:Length=0.25", "--output", out.string()});
+        ASSERT_EQ(moved.status, 0) << moved.err;
+        EXPECT_NE(moved.out.find("1 point moved"), std::string::npos) << moved.out;
+
+        // The moved pair now stands 0.25 apart in the written file (LWO2 keeps float32).
+        const Outcome measured = host({"run", "GetLength", "--mesh", out.string(), "--select", "0,1"});
+        ASSERT_EQ(measured.status, 0) << measured.err;
+        const std::size_t start = measured.out.find("info: ") + 6;
+        EXPECT_NEAR(std::stod(measured.out.substr(start)), 0.25, 1e-6) << measured.out;
+
+        const std::string before = slurp(original);
+        const std::string after = slurp(out);
+        if (original.extension() == ".lwo") {
+            // Same size; only the point's three coordinates and the bounding box may differ.
+            ASSERT_EQ(after.size(), before.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                differing += before[i] != after[i] ? 1u : 0u;
+            }
+            EXPECT_LE(differing, 12u + 24u);
+        } else {
+            const auto a = lines(before);
+            const auto b = lines(after);
+            ASSERT_EQ(a.size(), b.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                differing += a[i] != b[i] ? 1u : 0u;
+            }
+            EXPECT_EQ(differing, 1u);
+        }
+    }
 }
 
 TEST_F(QuorbelHost, DrawsAPicture) {
