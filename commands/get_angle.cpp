@@ -42,21 +42,18 @@ int measurePoints(QbGlobalLookup global, const QbMessageServices &messages, Meas
     collector.edit = &table;
     const int counted = edit.selectedPointCount();
     if (counted < kPointsNeeded) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     IdBuffer ids(counted);
     if (!ids) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     collector.ids = ids.data();
     collector.capacity = ids.capacity();
     collectSelectedPointIds(collector);
     // Only delivered identifiers are read.
     if (collector.count < kPointsNeeded) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     SelectedPoint arms[kPointsNeeded];
     for (int i = 0; i < kPointsNeeded; ++i) {
@@ -88,20 +85,17 @@ int measureEdges(QbGlobalLookup global, const QbMessageServices &messages, Measu
     collector.edit = &table;
     const int counted = table.countSelectedEdges(table.state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
     if (counted < kEdgesNeeded) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     IdBuffer ids(counted);
     if (!ids) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     collector.ids = ids.data();
     collector.capacity = ids.capacity();
     collectSelectedEdgeIds(collector);
     if (collector.count < kEdgesNeeded) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     // Further edges are ignored.
     const SelectedEdge e0 = readEdge(table, idAt<QbEdgeId>(ids, 0));

@@ -39,22 +39,18 @@ struct Measurement {
 int measurePoints(Measurement &m, EditGuard &edit) {
     const int counted = edit.selectedPointCount();
     if (counted < 2) {
-        m.messages.info(kTooFewPoints, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, m.messages, kTooFewPoints);
     }
     PositionBuffer positions(counted);
     if (!positions) {
-        m.messages.error(kFailed, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseWithError(edit, m.messages, kFailed);
     }
     m.collector.positions = positions.data();
     m.collector.capacity = positions.capacity();
     collectPointPositions(m.collector);
     edit.discard();
     // The open path through what the scan delivered; no closing segment.
-    const double length = polylineLength(positions.data(), m.collector.count - 1);
+    const double length = collectedPathLength(m.collector);
     reportValue(m.global, m.messages, length);
     return QB_RESULT_OK;
 }
@@ -111,35 +107,28 @@ int measurePolygon(Measurement &m, const QbCommandContext &command) {
     const QbMeshEdit &table = *edit.table();
     m.collector.edit = &table;
     if (table.polyCount(table.state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED) < 1) {
-        m.messages.info(kNoPolygon, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, m.messages, kNoPolygon);
     }
     findMeasurablePolygon(m.collector);
     const QbPolygonInfo *info =
         m.collector.polygon != nullptr ? table.polyInfo(table.state, m.collector.polygon) : nullptr;
     if (info == nullptr) {
-        m.messages.info(kNoPolygon, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, m.messages, kNoPolygon);
     }
     const int count = info->pointCount;
     const std::uint32_t flags = info->flags;
     const QbPointId *points = info->points;
     if (count < 2 || points == nullptr) {
-        m.messages.info(kOnePointPolygon, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, m.messages, kOnePointPolygon);
     }
     double length = 0.0;
     const bool measured = m.collector.polygonType == QB_POLYGON_CURVE
                               ? measureCurve(m, points, count, flags, samples, length)
                               : measureLoop(m, points, count, length);
     if (!measured) {
-        m.messages.error(kFailed, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseWithError(edit, m.messages, kFailed);
     }
+    // Here the edit is ended after the report.
     reportValue(m.global, m.messages, length);
     edit.discard();
     return QB_RESULT_OK;
@@ -154,15 +143,11 @@ int measureEdges(Measurement &m, const QbCommandContext &command) {
     m.collector.edit = &table;
     const int counted = table.countSelectedEdges(table.state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
     if (counted < 1) {
-        m.messages.info(kNoEdge, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, m.messages, kNoEdge);
     }
     RecordBuffer<SelectedEdge, kSelectedPointAlignment> edges(counted);
     if (!edges) {
-        m.messages.error(kFailed, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseWithError(edit, m.messages, kFailed);
     }
     for (int i = 0; i < counted; ++i) {
         edges.data()[i] = SelectedEdge{};

@@ -25,21 +25,18 @@ int activateMovPntCrvInterpPos(int /*version*/, QbGlobalLookup global, void *con
 
     const int counted = edit.selectedPointCount();
     if (counted < kMinimumPoints) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     RecordBuffer<QbPointId> ids(counted);
     if (!ids) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     const unsigned build = hostBuild(global);
     // Spread what the host delivered: a host that delivers fewer points than it counted
     // gets them spread evenly, or the same silent refusal as a selection that small.
     const int gathered = gatherSelectedIds(*edit.table(), build, ids.data(), ids.capacity());
     if (gathered < kMinimumPoints) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
 
     const QbPointId *id = ids.data();
@@ -47,14 +44,34 @@ int activateMovPntCrvInterpPos(int /*version*/, QbGlobalLookup global, void *con
     hermiteSpan(span, readPointPosition(*edit.table(), build, id[0]), readPointPosition(*edit.table(), build, id[1]),
                 readPointPosition(*edit.table(), build, id[2]), readPointPosition(*edit.table(), build, id[3]));
     const int moved = gathered - kControlPoints;
-    // Checked before the first move, so that the edit is never left half done.
-    bool finite = true;
-    walkSpan(span, moved, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    // Checked before the first move, so that the edit is never left half done; a bounded
+    // span cannot give a point that is not finite, and needs no checking walk.
+    bool finite = spanIsBounded(span);
     if (!finite) {
-        edit.discard();
-        return QB_RESULT_OK;
+        finite = true;
+        walkSpan(span, moved, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
     }
-    walkSpan(span, moved, [&](int i, const Vector3d &position) { edit.move(id[kControlPoints + i], position); });
+    if (!finite) {
+        return refuseSilently(edit);
+    }
+    // Handed to the host a batch at a time: a host call between every two points would
+    // leave the latency of each point's computation exposed.
+    constexpr int kBatch = 64;
+    Vector3d batch[kBatch];
+    int batched = 0;
+    const auto handOn = [&](int next) {
+        for (int j = 0; j < batched; ++j) {
+            edit.move(id[kControlPoints + next - batched + j], batch[j]);
+        }
+        batched = 0;
+    };
+    walkSpan(span, moved, [&](int i, const Vector3d &position) {
+        batch[batched++] = position;
+        if (batched == kBatch) {
+            handOn(i + 1);
+        }
+    });
+    handOn(moved);
     edit.keep();
     return QB_RESULT_OK;
 }

@@ -36,31 +36,23 @@ int activateSetDivAngle(int /*version*/, QbGlobalLookup global, void *context, v
 
     const int counted = edit.selectedPointCount();
     if (counted < kMinimumPoints) {
-        messages->info(kTooFew, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kTooFew);
     }
     RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
     if (!points) {
-        messages->error(kAllocationFailed, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseWithError(edit, *messages, kAllocationFailed);
     }
     const int gathered = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
     // A host that delivers fewer points than it counted gets the same refusal as a
     // selection that small.
     if (gathered < kMinimumPoints) {
-        messages->info(kTooFew, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kTooFew);
     }
 
     AngleDivision division{};
     const DivisionResult result = divideAngle(division, points.data(), gathered);
     if (result != DivisionResult::Placed) {
-        messages->info(result == DivisionResult::NoPlane ? kNoPlane : kOutOfRange, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, result == DivisionResult::NoPlane ? kNoPlane : kOutOfRange);
     }
     for (int k = 3; k < gathered; ++k) {
         edit.move(points.data()[k].id, positionOf(points.data()[k]));

@@ -202,41 +202,40 @@ int activateSetQuorbel(int /*version*/, QbGlobalLookup global, void *context, vo
 
     const int counted = edit.selectedPointCount();
     if (counted < kMinimumPoints) {
-        messages->info(kTooFew, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kTooFew);
     }
     RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
     if (!points) {
-        messages->error(kAllocationFailed, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseWithError(edit, *messages, kAllocationFailed);
     }
     Command command{0.0, messages, points.data(), 0, 0, build};
     command.count = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
 
     if (runOptionPanel(global, command) == 0) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     // A pairing index that names no rule pairs nothing.
     if (command.pairingMode < 0 || command.pairingMode >= kPairingModes) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     const auto mode = static_cast<PairingMode>(command.pairingMode);
-    // Checked before the first move, so that the edit is never left half done: a length
-    // typed as not a number, or one that overflows, moves nothing.
+    // Computed once into the records and checked before the first move, so that the edit
+    // is never left half done: a length typed as not a number, or one that overflows,
+    // moves nothing. No pair reads a point that an earlier pair moved, so the records can
+    // take the new positions in place.
     bool finite = true;
-    placePairs(mode, command.points, command.count, command.length,
-               [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    placePairs(mode, command.points, command.count, command.length, [&](int point, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(command.points[point], position);
+    });
     if (!finite) {
-        messages->info(kOutOfRange, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kOutOfRange);
     }
-    placePairs(mode, command.points, command.count, command.length,
-               [&](int point, const Vector3d &position) { edit.move(command.points[point].id, position); });
+    const int pairs = pairCount(mode, command.count);
+    for (int i = 0; i < pairs; ++i) {
+        const SelectedPoint &moved = command.points[pairAt(mode, command.count, i).second];
+        edit.move(moved.id, positionOf(moved));
+    }
     edit.keep();
     return QB_RESULT_OK;
 }

@@ -96,47 +96,43 @@ int activateSetRightAngle(int /*version*/, QbGlobalLookup global, void *context,
 
     const int counted = edit.selectedPointCount();
     if (counted < kMinimumPoints) {
-        messages->info(kTooFew, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kTooFew);
     }
     int modeIndex = 0;
     double phi = 0.0;
     if (runOptionPanel(global, modeIndex, phi) == 0) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     // A mode index that names no mode moves nothing.
     if (modeIndex < 0 || modeIndex >= kRightAngleModeCount) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     const auto mode = static_cast<RightAngleMode>(modeIndex);
     const bool alignsWithCorner = mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN;
     if (alignsWithCorner && counted == kMinimumPoints) {
-        messages->info(kTooFewForCorner, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kTooFewForCorner);
     }
     RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
     if (!points) {
-        messages->error(kAllocationFailed, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseWithError(edit, *messages, kAllocationFailed);
     }
     const int gathered = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
 
-    // Checked before the first move, so that the edit is never left half done.
+    // Computed once into the records and checked before the first move, so that the edit
+    // is never left half done. Each triple, and the first corner's plane, is read before
+    // any of its points is written, so the records can take the new positions in place.
     bool finite = true;
-    squareCorners(mode, points.data(), gathered, phi,
-                  [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    squareCorners(mode, points.data(), gathered, phi, [&](int point, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(points.data()[point], position);
+    });
     if (!finite) {
-        messages->info(kOutOfRange, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kOutOfRange);
     }
-    squareCorners(mode, points.data(), gathered, phi,
-                  [&](int point, const Vector3d &position) { edit.move(points.data()[point].id, position); });
+    forEachSquaredPoint(mode, gathered, [&](int point) {
+        const SelectedPoint &moved = points.data()[point];
+        edit.move(moved.id, positionOf(moved));
+    });
     if (mode == RightAngleMode::RotCB) {
         char text[32];
         static_cast<void>(std::snprintf(text, sizeof text, "%g", phi * kDegreesPerRadian));

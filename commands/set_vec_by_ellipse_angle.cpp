@@ -124,45 +124,40 @@ int activateSetVecByEllipseAngle(int /*version*/, QbGlobalLookup global, void *c
 
     const int counted = edit.selectedPointCount();
     if (counted < kMinimumPoints) {
-        messages->info(kTooFew, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kTooFew);
     }
     double step = 0.0;
     if (runOptionPanel(global, counted, step) == 0) {
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseSilently(edit);
     }
     RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
     if (!points) {
-        messages->error(kAllocationFailed, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuseWithError(edit, *messages, kAllocationFailed);
     }
     const int gathered = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
     // A host that delivers fewer points than it counted gets the same refusal as a
     // selection that small.
     if (gathered < kMinimumPoints) {
-        messages->info(kTooFew, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kTooFew);
     }
     const SelectedPoint *p = points.data();
     EllipseFrame frame{};
     if (!ellipseFrame(frame, positionOf(p[0]), positionOf(p[1]), positionOf(p[2]))) {
-        messages->info(kNoEllipse, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kNoEllipse);
     }
-    // Checked before the first move, so that the edit is never left half done.
+    // Computed once into the records (the placement reads only the frame) and checked
+    // before the first move, so that the edit is never left half done.
     bool finite = true;
-    layOnEllipse(frame, gathered, step, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    layOnEllipse(frame, gathered, step, [&](int k, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(points.data()[k], position);
+    });
     if (!finite) {
-        messages->info(kOutOfRange, nullptr);
-        edit.discard();
-        return QB_RESULT_OK;
+        return refuse(edit, *messages, kOutOfRange);
     }
-    layOnEllipse(frame, gathered, step, [&](int k, const Vector3d &position) { edit.move(p[k].id, position); });
+    for (int k = gathered - 1; k >= 3; --k) {
+        edit.move(p[k].id, positionOf(p[k]));
+    }
     edit.keep();
     points.release();
 

@@ -41,4 +41,23 @@ class EditGuard {
     QbMeshEdit *edit_;
 };
 
+// A refused run: its message shown first (info, or error for "err"; no second line),
+// then the edit discarded. Gives the activation's result.
+inline int refuse(EditGuard &edit, const QbMessageServices &messages, const char *text) {
+    messages.info(text, nullptr);
+    edit.discard();
+    return QB_RESULT_OK;
+}
+
+inline int refuseWithError(EditGuard &edit, const QbMessageServices &messages, const char *text) {
+    messages.error(text, nullptr);
+    edit.discard();
+    return QB_RESULT_OK;
+}
+
+inline int refuseSilently(EditGuard &edit) {
+    edit.discard();
+    return QB_RESULT_OK;
+}
+
 }  // namespace quorbel
