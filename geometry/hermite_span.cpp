@@ -1,5 +1,8 @@
 #include "geometry/hermite_span.h"
 
+#include <cmath>
+#include <limits>
+
 namespace quorbel {
 
 namespace {
@@ -24,14 +27,16 @@ void hermiteSpan(HermiteSpan &r_span, const Vector3d &p0, const Vector3d &p1, co
     r_span = {p1, p2, jointTangent(d01, d12), jointTangent(d12, d23)};
 }
 
-Vector3d hermitePoint(const HermiteSpan &span, double t) {
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    const double h01 = 3.0 * t2 - 2.0 * t3;
-    const double h00 = 1.0 - h01;
-    const double h10 = t3 - 2.0 * t2 + t;
-    const double h11 = t3 - t2;
-    return (span.start * h00 + span.end * h01) + (span.startTangent * h10 + span.endTangent * h11);
+bool spanIsBounded(const HermiteSpan &span) {
+    constexpr double kBound = std::numeric_limits<double>::max() / 16;
+    const Vector3d *vectors[] = {&span.start, &span.end, &span.startTangent, &span.endTangent};
+    for (const Vector3d *v : vectors) {
+        // Written so that a component that is not a number fails as well.
+        if (!(std::fabs(v->x) <= kBound && std::fabs(v->y) <= kBound && std::fabs(v->z) <= kBound)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace quorbel

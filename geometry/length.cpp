@@ -1,6 +1,10 @@
 // GetLength's measurements: point paths, sampled Hermite curves and edge sums.
 #include "geometry/length.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorbel {
 
 namespace {
@@ -35,9 +39,33 @@ Vector3d curveSample(const Vector3d &start, const Vector3d &startTangent, const 
 
 }  // namespace
 
-double polylineLength(const SelectedPoint *positions, int segments) {
-    double sum = 0.0;
-    for (int i = 0; i < segments; ++i) {
+double polylineLength(const SelectedPoint *positions, int segments, double sum) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Two segments at a time: each record's x and y are loaded and subtracted as a pair,
+    // and the two squared lengths share one square root. Lane for lane these are the
+    // scalar form's operations in its order, so the sum is the same bit for bit. (The
+    // compiler pairs nothing here by itself: a loop that ends in a scalar sum has no
+    // grouped stores for its SLP vectoriser to start from.)
+    for (; i + 1 < segments; i += 2) {
+        const __m128d a = _mm_loadu_pd(&positions[i].x);
+        const __m128d b = _mm_loadu_pd(&positions[i + 1].x);
+        const __m128d c = _mm_loadu_pd(&positions[i + 2].x);
+        const __m128d first = _mm_sub_pd(b, a);
+        const __m128d second = _mm_sub_pd(c, b);
+        const __m128d firstSquares = _mm_mul_pd(first, first);
+        const __m128d secondSquares = _mm_mul_pd(second, second);
+        const __m128d dz = _mm_set_pd(positions[i + 2].z - positions[i + 1].z, positions[i + 1].z - positions[i].z);
+        // ((dx * dx + dy * dy) + dz * dz) for both segments, as dot() adds them.
+        const __m128d squares = _mm_add_pd(
+            _mm_add_pd(_mm_unpacklo_pd(firstSquares, secondSquares), _mm_unpackhi_pd(firstSquares, secondSquares)),
+            _mm_mul_pd(dz, dz));
+        const __m128d lengths = _mm_sqrt_pd(squares);
+        sum += _mm_cvtsd_f64(lengths);
+        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(lengths, lengths));
+    }
+#endif
+    for (; i < segments; ++i) {
         sum += distance(positions[i], positions[i + 1]);
     }
     return sum;

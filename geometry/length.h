@@ -11,8 +11,10 @@
 namespace quorbel {
 
 // The sum, from 0 and in order, of |P[i + 1] - P[i]| for i = 0 .. segments - 1: the path
-// through segments + 1 positions. 0 when segments is 0 or less.
-double polylineLength(const SelectedPoint *positions, int segments);
+// through segments + 1 positions. 0 when segments is 0 or less. Given `sum`, the lengths
+// are added to it in the same order, so a path measured piece by piece, each piece
+// continuing the last one's sum, gives the same result bit for bit.
+double polylineLength(const SelectedPoint *positions, int segments, double sum = 0.0);
 
 // 3 (a - b) + c: the control point beyond a, continuing the spacing of c, b, a.
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c);

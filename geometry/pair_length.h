@@ -20,14 +20,38 @@ struct PointPair {
 };
 
 // The number of pairs of the mode for `count` gathered points (0 for count < 2).
-int pairCount(PairingMode mode, int count);
+inline int pairCount(PairingMode mode, int count) {
+    if (count < 2) {
+        return 0;
+    }
+    switch (mode) {
+    case PairingMode::Consecutive:
+    case PairingMode::Mirrored: return count >> 1;
+    case PairingMode::Circle: return count - 1;
+    }
+    return 0;
+}
 
-// The index-th pair, 0 <= index < pairCount(mode, count), in move order.
-PointPair pairAt(PairingMode mode, int count, int index);
+// The index-th pair, 0 <= index < pairCount(mode, count), in move order. Inline, as are
+// placeAtLength and pairCount: they run once per pair.
+inline PointPair pairAt(PairingMode mode, int count, int index) {
+    switch (mode) {
+    case PairingMode::Consecutive: return {2 * index, 2 * index + 1};
+    // Counted back from P[n-2]: with even n the last pair is a point with itself.
+    case PairingMode::Mirrored: return {index, count - 2 - index};
+    case PairingMode::Circle: return {0, index + 1};
+    }
+    return {0, 0};
+}
 
 // A + length * unit(B - A); when B - A has no direction it is used as it is (zero), so
 // B lands on A, its own position. A negative length puts B beyond A.
-Vector3d placeAtLength(const Vector3d &anchor, const Vector3d &moved, double length);
+inline Vector3d placeAtLength(const Vector3d &anchor, const Vector3d &moved, double length) {
+    Vector3d direction = moved - anchor;
+    // Coincident points leave the direction zero, and the moved point lands on the anchor.
+    normalize(direction, direction);
+    return anchor + direction * length;
+}
 
 // |P[k] - P[0]| for the first pair of the rule the panel preselects: k = count - 2 for
 // odd count, k = 1 for even. 0 when fewer than two points were gathered.

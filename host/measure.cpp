@@ -1,5 +1,6 @@
 #include "host/measure.h"
 
+#include "geometry/length.h"
 #include "host/gather.h"
 #include "host/services.h"
 
@@ -12,6 +13,25 @@ constexpr int kStop = 4;
 
 bool full(const MeasureCollector &collector) { return collector.count >= collector.capacity; }
 
+// The path is summed a block of positions at a time during the scan, while they are still
+// in the cache, rather than read back from memory after it.
+constexpr std::int32_t kPathBlock = 256;
+
+void measurePath(MeasureCollector &collector) {
+    const std::int32_t segments = collector.count - 1 - collector.pathSegments;
+    if (segments > 0) {
+        collector.pathLength =
+            polylineLength(collector.positions + collector.pathSegments, segments, collector.pathLength);
+        collector.pathSegments += segments;
+    }
+}
+
+void measurePathByBlocks(MeasureCollector &collector) {
+    if (collector.count % kPathBlock == 0) {
+        measurePath(collector);
+    }
+}
+
 bool measurable(std::uint32_t type) {
     return type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_BONE;
 }
@@ -22,6 +42,7 @@ int positionOfId(void *data, QbPointId id) {
         collector.positions[collector.count] = readPositionRecord(*collector.edit, collector.build, id);
         collector.positions[collector.count].id = nullptr;
         ++collector.count;
+        measurePathByBlocks(collector);
     }
     return kGoOn;
 }
@@ -31,6 +52,7 @@ int positionOfInfo(void *data, const QbPointInfo *info) {
     if ((info->flags & QB_FLAG_SELECTED) != 0 && !full(collector)) {
         collector.positions[collector.count] = {info->position[0], info->position[1], info->position[2], nullptr};
         ++collector.count;
+        measurePathByBlocks(collector);
     }
     return kGoOn;
 }
@@ -102,6 +124,11 @@ void collectPointPositions(MeasureCollector &collector) {
     } else {
         edit.pointScan(edit.state, positionOfInfo, &collector, QB_LAYERS_PRIMARY);
     }
+}
+
+double collectedPathLength(MeasureCollector &collector) {
+    measurePath(collector);
+    return collector.pathLength;
 }
 
 void findMeasurablePolygon(MeasureCollector &collector) {

@@ -24,10 +24,19 @@ struct MeasureCollector {
     std::uint32_t polygonType;
     unsigned build;
     std::int32_t capacity;
+    // The open path through `positions`, measured while they arrive: its first
+    // `pathSegments` segments sum to `pathLength`.
+    double pathLength;
+    std::int32_t pathSegments;
 };
 
-// Positions of the selected points into `positions`, in delivery order.
+// Positions of the selected points into `positions`, in delivery order, with the open path
+// through them measured on the way.
 void collectPointPositions(MeasureCollector &collector);
+
+// The open path's length through every position delivered (no closing segment), the same
+// bit for bit as polylineLength over them.
+double collectedPathLength(MeasureCollector &collector);
 
 // The first selected polygon of type FACE, CURV or BONE, by either scan; selected
 // polygons of other types are skipped. Leaves `polygon` null when there is none.

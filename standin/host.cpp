@@ -202,9 +202,7 @@ struct Thunks {
                 host.mesh_.setPosition(move.point, move.position);
             }
         }
-        session->pending.clear();
-        session->open = false;
-        host.open_ = nullptr;
+        host.endEdit(*session);
     }
 
     static int count(QbEditState state, Op op, ElementKind kind, int layers, int mode) {
@@ -498,10 +496,23 @@ QbMeshEdit *Host::beginEdit(Op op, bool fails, std::array<int, 4> args) {
     auto session = std::make_unique<Session>();
     session->host = this;
     session->table = Thunks::table(session.get());
+    session->pending = std::move(spareMoves_);
+    session->polygonPoints = std::move(sparePolygonPoints_);
     open_ = session.get();
     sessions_.push_back(std::move(session));
     calls_.back().answer = 1;
     return &open_->table;
+}
+
+void Host::endEdit(Session &session) {
+    // The session stays for the fault checks; its buffers go to the next edit, emptied, so that a host running
+    // many commands neither keeps one buffer per run nor regrows one for every run.
+    session.pending.clear();
+    session.polygonPoints.clear();
+    spareMoves_ = std::move(session.pending);
+    sparePolygonPoints_ = std::move(session.polygonPoints);
+    session.open = false;
+    open_ = nullptr;
 }
 
 void Host::message(Op service, const char *first, const char *second) {
@@ -534,9 +545,7 @@ int Host::run(const LoadedModule &module, std::string_view command) {
 
     if (open_ != nullptr) {
         fault("the activation returned with its edit still open");
-        open_->pending.clear();
-        open_->open = false;
-        open_ = nullptr;
+        endEdit(*open_);
     }
     if (result != QB_RESULT_OK && result != QB_RESULT_MISSING_SERVICE) {
         fault("the activation returned " + std::to_string(result));

@@ -169,6 +169,7 @@ class Host {
 
     void *lookup(const char *name, int useCode);
     QbMeshEdit *beginEdit(Op op, bool fails, std::array<int, 4> args);
+    void endEdit(Session &session);
     void message(Op service, const char *first, const char *second);
     int reportedCount(ElementKind kind, int actual) const;
     void fault(std::string text);
@@ -188,6 +189,9 @@ class Host {
     // record and its misuse is reported as a fault, not suffered.
     std::vector<std::unique_ptr<Session>> sessions_;
     Session *open_ = nullptr;
+    // The last ended edit's buffers, emptied, for the next edit.
+    std::vector<Move> spareMoves_;
+    std::vector<QbPointId> sparePolygonPoints_;
 
     std::vector<Call> calls_;
     std::vector<Message> messages_;

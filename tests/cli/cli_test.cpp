@@ -167,11 +167,11 @@ std::vector<std::string> lines(const std::string &text) {
 // Files this project did not write: a command runs on them, and they come back changed
 // only where the moved point is.
 TEST_F(QuorbelHost, RunsOnRealFilesAndWritesThemBackChangedOnlyWhereMoved) {
-    const std::string models = "/usr/share/assimp/models";
+    const fs::path models = "/usr/share/assimp/models";
     for (const std::string relative :
          {"LWO/LWO2/hierarchy.lwo", "LWO/LWO2/boxuv.lwo", "OBJ/box.obj", "OBJ/WusonOBJ.obj"}) {
         SCOPED_TRACE(relative);
-        const fs::path original = models + "/" + relative;
+        const fs::path original = models / relative;
         if (!fs::exists(original)) {
             GTEST_SKIP() << original << " is missing (Debian's assimp-testmodels)";
         }

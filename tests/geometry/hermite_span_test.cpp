@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -93,6 +94,40 @@ TEST(HermiteSpan, WalkStaysStrictlyInsideAndAccumulatesTheStep) {
 
 // Independent check: the curve's value and slope at its ends match P1, P2, T1 and T2,
 // measured by finite differences on random spans.
+TEST(HermiteSpan, BoundedSpanGivesOnlyFinitePoints) {
+    const double big = std::numeric_limits<double>::max() / 16;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> component(-big, big);
+    for (int trial = 0; trial < 200; ++trial) {
+        const auto v = [&] { return Vector3d{component(random), component(random), component(random)}; };
+        const HermiteSpan span{v(), v(), v(), v()};
+        ASSERT_TRUE(spanIsBounded(span));
+        for (const Vector3d &p : walk(span, 9)) {
+            EXPECT_TRUE(isFinite(p));
+        }
+    }
+    const HermiteSpan extreme{{big, -big, big}, {-big, big, -big}, {big, big, -big}, {-big, -big, big}};
+    EXPECT_TRUE(spanIsBounded(extreme));
+    for (const Vector3d &p : walk(extreme, 99)) {
+        EXPECT_TRUE(isFinite(p));
+    }
+}
+
+TEST(HermiteSpan, UnboundedOrNotANumberSpanIsNotBounded) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = std::numeric_limits<double>::max() / 8;
+    const HermiteSpan ordinary{{0, 0, 0}, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}};
+    EXPECT_TRUE(spanIsBounded(ordinary));
+    for (int member = 0; member < 4; ++member) {
+        for (double bad : {nan, huge, -huge, std::numeric_limits<double>::infinity()}) {
+            HermiteSpan span = ordinary;
+            Vector3d *vectors[] = {&span.start, &span.end, &span.startTangent, &span.endTangent};
+            vectors[member]->y = bad;
+            EXPECT_FALSE(spanIsBounded(span)) << "member " << member << " holds " << bad;
+        }
+    }
+}
+
 TEST(HermiteSpan, InterpolatesEndsAndTangents) {
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> coordinate(-5, 5);

@@ -168,6 +168,36 @@ TEST(PolylineLength, SumsInOrderFromZero) {
     EXPECT_EQ(polylineLength(points.data(), static_cast<int>(points.size()) - 1), expected);
 }
 
+TEST(PolylineLength, EveryCountAndPlacementSumsInOrderBitForBit) {
+    // Even and odd segment counts, and records not 16-byte aligned as well as aligned,
+    // over coordinates of very different sizes.
+    std::mt19937_64 random(12);
+    std::uniform_real_distribution<double> exponent(-30, 30);
+    struct alignas(16) Shifted {
+        double pad;
+        SelectedPoint points[20];  // 8 bytes past a 16-byte boundary
+    };
+    struct alignas(16) Aligned {
+        SelectedPoint points[20];
+    };
+    Shifted shifted{};
+    Aligned aligned{};
+    for (SelectedPoint *points : {aligned.points, shifted.points}) {
+        const bool offset = points == shifted.points;
+        for (int i = 0; i < 20; ++i) {
+            points[i] = {std::exp2(exponent(random)), -std::exp2(exponent(random)), std::exp2(exponent(random)),
+                         nullptr};
+        }
+        for (int segments = 0; segments < 20; ++segments) {
+            double expected = 0;
+            for (int i = 0; i < segments; ++i) {
+                expected += referenceDistance(points[i], points[i + 1]);
+            }
+            EXPECT_EQ(polylineLength(points, segments), expected) << segments << " segments, offset " << offset;
+        }
+    }
+}
+
 TEST(ExtrapolateControlPoint, ContinuesEvenSpacing) {
     const Vector3d p = extrapolateControlPoint({3, 0, 0}, {2, 0, 0}, {1, 0, 0});
     EXPECT_EQ(p.x, 4);

@@ -322,6 +322,25 @@ TEST(SquareCorners, VisitsOnlyWholeTriples) {
     }
 }
 
+TEST(SquareCorners, SquaredPointsAreTheVisitedOnesInOrder) {
+    const auto points = records({{2, 1, 1}, {1, 1, 1}, {1, 2, 1}, {3, 4, 5}, {0, 0, 0}, {1, 0, 2}, {4, 4, 4}});
+    for (int m = 0; m < kRightAngleModeCount; ++m) {
+        const auto mode = static_cast<RightAngleMode>(m);
+        for (std::size_t count = 0; count <= points.size(); ++count) {
+            SCOPED_TRACE(::testing::Message() << "mode " << m << ", " << count << " points");
+            const std::vector<SelectedPoint> gathered(points.begin(),
+                                                      points.begin() + static_cast<std::ptrdiff_t>(count));
+            std::vector<int> visited;
+            for (const Visit &visit : square(mode, gathered)) {
+                visited.push_back(visit.index);
+            }
+            std::vector<int> squared;
+            forEachSquaredPoint(mode, static_cast<int>(count), [&](int point) { squared.push_back(point); });
+            EXPECT_EQ(squared, visited);
+        }
+    }
+}
+
 TEST(SquareCorners, EachTripleSquaredFromItsOwnPoints) {
     // The second triple is the first moved by (10, 0, 0) and turned a quarter about z.
     const auto points = records({{2, 0, 0}, {0, 0, 0}, {1, 1, 0}, {10, 2, 0}, {10, 0, 0}, {9, 1, 0}});
