@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes curve.lwo: one layer with a curve of five points, for GetLength's example."""
+"""Writes curve.lwo: one layer with a curve of five points, for GetLength's example, and a
+point selection set "ends" of points 0, 4 and 2 in that order."""
 import struct
 
 
@@ -20,6 +21,7 @@ body = (
     + chunk(b"PNTS", pnts)
     + chunk(b"BBOX", struct.pack(">6f", *lo, *hi))
     + chunk(b"POLS", pols)
+    + chunk(b"VMAP", b"PICK" + struct.pack(">H", 0) + b"ends\0\0" + struct.pack(">HHH", 0, 4, 2))
 )
 with open("curve.lwo", "wb") as out:
     out.write(b"FORM" + struct.pack(">I", len(body)) + body)

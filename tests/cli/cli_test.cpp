@@ -135,6 +135,13 @@ TEST_F(QuorbelHost, EveryCommandRunsOnAnExample) {
     }
 }
 
+TEST_F(QuorbelHost, SelectsTheMeshsOwnSelectionSet) {
+    // "ends" holds points 0, 4 and 2, in that order: the path runs 4 out and 2 back.
+    const Outcome run = host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-set", "ends"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "info: 6 | Copied\nclipboard: 6\n0 points moved (edit discarded)\n");
+}
+
 TEST_F(QuorbelHost, WritesTheEditedMeshKeepingEverythingElse) {
     const fs::path out = file("corner.obj");
     const Outcome run = host({"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel",
