@@ -26,6 +26,7 @@ struct System {
     HWND owner = nullptr;
     Block *text = nullptr;  // the clipboard's CF_TEXT block, owned by the clipboard
     std::set<Block *> blocks;
+    int emptied = 0;  // EmptyClipboard calls that succeeded
 };
 
 System &windowsState() {
@@ -115,6 +116,7 @@ BOOL EmptyClipboard() {
         release(old);
     }
     s.owner = s.opener;
+    ++s.emptied;
     return 1;
 }
 
@@ -184,6 +186,8 @@ void clearClipboard() {
 }
 
 bool clipboardOpen() { return windowsState().open; }
+
+int clipboardEmptied() { return windowsState().emptied; }
 
 int liveGlobalBlocks() {
     const System &s = windowsState();

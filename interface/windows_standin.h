@@ -26,6 +26,8 @@ QUORBEL_WINDOWS_API HWND clipboardOwner();
 QUORBEL_WINDOWS_API void clearClipboard();
 // Whether some window has the clipboard open now.
 QUORBEL_WINDOWS_API bool clipboardOpen();
+// How many times the clipboard was emptied, as every replacement of its content begins.
+QUORBEL_WINDOWS_API int clipboardEmptied();
 
 // Blocks from GlobalAlloc neither freed nor handed to the clipboard.
 QUORBEL_WINDOWS_API int liveGlobalBlocks();

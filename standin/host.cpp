@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "standin/module.h"
 #include "standin/system.h"
@@ -32,6 +33,9 @@ int decode(const void *id, ElementKind kind, const Elements &elements) {
     const std::uint64_t index = (raw & kIndexMask) - 1;
     return index < elements.size() ? static_cast<int>(index) : kNoElement;
 }
+
+// Late calls made while no activation ran.
+std::vector<std::string> gLateCalls;
 
 bool finite(const Position &p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
@@ -121,7 +125,8 @@ struct Thunks {
         }
         const bool stale = std::any_of(host->sessions_.begin(), host->sessions_.end(),
                                        [&](const auto &s) { return s.get() == session; });
-        host->fault(std::string(opName(op)) + (stale ? " called after the edit was ended"
+        host->fault(FaultKind::Edit,
+                    std::string(opName(op)) + (stale ? " called after the edit was ended"
                                                      : " called with an edit state the host did not hand out"));
         return nullptr;
     }
@@ -130,7 +135,8 @@ struct Thunks {
 
     static void expectArgs(Session &session, Op op, std::array<int, 4> args, std::array<int, 4> expected) {
         if (args != expected) {
-            session.host->fault(std::string(opName(op)) + " called with other arguments than the host expects");
+            session.host->fault(FaultKind::Edit,
+                                std::string(opName(op)) + " called with other arguments than the host expects");
         }
     }
 
@@ -144,7 +150,8 @@ struct Thunks {
         case ElementKind::Edge: index = decode(id, kind, mesh.edges()); break;
         }
         if (index == kNoElement) {
-            session.host->fault(std::string(opName(op)) + " called with an identifier the host did not hand out");
+            session.host->fault(op == Op::PntMove ? FaultKind::Move : FaultKind::Edit,
+                                std::string(opName(op)) + " called with an identifier the host did not hand out");
         }
         last(session).element = index;
         return index;
@@ -153,7 +160,11 @@ struct Thunks {
     // ---- Global services ----
 
     static void *lookup(const char *name, int useCode) {
-        return gCurrent != nullptr ? gCurrent->lookup(name, useCode) : nullptr;
+        if (gCurrent == nullptr) {
+            lateCall("the global look-up");
+            return nullptr;
+        }
+        return gCurrent->lookup(name, useCode);
     }
 
     static void info(const char *first, const char *second) { message(Op::Info, first, second); }
@@ -195,7 +206,8 @@ struct Thunks {
         }
         Host &host = *session->host;
         if ((code != QB_DONE_KEEP && code != QB_DONE_DISCARD) || reserved != 0) {
-            host.fault("done called with code " + std::to_string(code) + " and " + std::to_string(reserved));
+            host.fault(FaultKind::Edit,
+                       "done called with code " + std::to_string(code) + " and " + std::to_string(reserved));
         }
         if (code == QB_DONE_KEEP) {
             for (const Move &move : session->pending) {
@@ -383,7 +395,7 @@ struct Thunks {
         last(*session).position = p;
         const int index = element(*session, id, ElementKind::Point, Op::PntMove);
         if (!finite(p)) {
-            session->host->fault("pntMove called with a non-finite position");
+            session->host->fault(FaultKind::Move, "pntMove called with a non-finite position");
             return 1;
         }
         if (index == kNoElement) {
@@ -416,10 +428,82 @@ struct Thunks {
     }
 };
 
-namespace {
+// What a table holds once its activation has returned: every entry records the call
+// as a fault and does nothing.
+struct Traps {
+    static void done(QbEditState, int, int) { lateCall("done"); }
+    static int pointCount(QbEditState, int, int) { return late("pointCount", 0); }
+    static int polyCount(QbEditState, int, int) { return late("polyCount", 0); }
+    static int countSelectedEdges(QbEditState, int, int) { return late("countSelectedEdges", 0); }
+    static int pointScan(QbEditState, QbPointScanFunc, void *, int) { return late("pointScan", 1); }
+    static int polyScan(QbEditState, QbPolygonScanFunc, void *, int) { return late("polyScan", 1); }
+    static int scanSelectedPoints(QbEditState, QbPointIdScanFunc, void *, int, int) {
+        return late("scanSelectedPoints", 1);
+    }
+    static int scanSelectedEdges(QbEditState, QbEdgeIdScanFunc, void *, int, int) {
+        return late("scanSelectedEdges", 1);
+    }
+    static int scanSelectedPolygons(QbEditState, QbPolygonIdScanFunc, void *, int, int) {
+        return late("scanSelectedPolygons", 1);
+    }
+    static const QbPointInfo *pointInfo(QbEditState, QbPointId) {
+        return late<const QbPointInfo *>("pointInfo", nullptr);
+    }
+    static const QbPolygonInfo *polyInfo(QbEditState, QbPolygonId) {
+        return late<const QbPolygonInfo *>("polyInfo", nullptr);
+    }
+    static std::uint32_t polygonType(QbEditState, QbPolygonId) { return late<std::uint32_t>("polygonType", 0); }
+    static QbPointId edgeStartPoint(QbEditState, QbEdgeId) { return late<QbPointId>("edgeStartPoint", nullptr); }
+    static QbPointId edgeEndPoint(QbEditState, QbEdgeId) { return late<QbPointId>("edgeEndPoint", nullptr); }
+    static int pointPosition(QbEditState, QbPointId, double *) { return late("pointPosition", 1); }
+    static int pntMove(QbEditState, QbPointId, const double *) { return late("pntMove", 1); }
 
-constexpr QbMessageServices kMessageServices = {Thunks::info, Thunks::error, Thunks::warning};
-constexpr QbStateQuery kStateQuery = {Thunks::mode};
+    static QbMeshEdit *editBegin(int, int, int) { return late<QbMeshEdit *>("editBegin", nullptr); }
+    static QbMeshEdit *editBeginEx(int, int, int, int) { return late<QbMeshEdit *>("editBeginEx", nullptr); }
+    static void info(const char *, const char *) { lateCall("info"); }
+    static void error(const char *, const char *) { lateCall("error"); }
+    static void warning(const char *, const char *) { lateCall("warning"); }
+    static int mode(int) { return late("mode", 0); }
+
+    template <class Answer>
+    static Answer late(const char *operation, Answer answer) {
+        lateCall(operation);
+        return answer;
+    }
+
+    static QbMeshEdit table(QbEditState state) {
+        return {state,         done,     pointCount,         polyCount,         countSelectedEdges,
+                pointScan,     polyScan, scanSelectedPoints, scanSelectedEdges, scanSelectedPolygons,
+                pointInfo,     polyInfo, polygonType,        edgeStartPoint,    edgeEndPoint,
+                pointPosition, pntMove};
+    }
+};
+
+void lateCall(const char *operation) {
+    std::string text = std::string(operation) + " called through a table of an activation that had returned";
+    if (gCurrent != nullptr) {
+        gCurrent->fault(FaultKind::Late, std::move(text));
+    } else {
+        gLateCalls.push_back(std::move(text));
+    }
+}
+
+std::vector<std::string> Host::takeLateCalls() { return std::exchange(gLateCalls, {}); }
+
+const char *faultKindName(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::Edit: return "edit";
+    case FaultKind::Move: return "move";
+    case FaultKind::Service: return "service";
+    case FaultKind::Panel: return "panel";
+    case FaultKind::Result: return "result";
+    case FaultKind::Message: return "message";
+    case FaultKind::Late: return "late";
+    }
+    return "?";
+}
+
+namespace {
 
 // Bits around the build in the product word, so that a module reading more than the
 // build's bits gets a wrong build and the tests notice.
@@ -429,14 +513,21 @@ constexpr std::uintptr_t kProductWordOtherBits = 0x5A5A'0000'0B05'000Fu;
 
 Host::Host() {
     context_.argument = argument_.c_str();
-    context_.editBegin = Thunks::editBegin;
-    context_.editBeginEx = Thunks::editBeginEx;
+    setTrapTables(true);
     // The instance is not used by the module: a recognisable value no system gives out.
     display_.instance = reinterpret_cast<void *>(std::uintptr_t{0x1D});
     display_.window = hostWindow();
 }
 
 Host::~Host() = default;
+
+void Host::setTrapTables(bool traps) {
+    context_.editBegin = traps ? Traps::editBegin : Thunks::editBegin;
+    context_.editBeginEx = traps ? Traps::editBeginEx : Thunks::editBeginEx;
+    messageServices_ = traps ? QbMessageServices{Traps::info, Traps::error, Traps::warning}
+                             : QbMessageServices{Thunks::info, Thunks::error, Thunks::warning};
+    stateQuery_.mode = traps ? Traps::mode : Thunks::mode;
+}
 
 std::uintptr_t Host::productInfoWord() const {
     return (kProductWordOtherBits & ~std::uintptr_t{QB_PRODUCT_BUILD_MASK}) |
@@ -455,7 +546,10 @@ int Host::reportedCount(ElementKind kind, int actual) const {
     return reportedCounts_[static_cast<std::size_t>(kind)].value_or(actual);
 }
 
-void Host::fault(std::string text) { faults_.push_back(std::move(text)); }
+void Host::fault(FaultKind kind, std::string text) {
+    faults_.push_back(std::move(text));
+    faultKinds_.push_back(kind);
+}
 
 void *Host::lookup(const char *name, int useCode) {
     const std::string_view wanted = name != nullptr ? name : "";
@@ -464,15 +558,16 @@ void *Host::lookup(const char *name, int useCode) {
     const int element = known != kAllServices.end() ? static_cast<int>(*known) : kNoElement;
     calls_.push_back({Op::Lookup, {useCode}, element, {}, 0});
     if (useCode != QB_USE_CODE) {
-        fault("look-up of \"" + std::string(wanted) + "\" with use code " + std::to_string(useCode));
+        fault(FaultKind::Service,
+              "look-up of \"" + std::string(wanted) + "\" with use code " + std::to_string(useCode));
     }
     if (known == kAllServices.end() || !offers(*known)) {
         return nullptr;
     }
     switch (*known) {
-    case Service::Messages: return const_cast<QbMessageServices *>(&kMessageServices);
+    case Service::Messages: return &messageServices_;
     case Service::ProductInfo: return reinterpret_cast<void *>(productInfoWord());
-    case Service::StateQuery: return const_cast<QbStateQuery *>(&kStateQuery);
+    case Service::StateQuery: return &stateQuery_;
     case Service::HostDisplay: return &display_;
     case Service::Panels: return panels_.services();
     }
@@ -484,13 +579,13 @@ QbMeshEdit *Host::beginEdit(Op op, bool fails, std::array<int, 4> args) {
     const std::array<int, 4> expected = op == Op::EditBegin ? std::array<int, 4>{0, 0, QB_EDIT_SELECT_MODE}
                                                             : std::array<int, 4>{0, 0, 0, QB_EDIT_SELECT_MODE};
     if (args != expected) {
-        fault(std::string(opName(op)) + " called with other arguments than the host expects");
+        fault(FaultKind::Edit, std::string(opName(op)) + " called with other arguments than the host expects");
     }
     if (fails) {
         return nullptr;
     }
     if (open_ != nullptr) {
-        fault(std::string(opName(op)) + " called while another edit is open");
+        fault(FaultKind::Edit, std::string(opName(op)) + " called while another edit is open");
         return nullptr;
     }
     auto session = std::make_unique<Session>();
@@ -517,7 +612,7 @@ void Host::endEdit(Session &session) {
 
 void Host::message(Op service, const char *first, const char *second) {
     if (first == nullptr) {
-        fault(std::string(opName(service)) + " called without a first text");
+        fault(FaultKind::Message, std::string(opName(service)) + " called without a first text");
     }
     calls_.push_back({service, {}, static_cast<int>(messages_.size()), {}, 0});
     messages_.push_back({service, first != nullptr ? first : "",
@@ -535,20 +630,27 @@ int Host::run(const LoadedModule &module, std::string_view command) {
     calls_.clear();
     messages_.clear();
     faults_.clear();
+    faultKinds_.clear();
     context_.argument = argument_.c_str();
 
+    const std::size_t firstSession = sessions_.size();
     gCurrent = this;
+    setTrapTables(false);
     panels_.beginRun();
     const int result = record->activate(kInterfaceVersion, Thunks::lookup, &context_, nullptr);
     panels_.endRun();
+    setTrapTables(true);
     gCurrent = nullptr;
 
     if (open_ != nullptr) {
-        fault("the activation returned with its edit still open");
+        fault(FaultKind::Edit, "the activation returned with its edit still open");
         endEdit(*open_);
     }
+    for (std::size_t i = firstSession; i < sessions_.size(); ++i) {
+        sessions_[i]->table = Traps::table(sessions_[i]->table.state);
+    }
     if (result != QB_RESULT_OK && result != QB_RESULT_MISSING_SERVICE) {
-        fault("the activation returned " + std::to_string(result));
+        fault(FaultKind::Result, "the activation returned " + std::to_string(result));
     }
     if (!panels_.scriptError().empty()) {
         throw std::invalid_argument(panels_.scriptError());

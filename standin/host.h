@@ -18,6 +18,9 @@ namespace quorbel::standin {
 
 class LoadedModule;
 
+// Records a call that reached a trap: a table entry of an activation that had returned.
+void lateCall(const char *operation);
+
 // The global services, looked up by name.
 enum class Service { Messages, ProductInfo, StateQuery, Panels, HostDisplay };
 inline constexpr std::array<Service, 5> kAllServices = {Service::Messages, Service::ProductInfo, Service::StateQuery,
@@ -92,6 +95,18 @@ struct Move {
     Position position;
 };
 
+// What a protocol fault broke, so that a validator can tell its checks apart.
+enum class FaultKind : std::uint8_t {
+    Edit,     // an edit call out of place: outside an edit, after done, wrong arguments
+    Move,     // a pntMove of a non-finite position or of a point the host did not hand out
+    Service,  // a look-up with another use code
+    Panel,    // a panel or control used out of place
+    Result,   // an activation result other than 0 or 2
+    Message,  // a message without its text
+    Late,     // a call through a table of an activation that had already returned
+};
+const char *faultKindName(FaultKind kind);
+
 // Identifiers the host hands out: the element's mesh index tagged with its kind, so a
 // point identifier passed where an edge is expected is caught.
 QbPointId pointId(int index);
@@ -155,6 +170,13 @@ class Host {
     // Protocol violations seen: calls outside an open edit, unknown identifiers,
     // non-finite moves, an edit left open, a second done. Empty for a sound module.
     const std::vector<std::string> &faults() const { return faults_; }
+    // What each of faults() broke, in the same order.
+    const std::vector<FaultKind> &faultKinds() const { return faultKinds_; }
+
+    // Calls through a kept table that arrived while no activation ran (from another
+    // thread, or the module's shutdown), taken from the record. Those arriving during
+    // a later activation are that run's faults, of kind Late.
+    static std::vector<std::string> takeLateCalls();
 
     // Derived from calls(): the pntMove calls in order, and the codes done was given.
     std::vector<Move> moves() const;
@@ -166,13 +188,16 @@ class Host {
 
   private:
     friend struct Thunks;
+    friend struct Traps;
+    friend void lateCall(const char *operation);
 
     void *lookup(const char *name, int useCode);
     QbMeshEdit *beginEdit(Op op, bool fails, std::array<int, 4> args);
     void endEdit(Session &session);
     void message(Op service, const char *first, const char *second);
     int reportedCount(ElementKind kind, int actual) const;
-    void fault(std::string text);
+    void fault(FaultKind kind, std::string text);
+    void setTrapTables(bool traps);
 
     Mesh mesh_;
     unsigned build_ = kDefaultBuild;
@@ -183,7 +208,11 @@ class Host {
     bool editBeginExFails_ = false;
     std::array<std::optional<int>, 3> reportedCounts_{};
 
+    // Handed to the module during an activation; between activations their entries are
+    // traps, so that a module calling through a table it kept is caught.
     QbCommandContext context_{};
+    QbMessageServices messageServices_{};
+    QbStateQuery stateQuery_{};
     QbHostDisplayInfo display_{};
     // Sessions live as long as the host, so a stale edit table still reaches a live
     // record and its misuse is reported as a fault, not suffered.
@@ -196,7 +225,8 @@ class Host {
     std::vector<Call> calls_;
     std::vector<Message> messages_;
     std::vector<std::string> faults_;
-    PanelSystem panels_{calls_, [this](std::string text) { fault(std::move(text)); }};
+    std::vector<FaultKind> faultKinds_;
+    PanelSystem panels_{calls_, [this](std::string text) { fault(FaultKind::Panel, std::move(text)); }};
 };
 
 }  // namespace quorbel::standin

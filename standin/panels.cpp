@@ -336,28 +336,60 @@ struct PanelThunks {
     }
 };
 
+// The panel services and controls between runs: every entry records a late call.
+struct PanelTraps {
+    static QbPanel create(const char *, void *) {
+        lateCall("create");
+        return nullptr;
+    }
+    static void destroy(QbPanel) { lateCall("destroy"); }
+    static QbControl *addControl(QbPanel, const char *, const QbControlDescription *, const char *) {
+        lateCall("addControl");
+        return nullptr;
+    }
+    static void setPanel(QbPanel, int, void *) { lateCall("panel set"); }
+    static int open(QbPanel, int) {
+        lateCall("open");
+        return 0;
+    }
+    static void close(QbPanel) { lateCall("close"); }
+    static void get(QbControl *, int, QbValue *) { lateCall("control get"); }
+    static void set(QbControl *, int, QbValue *) { lateCall("control set"); }
+};
+
 PanelSystem::PanelSystem(std::vector<Call> &calls, FaultSink fault) : calls_(calls), fault_(std::move(fault)) {
-    services_.create = PanelThunks::create;
-    services_.destroy = PanelThunks::destroy;
-    services_.addControl = PanelThunks::addControl;
-    services_.set = PanelThunks::setPanel;
-    services_.open = PanelThunks::open;
-    services_.close = PanelThunks::close;
+    setTraps(true);
+}
+
+void PanelSystem::setTraps(bool traps) {
+    services_.create = traps ? PanelTraps::create : PanelThunks::create;
+    services_.destroy = traps ? PanelTraps::destroy : PanelThunks::destroy;
+    services_.addControl = traps ? PanelTraps::addControl : PanelThunks::addControl;
+    services_.set = traps ? PanelTraps::setPanel : PanelThunks::setPanel;
+    services_.open = traps ? PanelTraps::open : PanelThunks::open;
+    services_.close = traps ? PanelTraps::close : PanelThunks::close;
 }
 
 void PanelSystem::beginRun() {
+    retired_ = std::move(panels_);
     panels_.clear();
     scriptError_.clear();
     services_.userData = nullptr;
     services_.globalLookup = nullptr;
+    setTraps(false);
     gCurrentPanels = this;
 }
 
 void PanelSystem::endRun() {
     gCurrentPanels = nullptr;
+    setTraps(true);
     for (const auto &panel : panels_) {
         if (!panel->destroyed) {
             fault("panel \"" + panel->title + "\" was not destroyed");
+        }
+        for (const auto &control : panel->controls) {
+            control->control.get = PanelTraps::get;
+            control->control.set = PanelTraps::set;
         }
     }
 }
@@ -414,6 +446,10 @@ int PanelSystem::play(PanelRecord &panel) {
     panel.openFlags = calls_.back().args[0];
     if (panel.openFunc != nullptr) {
         panel.openFunc(reinterpret_cast<QbPanel>(&panel), panel.userData);
+    }
+    for (const auto &control : panel.controls) {
+        control->integerAtOpen = control->integer;
+        control->numberAtOpen = control->number;
     }
     int result = 1;
     for (const PanelAction &action : script_) {

@@ -54,6 +54,9 @@ struct ControlRecord {
     void *userData = nullptr;
     QbControlEventFunc event = nullptr;
     int activations = 0;  // tag 21 sets: the field took the keyboard focus
+    // The value as the panel opened, before the user touched it: what the module set.
+    int integerAtOpen = 0;
+    double numberAtOpen = 0;
 
     bool holdsNumber() const { return typeCode == QB_CONTROL_FLOAT || typeCode == QB_CONTROL_ANGLE; }
 
@@ -110,6 +113,7 @@ class PanelSystem {
     friend struct PanelThunks;
 
     void fault(std::string text) { fault_(std::move(text)); }
+    void setTraps(bool traps);
     bool usable(const PanelRecord *panel, const char *operation);
     int play(PanelRecord &panel);
     void setByUser(ControlRecord &control, const std::string &value);
@@ -120,6 +124,10 @@ class PanelSystem {
     std::vector<PanelAction> script_;
     bool createFails_ = false;
     std::vector<std::unique_ptr<PanelRecord>> panels_;
+    // The previous run's panels, kept one run longer with their controls' entries made
+    // traps, so that a control kept past its run is caught rather than reaching freed
+    // memory.
+    std::vector<std::unique_ptr<PanelRecord>> retired_;
     std::string scriptError_;
 };
 

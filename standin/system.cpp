@@ -50,6 +50,8 @@ void *clipboardOwner() { return GetClipboardOwner(); }
 
 std::optional<int> liveGlobalBlocks() { return std::nullopt; }
 
+std::optional<int> clipboardReplacements() { return std::nullopt; }
+
 // A thread of its own with a window of its own: Windows refuses OpenClipboard to any
 // other thread while this one has the clipboard open.
 struct ClipboardHold::Holder {
@@ -98,6 +100,8 @@ std::optional<std::string> clipboardText() { return windows_standin::clipboardTe
 void *clipboardOwner() { return windows_standin::clipboardOwner(); }
 
 std::optional<int> liveGlobalBlocks() { return windows_standin::liveGlobalBlocks(); }
+
+std::optional<int> clipboardReplacements() { return windows_standin::clipboardEmptied(); }
 
 struct ClipboardHold::Holder {
     Holder() { windows_standin::setClipboardHeldByOther(true); }

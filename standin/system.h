@@ -19,6 +19,10 @@ void setClipboardText(const std::string &text);
 // The window that last emptied the clipboard.
 void *clipboardOwner();
 
+// How many times the clipboard's content was replaced so far (each replacement
+// empties it first); nullopt where the system does not tell (Windows).
+std::optional<int> clipboardReplacements();
+
 // Global memory blocks allocated and neither freed nor handed to the clipboard;
 // nullopt where the system does not tell (Windows).
 std::optional<int> liveGlobalBlocks();

@@ -2,6 +2,7 @@
 // the probe module.
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/host.h"
@@ -87,31 +88,45 @@ TEST_F(StandinProtocol, AScanEndsWhenTheCallbackSaysSo) {
 }
 
 TEST_F(StandinProtocol, ReportsEveryBreachAsAFault) {
+    using standin::FaultKind;
     const struct {
         const char *argument;
         const char *fault;
+        FaultKind kind;
     } rows[] = {
-        {"use-code", "with use code 1"},
-        {"result", "the activation returned 7"},
-        {"leave-open", "edit still open"},
-        {"nan-move", "non-finite position"},
-        {"unknown-id", "identifier the host did not hand out"},
-        {"second-edit", "while another edit is open"},
-        {"done-code", "done called with code 1"},
-        {"after-done", "pntMove called after the edit was ended"},
-        {"done-twice", "done called after the edit was ended"},
+        {"use-code", "with use code 1", FaultKind::Service},
+        {"result", "the activation returned 7", FaultKind::Result},
+        {"leave-open", "edit still open", FaultKind::Edit},
+        {"nan-move", "non-finite position", FaultKind::Move},
+        {"unknown-id", "pntMove called with an identifier the host did not hand out", FaultKind::Move},
+        {"second-edit", "while another edit is open", FaultKind::Edit},
+        {"done-code", "done called with code 1", FaultKind::Edit},
+        {"after-done", "pntMove called after the edit was ended", FaultKind::Edit},
+        {"done-twice", "done called after the edit was ended", FaultKind::Edit},
+        // The tables kept from the "keep-tables" run before it: every one a trap now.
+        {"use-kept", "pointCount called through a table of an activation that had returned", FaultKind::Late},
+        {"use-kept", "info called through a table of an activation that had returned", FaultKind::Late},
+        {"use-kept", "editBegin called through a table of an activation that had returned", FaultKind::Late},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.argument);
         host_.mesh() = {};
         host_.mesh().selectPoint(host_.mesh().addPoint({1, 1, 1}));
+        if (std::string_view(row.argument) == "use-kept") {
+            host_.setArgument("keep-tables");
+            host_.run(probe_, "ProbeFault");
+            ASSERT_TRUE(host_.faults().empty());
+        }
         host_.setArgument(row.argument);
         host_.run(probe_, "ProbeFault");
         std::string faults;
-        for (const std::string &fault : host_.faults()) {
-            faults += fault + "\n";
+        bool kindSeen = false;
+        for (std::size_t i = 0; i < host_.faults().size(); ++i) {
+            faults += host_.faults()[i] + "\n";
+            kindSeen = kindSeen ||
+                       (host_.faults()[i].find(row.fault) != std::string::npos && host_.faultKinds()[i] == row.kind);
         }
-        EXPECT_NE(faults.find(row.fault), std::string::npos) << faults;
+        EXPECT_TRUE(kindSeen) << faults;
         // A breach changes nothing: no move of a broken edit reaches the mesh.
         EXPECT_EQ(host_.mesh().points()[0].position, (standin::Position{1, 1, 1}));
     }

@@ -104,10 +104,29 @@ int activateScan(int, QbGlobalLookup global, void *context, void *) {
     return QB_RESULT_OK;
 }
 
+// What "keep-tables" kept for "use-kept" to call in a later activation.
+struct KeptTables {
+    QbGlobalLookup global = nullptr;
+    const QbCommandContext *command = nullptr;
+    const QbMeshEdit *edit = nullptr;
+    const QbMessageServices *messages = nullptr;
+};
+KeptTables gKept;
+
 // Breaks the protocol as the argument names it.
 int activateFault(int, QbGlobalLookup global, void *context, void *) {
     const auto &command = *static_cast<const QbCommandContext *>(context);
     const std::string_view fault = command.argument;
+    if (fault == "use-kept") {
+        if (gKept.edit == nullptr) {
+            return QB_RESULT_MISSING_SERVICE;
+        }
+        gKept.edit->pointCount(gKept.edit->state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
+        gKept.messages->info("kept", nullptr);
+        gKept.command->editBegin(0, 0, QB_EDIT_SELECT_MODE);
+        gKept.global(QB_SERVICE_MESSAGES, QB_USE_CODE);
+        return QB_RESULT_OK;
+    }
     if (fault == "use-code") {
         global(QB_SERVICE_MESSAGES, 1);
         return QB_RESULT_OK;
@@ -120,6 +139,10 @@ int activateFault(int, QbGlobalLookup global, void *context, void *) {
         return QB_RESULT_MISSING_SERVICE;
     }
     const double origin[3] = {0, 0, 0};
+    if (fault == "keep-tables") {
+        gKept = {global, &command, edit,
+                 static_cast<const QbMessageServices *>(global(QB_SERVICE_MESSAGES, QB_USE_CODE))};
+    }
     if (fault == "leave-open") {
         edit->pntMove(edit->state, firstSelectedPoint(*edit), origin);
         return QB_RESULT_OK;
