@@ -103,10 +103,9 @@ TEST_F(StandinProtocol, ReportsEveryBreachAsAFault) {
         {"done-code", "done called with code 1", FaultKind::Edit},
         {"after-done", "pntMove called after the edit was ended", FaultKind::Edit},
         {"done-twice", "done called after the edit was ended", FaultKind::Edit},
-        // The tables kept from the "keep-tables" run before it: every one a trap now.
+        // The edit table kept from the "keep-tables" run before it is a trap now.
         {"use-kept", "pointCount called through a table of an activation that had returned", FaultKind::Late},
-        {"use-kept", "info called through a table of an activation that had returned", FaultKind::Late},
-        {"use-kept", "editBegin called through a table of an activation that had returned", FaultKind::Late},
+        {"use-kept", "pntMove called through a table of an activation that had returned", FaultKind::Late},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.argument);

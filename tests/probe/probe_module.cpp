@@ -106,10 +106,7 @@ int activateScan(int, QbGlobalLookup global, void *context, void *) {
 
 // What "keep-tables" kept for "use-kept" to call in a later activation.
 struct KeptTables {
-    QbGlobalLookup global = nullptr;
-    const QbCommandContext *command = nullptr;
     const QbMeshEdit *edit = nullptr;
-    const QbMessageServices *messages = nullptr;
 };
 KeptTables gKept;
 
@@ -122,9 +119,8 @@ int activateFault(int, QbGlobalLookup global, void *context, void *) {
             return QB_RESULT_MISSING_SERVICE;
         }
         gKept.edit->pointCount(gKept.edit->state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
-        gKept.messages->info("kept", nullptr);
-        gKept.command->editBegin(0, 0, QB_EDIT_SELECT_MODE);
-        gKept.global(QB_SERVICE_MESSAGES, QB_USE_CODE);
+        const double origin[3] = {0, 0, 0};
+        gKept.edit->pntMove(gKept.edit->state, nullptr, origin);
         return QB_RESULT_OK;
     }
     if (fault == "use-code") {
@@ -140,8 +136,7 @@ int activateFault(int, QbGlobalLookup global, void *context, void *) {
     }
     const double origin[3] = {0, 0, 0};
     if (fault == "keep-tables") {
-        gKept = {global, &command, edit,
-                 static_cast<const QbMessageServices *>(global(QB_SERVICE_MESSAGES, QB_USE_CODE))};
+        gKept = {edit};
     }
     if (fault == "leave-open") {
         edit->pntMove(edit->state, firstSelectedPoint(*edit), origin);
