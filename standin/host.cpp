@@ -638,6 +638,7 @@ int Host::run(const LoadedModule &module, std::string_view command) {
     setTrapTables(false);
     panels_.beginRun();
     const int result = record->activate(kInterfaceVersion, Thunks::lookup, &context_, nullptr);
+    result_ = result;
     panels_.endRun();
     setTrapTables(true);
     gCurrent = nullptr;

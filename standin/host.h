@@ -164,7 +164,9 @@ class Host {
     // script did not fit its panel (which then ended as cancelled).
     int run(const LoadedModule &module, std::string_view command);
 
-    // The record of the last run.
+    // The record of the last run, and what its activation returned (kept when run
+    // throws for a script that did not fit).
+    int result() const { return result_; }
     const std::vector<Call> &calls() const { return calls_; }
     const std::vector<Message> &messages() const { return messages_; }
     // Protocol violations seen: calls outside an open edit, unknown identifiers,
@@ -222,6 +224,7 @@ class Host {
     std::vector<Move> spareMoves_;
     std::vector<QbPointId> sparePolygonPoints_;
 
+    int result_ = 0;
     std::vector<Call> calls_;
     std::vector<Message> messages_;
     std::vector<std::string> faults_;

@@ -57,32 +57,36 @@ LoadedModule::LoadedModule(const std::filesystem::path &path) : path_(path) {
     std::string error;
     library_ = openLibrary(path, error);
     if (library_ == nullptr) {
-        throw ModuleError(where + "cannot be opened: " + error);
+        throw ModuleError(ModuleError::Stage::Open, where + "cannot be opened: " + error);
     }
     try {
         descriptor_ = static_cast<const QbModuleDescriptor *>(findSymbol(library_, QB_MODULE_DESCRIPTOR_SYMBOL));
         if (descriptor_ == nullptr) {
-            throw ModuleError(where + "exports no " QB_MODULE_DESCRIPTOR_SYMBOL);
+            throw ModuleError(ModuleError::Stage::Descriptor, where + "exports no " QB_MODULE_DESCRIPTOR_SYMBOL);
         }
         if (descriptor_->syncWord != QB_MODULE_SYNC_WORD) {
-            throw ModuleError(where + "the descriptor's synchronisation word is " + hex(descriptor_->syncWord));
+            throw ModuleError(ModuleError::Stage::Descriptor,
+                              where + "the descriptor's synchronisation word is " + hex(descriptor_->syncWord));
         }
         if (descriptor_->version != QB_MODULE_VERSION) {
-            throw ModuleError(where + "the descriptor's interface version is " + std::to_string(descriptor_->version));
+            throw ModuleError(ModuleError::Stage::Descriptor,
+                              where + "the descriptor's interface version is " + std::to_string(descriptor_->version));
         }
         if (descriptor_->machine != QB_MODULE_MACHINE) {
-            throw ModuleError(where + "the descriptor's machine type is " + hex(descriptor_->machine));
+            throw ModuleError(ModuleError::Stage::Descriptor,
+                              where + "the descriptor's machine type is " + hex(descriptor_->machine));
         }
         if (descriptor_->startup == nullptr || descriptor_->shutdown == nullptr || descriptor_->servers == nullptr) {
-            throw ModuleError(where + "the descriptor lacks its startup, shutdown or server list");
+            throw ModuleError(ModuleError::Stage::Descriptor,
+                              where + "the descriptor lacks its startup, shutdown or server list");
         }
         token_ = descriptor_->startup();
         if (token_ == nullptr) {
-            throw ModuleError(where + "startup returned a null token");
+            throw ModuleError(ModuleError::Stage::Startup, where + "startup returned a null token");
         }
         for (int i = 0;; ++i) {
             if (i == kMaxServers) {
-                throw ModuleError(where + "the server list has no end record");
+                throw ModuleError(ModuleError::Stage::Registry, where + "the server list has no end record");
             }
             const QbServerRecord &server = descriptor_->servers[i];
             if (server.className == nullptr && server.name == nullptr && server.activate == nullptr &&
@@ -90,13 +94,14 @@ LoadedModule::LoadedModule(const std::filesystem::path &path) : path_(path) {
                 break;
             }
             if (server.className == nullptr || server.name == nullptr || server.activate == nullptr) {
-                throw ModuleError(where + "server record " + std::to_string(i) +
-                                  " lacks its class, name or activation");
+                throw ModuleError(ModuleError::Stage::Registry, where + "server record " + std::to_string(i) +
+                                                                    " lacks its class, name or activation");
             }
             CommandRecord command{server.className, server.name, server.activate, {}};
             for (int t = 0; server.tags != nullptr; ++t) {
                 if (t == kMaxTags) {
-                    throw ModuleError(where + "the tag list of " + command.name + " has no end entry");
+                    throw ModuleError(ModuleError::Stage::Registry,
+                                      where + "the tag list of " + command.name + " has no end entry");
                 }
                 const QbTagEntry &tag = server.tags[t];
                 if (tag.text == nullptr && tag.code == 0) {

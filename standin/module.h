@@ -16,7 +16,18 @@ namespace quorbel::standin {
 // A module that cannot be opened or whose descriptor the host rejects.
 class ModuleError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    // How far loading got.
+    enum class Stage {
+        Open,        // the file did not open, or a reference in it did not resolve
+        Descriptor,  // no descriptor, or one with another synchronisation word, version or machine
+        Startup,     // startup gave no token
+        Registry,    // the list of commands is malformed
+    };
+    ModuleError(Stage stage, const std::string &what) : std::runtime_error(what), stage_(stage) {}
+    Stage stage() const { return stage_; }
+
+  private:
+    Stage stage_;
 };
 
 struct TagRecord {
