@@ -1,0 +1,453 @@
+#include "validator/validate.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "standin/module.h"
+#include "validator/cases.h"
+#include "validator/checks.h"
+#include "validator/exports.h"
+#include "validator/isolate.h"
+
+namespace quorbel::validator {
+
+namespace {
+
+using standin::CommandRecord;
+using standin::LoadedModule;
+using standin::ModuleError;
+
+struct ExpectedCommand {
+    const char *name;
+    bool measuring;
+};
+
+// The registry a module of this project must show, in its order.
+constexpr ExpectedCommand kExpected[] = {
+    {"SetQuorbel", false}, {"SetRightAngle", false}, {"SetVecByEllipseAngle", false}, {"SetDivAngle", false},
+    {"GetLength", true},   {"GetAngle", true},       {"MovPntCrvInterpPos", false},
+};
+
+// The checks of loading, in the order they are told.
+constexpr const char *kLoadChecks[] = {
+    "opens with nothing unresolved",
+    "exports only _mod_descrip",
+    "descriptor: synchronisation word, version, machine",
+    "startup gives a token",
+    "registry: seven commands, class and tags",
+    "registry unchanged over two loads",
+};
+constexpr std::size_t kLoadCheckCount = std::size(kLoadChecks);
+
+// What the loading child tells, one line each: "check I STATUS DETAIL" and
+// "command NAME", then "end".
+struct LoadFindings {
+    std::vector<std::pair<Status, std::string>> checks;  // by kLoadChecks
+    std::vector<std::string> commands;
+};
+
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string registryProblem(const std::vector<CommandRecord> &commands) {
+    std::ostringstream problems;
+    const auto problem = [&](const std::string &text) {
+        if (problems.tellp() > 0) {
+            problems << "; ";
+        }
+        problems << text;
+    };
+    if (commands.size() != std::size(kExpected)) {
+        problem("it lists " + std::to_string(commands.size()) + " commands, not " +
+                std::to_string(std::size(kExpected)));
+    }
+    for (std::size_t i = 0; i < commands.size() && i < std::size(kExpected); ++i) {
+        const CommandRecord &command = commands[i];
+        const ExpectedCommand &expected = kExpected[i];
+        if (command.name != expected.name) {
+            problem("command " + std::to_string(i + 1) + " is \"" + command.name + "\", not \"" + expected.name + "\"");
+            continue;
+        }
+        if (command.className != QB_CLASS_COMMAND_SEQUENCE) {
+            problem(command.name + "'s class is \"" + command.className + "\"");
+        }
+        std::vector<std::pair<std::string, std::uint32_t>> tags;
+        for (const standin::TagRecord &tag : command.tags) {
+            tags.emplace_back(tag.text, tag.code);
+        }
+        std::vector<std::pair<std::string, std::uint32_t>> wanted;
+        if (!expected.measuring) {
+            wanted.emplace_back("spnt", QB_TAG_ENABLE);
+        }
+        wanted.emplace_back("Zindeltools", QB_TAG_GROUP);
+        if (tags != wanted) {
+            problem(command.name + " has other tags than " +
+                    std::string(expected.measuring ? "its group" : "its enable condition and its group"));
+        }
+    }
+    return problems.str();
+}
+
+bool sameRegistry(const std::vector<CommandRecord> &a, const std::vector<CommandRecord> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CommandRecord &x, const CommandRecord &y) {
+        return x.name == y.name && x.className == y.className &&
+               std::equal(x.tags.begin(), x.tags.end(), y.tags.begin(), y.tags.end(),
+                          [](const auto &s, const auto &t) { return s.text == t.text && s.code == t.code; });
+    });
+}
+
+// The loading checks, done where a crash in the module cannot reach the validator.
+std::string loadWork(const std::filesystem::path &path) {
+    std::vector<std::pair<Status, std::string>> checks(kLoadCheckCount, {Status::Skipped, "loading stopped before"});
+    std::string commandLines;
+    const auto set = [&](std::size_t check, Status status, std::string detail = {}) {
+        checks[check] = {status, std::move(detail)};
+    };
+
+    const Exports exports = exportedNames(path);
+    if (!exports.error.empty()) {
+        set(1, Status::Failed, exports.error);
+    } else if (exports.names != std::vector<std::string>{QB_MODULE_DESCRIPTOR_SYMBOL}) {
+        std::string names;
+        for (const std::string &name : exports.names) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        set(1, Status::Failed, "it exports " + (names.empty() ? std::string("nothing") : names));
+    } else {
+        set(1, Status::Success);
+    }
+
+    bool firstLoaded = false;
+    try {
+        std::vector<CommandRecord> first;
+        {
+            const LoadedModule module(path);
+            set(0, Status::Success);
+            set(2, Status::Success);
+            set(3, Status::Success);
+            const std::string problem = registryProblem(module.commands());
+            set(4, problem.empty() ? Status::Success : Status::Failed, problem);
+            first = module.commands();
+            for (const CommandRecord &command : module.commands()) {
+                commandLines += "command " + oneLine(command.name) + "\n";
+            }
+        }
+        firstLoaded = true;
+        const LoadedModule again(path);
+        set(5, sameRegistry(first, again.commands()) ? Status::Success : Status::Failed,
+            sameRegistry(first, again.commands()) ? "" : "the second load lists other commands or tags");
+    } catch (const ModuleError &error) {
+        switch (error.stage()) {
+        case ModuleError::Stage::Open: set(0, Status::Failed, error.what()); break;
+        case ModuleError::Stage::Descriptor:
+            set(0, Status::Success);
+            set(2, Status::Failed, error.what());
+            break;
+        case ModuleError::Stage::Startup:
+            set(0, Status::Success);
+            set(2, Status::Success);
+            set(3, Status::Failed, error.what());
+            break;
+        case ModuleError::Stage::Registry:
+            if (!firstLoaded) {
+                set(0, Status::Success);
+                set(2, Status::Success);
+                set(3, Status::Success);
+                set(4, Status::Failed, error.what());
+            } else {
+                set(5, Status::Failed, error.what());
+            }
+            break;
+        }
+    }
+
+    std::string out;
+    for (std::size_t i = 0; i < kLoadCheckCount; ++i) {
+        out +=
+            "check " + std::to_string(i) + ' ' + statusName(checks[i].first) + ' ' + oneLine(checks[i].second) + '\n';
+    }
+    return out + commandLines + "end\n";
+}
+
+std::optional<Status> parseStatus(std::string_view text) {
+    for (const Status status : {Status::Success, Status::Failed, Status::Crashed, Status::Timeout, Status::Skipped}) {
+        if (text == statusName(status)) {
+            return status;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LoadFindings> decodeLoad(std::string_view text) {
+    LoadFindings findings;
+    findings.checks.assign(kLoadCheckCount, {Status::Skipped, ""});
+    std::vector<bool> told(kLoadCheckCount, false);
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        if (newline == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline + 1);
+        if (line == "end") {
+            if (std::find(told.begin(), told.end(), false) != told.end()) {
+                return std::nullopt;
+            }
+            return findings;
+        }
+        if (line.starts_with("command ")) {
+            findings.commands.emplace_back(line.substr(8));
+            continue;
+        }
+        // "check I STATUS DETAIL"
+        std::istringstream fields{std::string(line)};
+        std::string word;
+        std::size_t index = 0;
+        std::string status;
+        if (!(fields >> word >> index >> status) || word != "check" || index >= kLoadCheckCount ||
+            !parseStatus(status)) {
+            return std::nullopt;
+        }
+        std::string detail;
+        std::getline(fields >> std::ws, detail);
+        findings.checks[index] = {*parseStatus(status), detail};
+        told[index] = true;
+    }
+    return std::nullopt;
+}
+
+std::string caseWork(const std::filesystem::path &path, std::uint64_t seed, const std::string &command, int index) {
+    const Case c = makeCase(seed, command, index);
+    auto module = std::make_unique<LoadedModule>(path);
+    return encodeVerdict(runCase(module, path, c));
+}
+
+// A word the shell passes on as it is.
+std::string shellWord(const std::string &word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               std::string_view("/._-+=:,@").find(c) != std::string_view::npos;
+    });
+    if (plain) {
+        return word;
+    }
+#if defined(_WIN32)
+    // cmd.exe's quoting; a Windows path cannot hold a double quote.
+    return "\"" + word + "\"";
+#else
+    std::string out = "'";
+    for (const char c : word) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+#endif
+}
+
+std::string escapeRegex(const std::string &name) {
+    std::string out;
+    for (const char c : name) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// What the cases of one command found, check by check.
+struct Tally {
+    int cases = 0;
+    int failures = 0;
+    Status failure = Status::Failed;
+    std::optional<int> smallest;
+    std::size_t smallestSize = 0;
+    std::vector<std::string> details;
+};
+
+std::vector<CheckLine> runCommand(const Options &options, const std::string &command) {
+    std::array<Tally, kCheckCount> tallies;
+    std::vector<int> indices;
+    if (options.caseIndex) {
+        indices.push_back(*options.caseIndex);
+    } else {
+        for (int k = 0; k < options.runs; ++k) {
+            indices.push_back(k);
+        }
+    }
+    const std::string seedText = std::to_string(options.seed);
+    for (const int index : indices) {
+        const Outcome outcome = runIsolated([&] { return caseWork(options.module, options.seed, command, index); },
+                                            {"validate", "--worker", "--module", options.module.string(), "--seed",
+                                             seedText, "--case", std::to_string(index), "--command", command},
+                                            options.timeout);
+        Verdict verdict;
+        Status failure = Status::Failed;
+        if (outcome.status == Outcome::Status::Completed) {
+            if (std::optional<Verdict> decoded = decodeVerdict(outcome.output)) {
+                verdict = std::move(*decoded);
+            } else {
+                verdict.exercised[static_cast<std::size_t>(Check::Robustness)] = true;
+                verdict.findings.push_back({Check::Robustness, "the case told no verdict: " + oneLine(outcome.output)});
+            }
+        } else {
+            failure = outcome.status == Outcome::Status::Timeout ? Status::Timeout : Status::Crashed;
+            verdict.exercised[static_cast<std::size_t>(Check::Robustness)] = true;
+            std::string text = outcome.status == Outcome::Status::Timeout ? "it hung: " : "it crashed: ";
+            text += outcome.detail;
+            if (!outcome.output.empty()) {
+                text += " (" + oneLine(outcome.output.substr(0, 200)) + ")";
+            }
+            verdict.findings.push_back({Check::Robustness, text});
+        }
+        const std::size_t size = caseSize(makeCase(options.seed, command, index));
+        for (std::size_t i = 0; i < kCheckCount; ++i) {
+            Tally &tally = tallies[i];
+            if (!verdict.exercised[i]) {
+                continue;
+            }
+            ++tally.cases;
+            std::vector<std::string> found;
+            for (const Finding &finding : verdict.findings) {
+                if (static_cast<std::size_t>(finding.check) == i) {
+                    found.push_back(finding.text);
+                }
+            }
+            if (found.empty()) {
+                continue;
+            }
+            ++tally.failures;
+            if (!tally.smallest || size < tally.smallestSize) {
+                tally.smallest = index;
+                tally.smallestSize = size;
+                tally.details = std::move(found);
+                tally.failure = kChecks[i] == Check::Robustness ? failure : Status::Failed;
+            }
+        }
+    }
+
+    std::vector<CheckLine> lines;
+    for (std::size_t i = 0; i < kCheckCount; ++i) {
+        const Tally &tally = tallies[i];
+        CheckLine line;
+        line.command = command;
+        line.name = checkName(kChecks[i]);
+        line.cases = tally.cases;
+        line.failures = tally.failures;
+        if (tally.smallest) {
+            line.status = tally.failure;
+            line.details = tally.details;
+            line.smallestCase = tally.smallest;
+            line.caseDescription = describeCase(makeCase(options.seed, command, *tally.smallest));
+            line.replay = shellWord(options.program) + " validate --module " + shellWord(options.module.string()) +
+                          " --seed " + seedText + " --case " + std::to_string(*tally.smallest) + " --only " +
+                          shellWord("^" + escapeRegex(command) + "$");
+        } else if (tally.cases == 0) {
+            line.status = Status::Skipped;
+            const bool noPanel = kChecks[i] == Check::Panels && !traitsOf(command).panel;
+            line.details.emplace_back(noPanel ? "the command shows no panel" : "no case gave it anything to check");
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace
+
+const char *statusName(Status status) {
+    switch (status) {
+    case Status::Success: return "Success";
+    case Status::Failed: return "Failed";
+    case Status::Crashed: return "Crashed";
+    case Status::Timeout: return "Timeout";
+    case Status::Skipped: return "Skipped";
+    }
+    return "?";
+}
+
+bool Report::passed() const {
+    return std::all_of(lines.begin(), lines.end(), [](const CheckLine &line) {
+        return line.status == Status::Success || line.status == Status::Skipped;
+    });
+}
+
+Report validate(const Options &options) {
+    Report report{options.module, options.seed, options.runs, options.caseIndex, options.timeout, {}};
+
+    const Outcome loaded =
+        runIsolated([&] { return loadWork(options.module); },
+                    {"validate", "--worker", "--module", options.module.string(), "--command", ""}, options.timeout);
+    std::optional<LoadFindings> findings;
+    if (loaded.status == Outcome::Status::Completed) {
+        findings = decodeLoad(loaded.output);
+    }
+    for (std::size_t i = 0; i < kLoadCheckCount; ++i) {
+        CheckLine line;
+        line.name = kLoadChecks[i];
+        line.cases = 1;
+        if (findings) {
+            line.status = findings->checks[i].first;
+            if (!findings->checks[i].second.empty()) {
+                line.details.push_back(findings->checks[i].second);
+            }
+        } else {
+            line.status = loaded.status == Outcome::Status::Timeout ? Status::Timeout : Status::Crashed;
+            line.details.push_back(
+                loaded.status == Outcome::Status::Completed
+                    ? "loading told nothing readable: " + oneLine(loaded.output)
+                    : "loading " + std::string(loaded.status == Outcome::Status::Timeout ? "hung: " : "crashed: ") +
+                          loaded.detail);
+        }
+        line.failures = line.status == Status::Success || line.status == Status::Skipped ? 0 : 1;
+        report.lines.push_back(std::move(line));
+    }
+    if (!findings) {
+        return report;
+    }
+
+    const std::optional<std::regex> only =
+        options.only ? std::optional<std::regex>(std::regex(*options.only, std::regex::ECMAScript)) : std::nullopt;
+    for (const std::string &command : findings->commands) {
+        if (only && !std::regex_search(command, *only)) {
+            continue;
+        }
+        std::vector<CheckLine> lines = runCommand(options, command);
+        report.lines.insert(report.lines.end(), std::make_move_iterator(lines.begin()),
+                            std::make_move_iterator(lines.end()));
+    }
+    return report;
+}
+
+int runWorker(const std::filesystem::path &module, std::uint64_t seed, const std::string &command, int index) {
+#if defined(_WIN32)
+    // The verdict crosses the pipe as it is, without line endings rewritten.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    std::string output;
+    int status = 0;
+    try {
+        output = command.empty() ? loadWork(module) : caseWork(module, seed, command, index);
+    } catch (const std::exception &error) {
+        output = std::string("exception ") + error.what() + "\n";
+        status = 3;
+    }
+    if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() || std::fflush(stdout) != 0) {
+        return 4;  // the parent reads a verdict cut short as a crash
+    }
+    return status;
+}
+
+}  // namespace quorbel::validator

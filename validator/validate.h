@@ -1,0 +1,59 @@
+// The validator: loads a module, checks what loading shows, then runs seeded random
+// cases of every command, each in a child process of its own, and tells each check's
+// outcome with the smallest failing case and the command that replays it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorbel::validator {
+
+struct Options {
+    std::filesystem::path module;
+    int runs = 0;  // cases per command
+    std::uint64_t seed = 0;
+    std::optional<std::string> only;  // a regular expression over command names
+    std::optional<int> caseIndex;     // only this case
+    std::chrono::milliseconds timeout{10000};
+    // How the program was started, for the replay command.
+    std::string program = "quorbel-host";
+};
+
+enum class Status { Success, Failed, Crashed, Timeout, Skipped };
+const char *statusName(Status status);
+
+struct CheckLine {
+    std::string command;  // empty for the checks of loading
+    std::string name;
+    Status status = Status::Success;
+    int cases = 0;     // the cases that gave this check something to check
+    int failures = 0;  // of those, the ones that broke it
+    // Why it failed or was skipped; for a failure, what the smallest failing case broke.
+    std::vector<std::string> details;
+    std::optional<int> smallestCase;
+    std::string caseDescription;
+    std::string replay;
+};
+
+struct Report {
+    std::filesystem::path module;
+    std::uint64_t seed = 0;
+    int runs = 0;
+    std::optional<int> caseIndex;
+    std::chrono::milliseconds timeout{0};
+    std::vector<CheckLine> lines;
+
+    bool passed() const;
+};
+
+Report validate(const Options &options);
+
+// The child's side where the program runs itself again for each case (Windows): runs
+// case `index` of `command` and writes its verdict to standard output.
+int runWorker(const std::filesystem::path &module, std::uint64_t seed, const std::string &command, int index);
+
+}  // namespace quorbel::validator
