@@ -1,9 +1,13 @@
 // quorbel-host: runs the module's commands through the stand-in host, on mesh files.
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,8 @@ constexpr const char *kUsage = R"(usage:
   quorbel-host list [--json] [--module FILE]
   quorbel-host run COMMAND --mesh FILE [options] [--module FILE]
   quorbel-host demo [--out DIR] [--examples DIR] [--module FILE]
+  quorbel-host validate [--runs N] [--seed S] [--only REGEX] [--case K] [--timeout SECONDS]
+                        [--json] [--module FILE]
 
 run options:
   --select I,J,...           select points by 0-based index, in that order
@@ -38,7 +44,15 @@ run options:
   --view xy|xz|yz|auto       the picture's view (default: the one facing the selection)
   --json                     print the whole result as one JSON object
 
-exit status: 0 when the command ran, 2 when its activation returned 2, 1 for bad input.
+validate options:
+  --runs N                   seeded random cases per command (default 2000, about a minute)
+  --seed S                   the seed of the cases (default: a new one, printed)
+  --only REGEX               validate only the commands whose names it matches
+  --case K                   run only case K, as a failure's replay command does
+  --timeout SECONDS          the time limit of each case (default 10)
+
+exit status: 0 when the command ran, 2 when its activation returned 2, 1 for bad input;
+validate: 0 when every check held, 3 when one failed.
 )";
 
 std::filesystem::path executableDirectory(const char *argv0) {
@@ -102,6 +116,77 @@ unsigned parseBuild(const std::string &text) {
     return build;
 }
 
+template <class T>
+T parseNumber(std::string_view option, const std::string &text, T low, T high, const char *what) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw UsageError(std::string(option) + ": \"" + text + "\" is not " + what);
+    }
+    return value;
+}
+
+// About a minute of cases on a desktop machine.
+constexpr int kDefaultRuns = 2000;
+
+int validate(int argc, char **argv, std::filesystem::path module) {
+    quorbel::validator::Options options;
+    options.runs = kDefaultRuns;
+    options.program = argv[0];
+    bool json = false;
+    bool worker = false;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> command;
+    Arguments arguments(argc, argv, 2);
+    while (!arguments.done()) {
+        const std::string_view option = arguments.take();
+        if (option == "--module") {
+            module = arguments.value(option);
+        } else if (option == "--json") {
+            json = true;
+        } else if (option == "--runs") {
+            options.runs = parseNumber<int>(option, arguments.value(option), 1, 1000000, "a count from 1 to 1000000");
+        } else if (option == "--seed") {
+            seed = parseNumber<std::uint64_t>(option, arguments.value(option), 0, UINT64_MAX, "a whole number");
+        } else if (option == "--only") {
+            options.only = arguments.value(option);
+            try {
+                static_cast<void>(std::regex(*options.only, std::regex::ECMAScript));
+            } catch (const std::regex_error &error) {
+                throw UsageError("--only: \"" + *options.only + "\" is not a regular expression: " + error.what());
+            }
+        } else if (option == "--case") {
+            options.caseIndex = parseNumber<int>(option, arguments.value(option), 0, INT_MAX, "a case number from 0");
+        } else if (option == "--timeout") {
+            const double seconds =
+                parseNumber<double>(option, arguments.value(option), 0.1, 3600.0, "a time from 0.1 to 3600 seconds");
+            options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+        } else if (option == "--worker") {
+            worker = true;  // the program run again for one case, where there is no fork
+        } else if (option == "--command") {
+            command = arguments.value(option);
+        } else {
+            throw UsageError("unknown option \"" + std::string(option) + "\" for validate");
+        }
+    }
+    if (worker) {
+        if (!command) {
+            throw UsageError("validate --worker needs --command NAME");
+        }
+        return quorbel::validator::runWorker(module, seed.value_or(0), *command, options.caseIndex.value_or(0));
+    }
+    // A file that is not there is a mistake in the command line, not a finding.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(module, error)) {
+        throw UsageError(module.string() + ": no such module file");
+    }
+    options.module = module;
+    options.seed = seed ? *seed : std::random_device{}();
+    const quorbel::validator::Report report = quorbel::validator::validate(options);
+    std::cout << (json ? quorbel::cli::validationJson(report) : quorbel::cli::describeValidation(report));
+    return report.passed() ? 0 : 3;
+}
+
 int run(int argc, char **argv) {
     if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
         std::cout << kUsage;
@@ -114,6 +199,9 @@ int run(int argc, char **argv) {
     std::filesystem::path out = "demo";
     std::filesystem::path examples = QUORBEL_EXAMPLES_DIR;
 
+    if (verb == "validate") {
+        return validate(argc, argv, module);
+    }
     Arguments arguments(argc, argv, 2);
     if (verb == "run") {
         if (arguments.done() || arguments.take().starts_with("--")) {
@@ -121,7 +209,7 @@ int run(int argc, char **argv) {
         }
         options.command = argv[2];
     } else if (verb != "list" && verb != "demo") {
-        throw UsageError("unknown verb \"" + std::string(verb) + "\" (list, run or demo)");
+        throw UsageError("unknown verb \"" + std::string(verb) + "\" (list, run, demo or validate)");
     }
     while (!arguments.done()) {
         const std::string_view option = arguments.take();

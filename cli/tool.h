@@ -11,6 +11,7 @@
 #include "meshio/mesh_file.h"
 #include "standin/host.h"
 #include "standin/module.h"
+#include "validator/validate.h"
 
 namespace quorbel::cli {
 
@@ -84,5 +85,9 @@ std::string describeModule(const standin::LoadedModule &module, bool json);
 // each picture into `outputDirectory`. Gives the exit status.
 int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
             const std::filesystem::path &outputDirectory);
+
+// The validator's report, as text and as JSON.
+std::string describeValidation(const validator::Report &report);
+std::string validationJson(const validator::Report &report);
 
 }  // namespace quorbel::cli

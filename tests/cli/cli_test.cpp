@@ -266,6 +266,13 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
         {{"run", "SetQuorbel"}, "--mesh"},
         {{"frobnicate"}, "frobnicate"},
         {{"list", "--module", file("nothing.p").string()}, "nothing.p"},
+        {{"validate", "--runs", "0"}, "--runs"},
+        {{"validate", "--seed", "-1"}, "--seed"},
+        {{"validate", "--only", "(Set"}, "--only"},
+        {{"validate", "--timeout", "0"}, "--timeout"},
+        {{"validate", "--case", "x"}, "--case"},
+        {{"validate", "--repeat"}, "--repeat"},
+        {{"validate", "--module", file("nothing.p").string()}, "nothing.p"},
     };
     for (const auto &row : rows) {
         std::string shown;
@@ -293,6 +300,89 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
         EXPECT_FALSE(fs::exists(out));
         EXPECT_FALSE(fs::exists(svg));
     }
+}
+
+// The line of one check in the report, or "" when it is not there.
+std::string checkLine(const std::string &report, const std::string &who, const std::string &check) {
+    const std::string start = "  " + who + ": " + check + ": ";
+    const std::size_t at = report.find(start);
+    if (at == std::string::npos) {
+        return "";
+    }
+    return report.substr(at + start.size(), report.find('\n', at) - at - start.size());
+}
+
+// The replay command given under a check's line.
+std::string replayOf(const std::string &report, const std::string &who, const std::string &check) {
+    const std::size_t line = report.find("  " + who + ": " + check + ": ");
+    const std::size_t replay = report.find("replay: ", line);
+    const std::size_t next = report.find("\n  " + who + ": ", line + 1);
+    if (line == std::string::npos || replay == std::string::npos || replay > next) {
+        return "";
+    }
+    return report.substr(replay + 8, report.find('\n', replay) - replay - 8);
+}
+
+TEST_F(QuorbelHost, ValidatePassesTheBuiltModule) {
+    const Outcome text = host({"validate", "--seed", "5", "--runs", "4"});
+    ASSERT_EQ(text.status, 0) << text.out << text.err;
+    EXPECT_EQ(checkLine(text.out, "load", "exports only _mod_descrip"), "Success");
+    EXPECT_EQ(checkLine(text.out, "SetDivAngle", "moves"), "Success (0 of 4 cases failed)");
+    EXPECT_EQ(checkLine(text.out, "GetAngle", "panels"), "Skipped");
+    EXPECT_NE(text.out.find("passed: every check held (seed 5)"), std::string::npos) << text.out;
+
+    const Outcome json = host({"validate", "--seed", "5", "--runs", "2", "--only", "^GetAngle$", "--json"});
+    ASSERT_EQ(json.status, 0) << json.out << json.err;
+    EXPECT_NE(json.out.find(R"("seed":5,"runs":2,"case":null,"timeoutSeconds":10,"passed":true,"checks":[)"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(
+        json.out.find(
+            R"({"command":"GetAngle","check":"reporting","status":"Success","cases":2,"failures":0,"details":[]})"),
+        std::string::npos)
+        << json.out;
+    EXPECT_EQ(json.out.find("SetDivAngle"), std::string::npos) << "--only lets other commands through";
+}
+
+// A module whose every command but one breaks the protocol in its own way: each fault is
+// caught by the check it breaks, and its replay command shows it again.
+TEST_F(QuorbelHost, ValidateFailsABrokenModuleCheckByCheckWithAReplay) {
+    const Outcome report =
+        host({"validate", "--module", QUORBEL_BROKEN_MODULE_PATH, "--seed", "1", "--runs", "40", "--timeout", "1"});
+    ASSERT_EQ(report.status, 3) << report.out << report.err;
+    const struct {
+        const char *who;
+        const char *check;
+        const char *status;
+    } rows[] = {
+        {"load", "exports only _mod_descrip", "Failed"},
+        {"load", "opens with nothing unresolved", "Success"},
+        {"load", "registry: seven commands, class and tags", "Success"},
+        {"SetQuorbel", "edits", "Failed"},           // skips done
+        {"SetRightAngle", "robustness", "Timeout"},  // hangs on three points
+        {"SetDivAngle", "moves", "Failed"},          // moves a point to NaN
+        {"GetLength", "results", "Failed"},          // measures on without its edit
+        {"GetAngle", "reporting", "Failed"},         // leaks a global block
+        {"MovPntCrvInterpPos", "robustness", "Crashed"},
+        {"SetVecByEllipseAngle", "moves", "Success"},
+        {"SetVecByEllipseAngle", "robustness", "Success"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_TRUE(checkLine(report.out, row.who, row.check).starts_with(row.status))
+            << row.who << ": " << row.check << " in\n"
+            << report.out;
+    }
+    EXPECT_NE(report.out.find("FAILED: "), std::string::npos);
+
+    // The replay names one case and one command, and fails the same check again.
+    const std::string replay = replayOf(report.out, "SetDivAngle", "moves");
+    ASSERT_NE(replay.find(" --case "), std::string::npos) << report.out;
+    ASSERT_NE(replay.find("--only '^SetDivAngle$'"), std::string::npos) << replay;
+    const int raw = std::system((replay + " >" + shellQuoted(file("replay").string()) + " 2>&1").c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
+    const std::string replayed = slurp(file("replay"));
+    EXPECT_EQ(checkLine(replayed, "SetDivAngle", "moves"), "Failed (1 of 1 cases failed)") << replayed;
+    EXPECT_EQ(checkLine(replayed, "SetQuorbel", "edits"), "") << "the replay runs one command";
 }
 
 }  // namespace
