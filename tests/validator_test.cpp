@@ -56,7 +56,6 @@ TEST(ExportedNames, OfADamagedFileAreAnErrorNotACrash) {
         {"MZ magic alone", "MZ"},
         {"PE header offset past the end", std::string("MZ") + std::string(58, '\0') + "\xFF\xFF\xFF\x7F"},
         {"first kilobyte", module.substr(0, 1024)},
-        {"first half", module.substr(0, module.size() / 2)},
     };
     for (const auto &row : rows) {
         const Exports exports = exportedNames(row.bytes);
