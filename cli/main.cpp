@@ -37,6 +37,8 @@ run options:
   --svg FILE                 draw a before-and-after picture
   --view xy|xz|yz|auto       the picture's view (default: the one facing the selection)
   --json                     print the whole result as one JSON object
+A list of indices or edges may also be given as @FILE, a file that holds it (its items
+separated by commas, spaces or line ends).
 
 exit status: 0 when the command ran, 2 when its activation returned 2, 1 for bad input.
 )";

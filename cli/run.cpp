@@ -26,6 +26,38 @@ int parseIndex(std::string_view text, std::string_view option) {
     return value;
 }
 
+// A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
+// separate the items: a selection too long for one argument still fits a file.
+std::string listText(const std::string &value, std::string_view option) {
+    if (!value.starts_with('@')) {
+        return value;
+    }
+    const std::string path = value.substr(1);
+    std::ifstream in(path, std::ios::binary);
+    std::string contents;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        contents.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (!in.eof()) {
+        throw UsageError(std::string(option) + ": " + path + ": cannot be read");
+    }
+    std::string list;
+    bool separated = false;
+    for (const char c : contents) {
+        if (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            separated = !list.empty();
+        } else {
+            if (separated) {
+                list += ',';
+                separated = false;
+            }
+            list += c;
+        }
+    }
+    return list;
+}
+
 std::vector<std::string_view> splitList(std::string_view list) {
     std::vector<std::string_view> items;
     while (true) {
@@ -181,7 +213,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }
     std::vector<int> selection;
     if (options.selectPoints) {
-        selection = parseIndices(*options.selectPoints, file.points().size(), "--select", "point");
+        selection =
+            parseIndices(listText(*options.selectPoints, "--select"), file.points().size(), "--select", "point");
     } else if (options.selectSet) {
         const auto &sets = file.selectionSets();
         const auto set =
@@ -197,15 +230,15 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }
     std::vector<int> selectedPolygons;
     if (options.selectPolygons) {
-        selectedPolygons =
-            parseIndices(*options.selectPolygons, file.polygons().size(), "--select-polygons", "polygon");
+        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file.polygons().size(),
+                                        "--select-polygons", "polygon");
         for (int polygon : selectedPolygons) {
             mesh.selectPolygon(polygon);
         }
     }
     std::vector<std::pair<int, int>> edges;
     if (options.selectEdges) {
-        edges = parseEdges(*options.selectEdges, file);
+        edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file);
         for (const auto &[a, b] : edges) {
             mesh.selectEdge(mesh.addEdge(a, b));
         }

@@ -24,6 +24,7 @@ class UsageError : public std::runtime_error {
 struct RunOptions {
     std::string command;
     std::filesystem::path mesh;
+    // Each list as given, or "@FILE" for a file that holds it.
     std::optional<std::string> selectPoints;    // "I,J,..."
     std::optional<std::string> selectPolygons;  // "I,J,..."
     std::optional<std::string> selectEdges;     // "A-B,C-D,..."

@@ -44,7 +44,7 @@ class QuorbelHost : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(directory_); }
 
-    Outcome host(std::initializer_list<std::string> arguments) const {
+    Outcome host(const std::vector<std::string> &arguments) const {
         std::string command = shellQuoted(QUORBEL_HOST_PATH);
         for (const std::string &argument : arguments) {
             command += " " + shellQuoted(argument);
@@ -217,6 +217,36 @@ TEST_F(QuorbelHost, RunsOnRealFilesAndWritesThemBackChangedOnlyWhereMoved) {
     }
 }
 
+// A list too long for one argument comes from a file; there line ends and spaces
+// separate the items as commas do.
+TEST_F(QuorbelHost, AListNamedWithAnAtComesFromThatFile) {
+    const struct {
+        const char *option;
+        const char *list;
+        const char *contents;
+        std::vector<std::string> run;
+    } rows[] = {
+        {"--select", "0,1,2,3", "0\n1 2,\r\n\t3\n", {"run", "GetLength", "--mesh", example("corner.obj")}},
+        {"--select-edges", "1-0,1-2", "1-0\n1-2", {"run", "GetAngle", "--mesh", example("corner.obj")}},
+        {"--select-polygons", "0", "0\n", {"run", "GetLength", "--mesh", example("curve.lwo"), "--arg", "20"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.option);
+        const fs::path list = file("list.txt");
+        std::ofstream(list, std::ios::binary) << row.contents;
+        std::vector<std::string> given = row.run;
+        given.insert(given.end(), {row.option, row.list});
+        std::vector<std::string> fromFile = row.run;
+        fromFile.insert(fromFile.end(), {row.option, "@" + list.string()});
+
+        const Outcome expected = host(given);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        const Outcome read = host(fromFile);
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, expected.out);
+    }
+}
+
 TEST_F(QuorbelHost, DrawsAPicture) {
     const fs::path svg = file("run.svg");
     const Outcome run = host({"run", "MovPntCrvInterpPos", "--mesh", example("hermite.obj"), "--select",
@@ -254,6 +284,8 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
         {{"run", "GetLength", "--mesh", broken}, "broken.obj:2"},
         {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,9"}, "--select"},
         {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,x"}, "--select"},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "@" + file("none.txt").string()},
+         "none.txt"},
         {{"run", "GetAngle", "--mesh", example("corner.obj"), "--select-edges", "0-2"}, "--select-edges"},
         {{"run", "GetLength", "--mesh", example("corner.obj"), "--select-polygons", "3"}, "--select-polygons"},
         {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "push:x"}, "--panel"},
