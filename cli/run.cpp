@@ -2,6 +2,7 @@
 // see it, or as JSON.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -16,6 +17,9 @@ namespace quorbel::cli {
 namespace {
 
 using standin::Host;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 int parseIndex(std::string_view text, std::string_view option) {
     int value = -1;
@@ -184,6 +188,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         }
         throw UsageError("unknown command \"" + options.command + "\" (the module has " + known + ")");
     }
+    Clock::time_point start = Clock::now();
     meshio::MeshFile file = [&] {
         try {
             return meshio::MeshFile::read(options.mesh);
@@ -198,6 +203,9 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
             throw UsageError(std::string("--output: ") + error.what());
         }
     }
+    RunTimings timings;
+    timings.read = secondsSince(start);
+    start = Clock::now();
 
     Host host;
     standin::Mesh &mesh = host.mesh();
@@ -285,6 +293,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     if (!host.panels().empty()) {
         report.panel = panelReport(*host.panels().front());
     }
+    timings.command = secondsSince(start);
+    start = Clock::now();
 
     if (options.svg) {
         Picture picture{options.command, file.points(), file.polygons(), selection, edges, selectedPolygons, {},
@@ -309,6 +319,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
             throw UsageError(error.what());
         }
     }
+    timings.write = secondsSince(start);
+    report.timings = timings;
     return report;
 }
 
@@ -335,6 +347,20 @@ std::string describeRun(const RunReport &report) {
     }
     text << '\n';
     return text.str();
+}
+
+std::string describeTimings(const RunTimings &timings) {
+    std::string line = "timings:";
+    const auto part = [&line](const char *name, double seconds, const char *after) {
+        char text[32];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 3);
+        static_cast<void>(error);  // a run's seconds fit 32 characters
+        line.append(" ").append(name).append(" ").append(text, end).append(" s").append(after);
+    };
+    part("read", timings.read, ",");
+    part("command", timings.command, ",");
+    part("write", timings.write, "\n");
+    return line;
 }
 
 std::string runJson(const RunReport &report) {

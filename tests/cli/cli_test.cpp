@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,38 @@ TEST_F(QuorbelHost, RunsOnRealFilesAndWritesThemBackChangedOnlyWhereMoved) {
             }
             EXPECT_EQ(differing, 1u);
         }
+    }
+}
+
+// --timings adds its one line on stderr and changes nothing else a run gives.
+TEST_F(QuorbelHost, TimingsAreOneLineOnStderrAndChangeNothingElse) {
+    const std::regex timings(R"(timings: read \d+\.\d{3} s, command \d+\.\d{3} s, write \d+\.\d{3} s\n)");
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+    } rows[] = {
+        {"text", {"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:1"}},
+        {"json", {"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--json"}},
+        {"measured, LWO2", {"run", "GetLength", "--mesh", example("curve.lwo"), "--select-set", "ends", "--json"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path plainFile = file("plain") += fs::path(row.arguments[3]).extension();
+        const fs::path timedFile = file("timed") += fs::path(row.arguments[3]).extension();
+        std::vector<std::string> plain = row.arguments;
+        plain.insert(plain.end(), {"--output", plainFile.string()});
+        std::vector<std::string> timed = row.arguments;
+        timed.insert(timed.begin() + 2, "--timings");
+        timed.insert(timed.end(), {"--output", timedFile.string()});
+
+        const Outcome without = host(plain);
+        const Outcome with = host(timed);
+        ASSERT_EQ(without.status, 0) << without.err;
+        EXPECT_EQ(with.status, 0);
+        EXPECT_EQ(with.out, without.out);
+        EXPECT_EQ(without.err, "");
+        EXPECT_TRUE(std::regex_match(with.err, timings)) << with.err;
+        EXPECT_EQ(slurp(timedFile), slurp(plainFile));
     }
 }
 
