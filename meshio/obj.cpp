@@ -139,17 +139,15 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
         throw MeshFileError(name + ":1: the file is UTF-16 text; only ASCII or UTF-8 is read");
     }
     ObjContents contents;
+    std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
         const std::size_t newline = text.find('\n', begin);
         const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
-        contents.lines.push_back(text.substr(begin, end - begin));
+        const std::size_t lineStart = begin;
         begin = end;
-    }
-
-    for (std::size_t line = 0; line < contents.lines.size(); ++line) {
-        const LineParser parser(name, line + 1);
-        std::string_view rest = contentOf(contents.lines[line]);
-        if (line == 0 && rest.starts_with(kUtf8Bom)) {
+        const LineParser parser(name, ++lineNumber);
+        std::string_view rest = contentOf(std::string_view(text).substr(lineStart, end - lineStart));
+        if (lineStart == 0 && rest.starts_with(kUtf8Bom)) {
             rest.remove_prefix(kUtf8Bom.size());
         }
         const std::string_view keyword = nextWord(rest);
@@ -166,7 +164,7 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
                 parser.fail("a point needs three coordinates, this one has " + std::to_string(count));
             }
             contents.points.push_back(position);
-            contents.vertexLines.push_back(line);
+            contents.vertexLineStarts.push_back(lineStart);
         } else if (keyword == "f" || keyword == "l") {
             std::vector<int> points;
             for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
@@ -192,41 +190,43 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
     return contents;
 }
 
-std::string patchObj(const std::vector<std::string> &lines, const std::vector<std::size_t> &vertexLines,
+std::string patchObj(const std::string &text, const std::vector<std::size_t> &vertexLineStarts,
                      const std::vector<Position> &points, const std::vector<bool> &moved) {
-    std::vector<std::string> patched = lines;
+    std::string out;
+    out.reserve(text.size());
+    // Everything up to here is in `out` already; the text between moved lines is copied whole.
+    std::size_t copied = 0;
     for (std::size_t point = 0; point < points.size(); ++point) {
         if (!moved[point]) {
             continue;
         }
-        std::string &line = patched[vertexLines[point]];
+        const std::size_t lineStart = vertexLineStarts[point];
+        const std::size_t newline = text.find('\n', lineStart);
+        const std::size_t lineEnd = newline == std::string::npos ? text.size() : newline + 1;
+        out.append(text, copied, lineStart - copied);
+        copied = lineEnd;
+
+        const std::string_view line = std::string_view(text).substr(lineStart, lineEnd - lineStart);
         const std::string_view content = contentOf(line);
-        const std::string ending = line.substr(content.size());
         std::string_view rest = content;
-        std::string text;
-        if (vertexLines[point] == 0 && rest.starts_with(kUtf8Bom)) {
+        if (lineStart == 0 && rest.starts_with(kUtf8Bom)) {
             rest.remove_prefix(kUtf8Bom.size());
-            text = kUtf8Bom;
+            out += kUtf8Bom;
         }
         // The keyword and three coordinates are replaced; a w, colours, a comment and
         // trailing space stay as they were.
         for (int word = 0; word < 4; ++word) {
             nextWord(rest);
         }
-        const std::string tail(content.substr(content.size() - rest.size()));
-        text += "v";
+        out += 'v';
         for (double coordinate : points[point]) {
-            text += ' ';
-            appendNumber(text, coordinate);
+            out += ' ';
+            appendNumber(out, coordinate);
         }
-        text += tail;
-        text += ending;
-        line = std::move(text);
+        out += rest;
+        out += line.substr(content.size());
     }
-    std::string out;
-    for (const std::string &line : patched) {
-        out += line;
-    }
+    out.append(text, copied);
     return out;
 }
 
