@@ -1,4 +1,5 @@
 // Wavefront OBJ: the points and polygons of a file, written back line for line.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -14,6 +15,17 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// What ends a word, as a table: it is looked up for every character of the file.
+constexpr std::array<bool, 256> kEndsWord = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\r', '\v', '\f', '#'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool endsWord(char c) { return kEndsWord[static_cast<unsigned char>(c)]; }
 
 // A line's text without its ending ("\r\n", "\n" or none).
 std::string_view contentOf(std::string_view line) {
@@ -34,11 +46,11 @@ std::string_view nextWord(std::string_view &rest) {
         ++begin;
     }
     std::size_t end = begin;
-    while (end < rest.size() && !isSpace(rest[end]) && rest[end] != '#') {
+    while (end < rest.size() && !endsWord(rest[end])) {
         ++end;
     }
-    const std::string_view word = rest.substr(begin, end - begin);
-    rest = rest.substr(end);
+    const std::string_view word(rest.data() + begin, end - begin);
+    rest.remove_prefix(end);
     return word;
 }
 
@@ -115,6 +127,30 @@ class LineParser {
     std::size_t lineNumber_;
 };
 
+// How many points and polygons the text's lines hold, at most, so that reading stores
+// each once instead of moving it every time its list grows.
+struct LineCounts {
+    std::size_t points = 0;
+    std::size_t polygons = 0;
+};
+
+LineCounts countLines(std::string_view text) {
+    LineCounts counts;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view rest = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        const std::string_view keyword = nextWord(rest);
+        if (keyword == "v") {
+            ++counts.points;
+        } else if (keyword == "f" || keyword == "l") {
+            // A polyline gives one polygon per side; this counts it as one.
+            ++counts.polygons;
+        }
+    }
+    return counts;
+}
+
 void appendNumber(std::string &out, double value) {
     // The shortest text that reads back to the same double.
     char text[32];
@@ -139,6 +175,12 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
         throw MeshFileError(name + ":1: the file is UTF-16 text; only ASCII or UTF-8 is read");
     }
     ObjContents contents;
+    const LineCounts counts = countLines(text);
+    contents.points.reserve(counts.points);
+    contents.vertexLineStarts.reserve(counts.points);
+    contents.polygons.reserve(counts.polygons);
+    // A line's references are gathered here, so that each polygon allocates only its own.
+    std::vector<int> references;
     std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
         const std::size_t newline = text.find('\n', begin);
@@ -166,23 +208,25 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
             contents.points.push_back(position);
             contents.vertexLineStarts.push_back(lineStart);
         } else if (keyword == "f" || keyword == "l") {
-            std::vector<int> points;
+            references.clear();
             for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
-                points.push_back(parser.pointOf(word, contents.points.size()));
+                references.push_back(parser.pointOf(word, contents.points.size()));
             }
             if (keyword == "f") {
-                if (points.size() < 3) {
-                    parser.fail("a face needs at least three points, this one has " + std::to_string(points.size()));
+                if (references.size() < 3) {
+                    parser.fail("a face needs at least three points, this one has " +
+                                std::to_string(references.size()));
                 }
-                contents.polygons.push_back(Polygon{QB_POLYGON_FACE, std::move(points)});
+                contents.polygons.push_back(
+                    Polygon{QB_POLYGON_FACE, std::vector<int>(references.begin(), references.end())});
             } else {
-                if (points.size() < 2) {
-                    parser.fail("a line needs at least two points, this one has " + std::to_string(points.size()));
+                if (references.size() < 2) {
+                    parser.fail("a line needs at least two points, this one has " + std::to_string(references.size()));
                 }
                 // The host keeps a line as a two-point polygon; a polyline is one per
                 // segment, so that it does not close into a face.
-                for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-                    contents.polygons.push_back(Polygon{QB_POLYGON_FACE, {points[i], points[i + 1]}});
+                for (std::size_t i = 0; i + 1 < references.size(); ++i) {
+                    contents.polygons.push_back(Polygon{QB_POLYGON_FACE, {references[i], references[i + 1]}});
                 }
             }
         }
