@@ -43,6 +43,9 @@ run options:
   --svg FILE                 draw a before-and-after picture
   --view xy|xz|yz|auto       the picture's view (default: the one facing the selection)
   --json                     print the whole result as one JSON object
+  --timings                  print the wall time of reading, the command and writing on stderr
+A list of indices or edges may also be given as @FILE, a file that holds it (its items
+separated by commas, spaces or line ends).
 
 validate options:
   --runs N                   seeded random cases per command (default 2000, about a minute)
@@ -195,6 +198,7 @@ int run(int argc, char **argv) {
     const std::string_view verb = argv[1];
     std::filesystem::path module = executableDirectory(argv[0]) / "Quorbel.p";
     bool json = false;
+    bool timings = false;
     RunOptions options;
     std::filesystem::path out = "demo";
     std::filesystem::path examples = QUORBEL_EXAMPLES_DIR;
@@ -243,6 +247,8 @@ int run(int argc, char **argv) {
             options.panel = arguments.value(option);
         } else if (option == "--output") {
             options.output = arguments.value(option);
+        } else if (option == "--timings") {
+            timings = true;
         } else if (option == "--svg") {
             options.svg = arguments.value(option);
         } else if (option == "--view") {
@@ -271,6 +277,9 @@ int run(int argc, char **argv) {
     options.json = json;
     const quorbel::cli::RunReport report = quorbel::cli::runCommand(loaded, options);
     std::cout << (json ? quorbel::cli::runJson(report) : quorbel::cli::describeRun(report));
+    if (timings) {
+        std::cerr << quorbel::cli::describeTimings(report.timings);
+    }
     return report.result == QB_RESULT_MISSING_SERVICE ? 2 : 0;
 }
 

@@ -2,6 +2,7 @@
 // see it, or as JSON.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -16,6 +17,9 @@ namespace quorbel::cli {
 namespace {
 
 using standin::Host;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 int parseIndex(std::string_view text, std::string_view option) {
     int value = -1;
@@ -24,6 +28,38 @@ int parseIndex(std::string_view text, std::string_view option) {
         throw UsageError(std::string(option) + ": \"" + std::string(text) + "\" is not an index from 0");
     }
     return value;
+}
+
+// A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
+// separate the items: a selection too long for one argument still fits a file.
+std::string listText(const std::string &value, std::string_view option) {
+    if (!value.starts_with('@')) {
+        return value;
+    }
+    const std::string path = value.substr(1);
+    std::ifstream in(path, std::ios::binary);
+    std::string contents;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        contents.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (!in.eof()) {
+        throw UsageError(std::string(option) + ": " + path + ": cannot be read");
+    }
+    std::string list;
+    bool separated = false;
+    for (const char c : contents) {
+        if (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            separated = !list.empty();
+        } else {
+            if (separated) {
+                list += ',';
+                separated = false;
+            }
+            list += c;
+        }
+    }
+    return list;
 }
 
 std::vector<std::string_view> splitList(std::string_view list) {
@@ -152,6 +188,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         }
         throw UsageError("unknown command \"" + options.command + "\" (the module has " + known + ")");
     }
+    Clock::time_point start = Clock::now();
     meshio::MeshFile file = [&] {
         try {
             return meshio::MeshFile::read(options.mesh);
@@ -166,6 +203,9 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
             throw UsageError(std::string("--output: ") + error.what());
         }
     }
+    RunTimings timings;
+    timings.read = secondsSince(start);
+    start = Clock::now();
 
     Host host;
     standin::Mesh &mesh = host.mesh();
@@ -181,7 +221,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }
     std::vector<int> selection;
     if (options.selectPoints) {
-        selection = parseIndices(*options.selectPoints, file.points().size(), "--select", "point");
+        selection =
+            parseIndices(listText(*options.selectPoints, "--select"), file.points().size(), "--select", "point");
     } else if (options.selectSet) {
         const auto &sets = file.selectionSets();
         const auto set =
@@ -197,15 +238,15 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }
     std::vector<int> selectedPolygons;
     if (options.selectPolygons) {
-        selectedPolygons =
-            parseIndices(*options.selectPolygons, file.polygons().size(), "--select-polygons", "polygon");
+        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file.polygons().size(),
+                                        "--select-polygons", "polygon");
         for (int polygon : selectedPolygons) {
             mesh.selectPolygon(polygon);
         }
     }
     std::vector<std::pair<int, int>> edges;
     if (options.selectEdges) {
-        edges = parseEdges(*options.selectEdges, file);
+        edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file);
         for (const auto &[a, b] : edges) {
             mesh.selectEdge(mesh.addEdge(a, b));
         }
@@ -252,6 +293,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     if (!host.panels().empty()) {
         report.panel = panelReport(*host.panels().front());
     }
+    timings.command = secondsSince(start);
+    start = Clock::now();
 
     if (options.svg) {
         Picture picture{options.command, file.points(), file.polygons(), selection, edges, selectedPolygons, {},
@@ -276,6 +319,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
             throw UsageError(error.what());
         }
     }
+    timings.write = secondsSince(start);
+    report.timings = timings;
     return report;
 }
 
@@ -302,6 +347,20 @@ std::string describeRun(const RunReport &report) {
     }
     text << '\n';
     return text.str();
+}
+
+std::string describeTimings(const RunTimings &timings) {
+    std::string line = "timings:";
+    const auto part = [&line](const char *name, double seconds, const char *after) {
+        char text[32];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 3);
+        static_cast<void>(error);  // a run's seconds fit 32 characters
+        line.append(" ").append(name).append(" ").append(text, end).append(" s").append(after);
+    };
+    part("read", timings.read, ",");
+    part("command", timings.command, ",");
+    part("write", timings.write, "\n");
+    return line;
 }
 
 std::string runJson(const RunReport &report) {

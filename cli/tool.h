@@ -25,6 +25,7 @@ class UsageError : public std::runtime_error {
 struct RunOptions {
     std::string command;
     std::filesystem::path mesh;
+    // Each list as given, or "@FILE" for a file that holds it.
     std::optional<std::string> selectPoints;    // "I,J,..."
     std::optional<std::string> selectPolygons;  // "I,J,..."
     std::optional<std::string> selectEdges;     // "A-B,C-D,..."
@@ -59,6 +60,13 @@ struct PanelReport {
     std::vector<PanelControlValue> controls;
 };
 
+// Wall time of a run's three parts, in seconds.
+struct RunTimings {
+    double read = 0.0;     // reading and parsing the mesh file
+    double command = 0.0;  // the host's mesh and selection, the command, its report
+    double write = 0.0;    // the picture and the mesh file
+};
+
 struct RunReport {
     std::string command;
     int result = 0;
@@ -67,6 +75,7 @@ struct RunReport {
     std::optional<std::string> clipboard;  // the text the command put there, if any
     std::vector<RunMove> moves;
     std::optional<PanelReport> panel;
+    RunTimings timings;
 };
 
 // Loads the mesh, sets up the selection, runs the command once, and, as the options
@@ -77,6 +86,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
 // What a user of the host would have seen, as text; the whole report as JSON.
 std::string describeRun(const RunReport &report);
 std::string runJson(const RunReport &report);
+// One line: "timings: read 0.412 s, command 0.051 s, write 0.377 s".
+std::string describeTimings(const RunTimings &timings);
 
 // The module's descriptor and its registry, as text or JSON.
 std::string describeModule(const standin::LoadedModule &module, bool json);

@@ -9,19 +9,19 @@
 
 namespace quorbel::meshio::detail {
 
-// An OBJ file as read: its lines with their own endings (so that joining them gives the
-// file back), and for each point the line it came from.
+// An OBJ file as read, and for each point the offset in the text of the line it came
+// from (ascending, as points come in file order).
 struct ObjContents {
     std::vector<Position> points;
     std::vector<Polygon> polygons;
-    std::vector<std::string> lines;
-    std::vector<std::size_t> vertexLines;
+    std::vector<std::size_t> vertexLineStarts;
 };
 
 // `name` is what error messages call the file.
 ObjContents parseObj(const std::string &text, const std::string &name);
-// The file's lines with the moved points' `v` lines rewritten.
-std::string patchObj(const std::vector<std::string> &lines, const std::vector<std::size_t> &vertexLines,
+// The file's text with the moved points' `v` lines rewritten; `vertexLineStarts` is
+// parseObj's for the same text.
+std::string patchObj(const std::string &text, const std::vector<std::size_t> &vertexLineStarts,
                      const std::vector<Position> &points, const std::vector<bool> &moved);
 std::string plainObj(const std::vector<Position> &points, const std::vector<Polygon> &polygons);
 

@@ -80,9 +80,29 @@ void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::
         reader.fail(chunk, "PNTS chunk of " + std::to_string(size) + " bytes is not a whole number of points");
     }
     contents.pointsOffset = data;
+    contents.points.reserve(contents.points.size() + size / 12);
     for (std::size_t at = data; at < data + size; at += 12) {
         contents.points.push_back({reader.f4(at), reader.f4(at + 4), reader.f4(at + 8)});
     }
+}
+
+// How many polygons the POLS data from `at` to `stop` holds, counted by their headers
+// and index sizes alone, so that reading stores each once instead of moving it every
+// time the list grows. A damaged chunk is counted as far as it goes; reading reports it.
+std::size_t countPolygons(const Reader &reader, std::size_t at, std::size_t stop) {
+    std::size_t polygons = 0;
+    while (stop - at >= 2) {
+        const std::uint32_t count = reader.u2(at) & kMaxPolygonPoints;
+        at += 2;
+        for (std::uint32_t i = 0; i < count && at < stop; ++i) {
+            at += reader.byte(at) == 0xFF ? std::size_t{4} : std::size_t{2};
+        }
+        if (at > stop) {
+            break;
+        }
+        ++polygons;
+    }
+    return polygons;
 }
 
 void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
@@ -96,6 +116,13 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
     const bool known =
         type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_PATCH || type == QB_POLYGON_BONE;
     const std::size_t stop = data + size;
+    if (known) {
+        // Geometric growth still, for a layer of many small POLS chunks.
+        const std::size_t needed = contents.polygons.size() + countPolygons(reader, data + 4, stop);
+        if (needed > contents.polygons.capacity()) {
+            contents.polygons.reserve(std::max(needed, 2 * contents.polygons.capacity()));
+        }
+    }
     for (std::size_t at = data + 4; at < stop;) {
         if (stop - at < 2) {
             reader.fail(at, "polygon runs past the end of its chunk");

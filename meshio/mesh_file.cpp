@@ -54,6 +54,12 @@ std::string readWhole(const fs::path &path) {
         throw MeshFileError(name + ": cannot be read: " + errnoText(errno));
     }
     std::string bytes;
+    // Room for the whole file at once, so that it is not copied again as it grows.
+    std::error_code sizeUnknown;
+    const std::uintmax_t size = fs::file_size(path, sizeUnknown);
+    if (!sizeUnknown && size < bytes.max_size()) {
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
     char buffer[65536];
     for (;;) {
         const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
@@ -199,15 +205,14 @@ Format formatOf(const fs::path &path) {
 
 MeshFile MeshFile::read(const fs::path &path) {
     const Format format = formatOf(path);
-    const std::string bytes = readWhole(path);
+    std::string bytes = readWhole(path);
     MeshFile file;
     file.format_ = format;
     if (format == Format::Obj) {
         detail::ObjContents contents = detail::parseObj(bytes, path.string());
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
-        file.lines_ = std::move(contents.lines);
-        file.vertexLines_ = std::move(contents.vertexLines);
+        file.vertexLineStarts_ = std::move(contents.vertexLineStarts);
     } else {
         detail::Lwo2Contents contents = detail::parseLwo2(bytes, path.string());
         file.points_ = std::move(contents.points);
@@ -215,8 +220,8 @@ MeshFile MeshFile::read(const fs::path &path) {
         file.selectionSets_ = std::move(contents.selectionSets);
         file.pointsOffset_ = contents.pointsOffset;
         file.boundsOffset_ = contents.boundsOffset;
-        file.bytes_ = bytes;
     }
+    file.bytes_ = std::move(bytes);
     file.moved_.assign(file.points_.size(), false);
     return file;
 }
@@ -236,7 +241,7 @@ void MeshFile::write(const fs::path &path) const {
     std::string bytes;
     if (target == format_) {
         checkFinite(points_, &moved_, name);
-        bytes = format_ == Format::Obj ? detail::patchObj(lines_, vertexLines_, points_, moved_)
+        bytes = format_ == Format::Obj ? detail::patchObj(bytes_, vertexLineStarts_, points_, moved_)
                                        : detail::patchLwo2(bytes_, pointsOffset_, boundsOffset_, points_, moved_, name);
     } else {
         checkFinite(points_, nullptr, name);

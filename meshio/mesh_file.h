@@ -67,12 +67,11 @@ class MeshFile {
     std::vector<Polygon> polygons_;
     std::vector<SelectionSet> selectionSets_;
     std::vector<bool> moved_;
-    // What the file was, to write it back: OBJ lines, or LWO2 bytes.
-    std::vector<std::string> lines_;
-    std::vector<std::size_t> vertexLines_;  // OBJ: the line of each point
+    // What the file was, to write it back.
     std::string bytes_;
-    std::size_t pointsOffset_ = 0;  // LWO2: where the first layer's PNTS data starts
-    std::size_t boundsOffset_ = 0;  // LWO2: the first layer's BBOX data, 0 when none
+    std::vector<std::size_t> vertexLineStarts_;  // OBJ: where each point's line starts
+    std::size_t pointsOffset_ = 0;               // LWO2: where the first layer's PNTS data starts
+    std::size_t boundsOffset_ = 0;               // LWO2: the first layer's BBOX data, 0 when none
 };
 
 }  // namespace quorbel::meshio

@@ -1,4 +1,5 @@
 // Wavefront OBJ: the points and polygons of a file, written back line for line.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -14,6 +15,17 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// What ends a word, as a table: it is looked up for every character of the file.
+constexpr std::array<bool, 256> kEndsWord = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\r', '\v', '\f', '#'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool endsWord(char c) { return kEndsWord[static_cast<unsigned char>(c)]; }
 
 // A line's text without its ending ("\r\n", "\n" or none).
 std::string_view contentOf(std::string_view line) {
@@ -34,11 +46,11 @@ std::string_view nextWord(std::string_view &rest) {
         ++begin;
     }
     std::size_t end = begin;
-    while (end < rest.size() && !isSpace(rest[end]) && rest[end] != '#') {
+    while (end < rest.size() && !endsWord(rest[end])) {
         ++end;
     }
-    const std::string_view word = rest.substr(begin, end - begin);
-    rest = rest.substr(end);
+    const std::string_view word(rest.data() + begin, end - begin);
+    rest.remove_prefix(end);
     return word;
 }
 
@@ -115,6 +127,30 @@ class LineParser {
     std::size_t lineNumber_;
 };
 
+// How many points and polygons the text's lines hold, at most, so that reading stores
+// each once instead of moving it every time its list grows.
+struct LineCounts {
+    std::size_t points = 0;
+    std::size_t polygons = 0;
+};
+
+LineCounts countLines(std::string_view text) {
+    LineCounts counts;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view rest = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        const std::string_view keyword = nextWord(rest);
+        if (keyword == "v") {
+            ++counts.points;
+        } else if (keyword == "f" || keyword == "l") {
+            // A polyline gives one polygon per side; this counts it as one.
+            ++counts.polygons;
+        }
+    }
+    return counts;
+}
+
 void appendNumber(std::string &out, double value) {
     // The shortest text that reads back to the same double.
     char text[32];
@@ -139,17 +175,21 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
         throw MeshFileError(name + ":1: the file is UTF-16 text; only ASCII or UTF-8 is read");
     }
     ObjContents contents;
+    const LineCounts counts = countLines(text);
+    contents.points.reserve(counts.points);
+    contents.vertexLineStarts.reserve(counts.points);
+    contents.polygons.reserve(counts.polygons);
+    // A line's references are gathered here, so that each polygon allocates only its own.
+    std::vector<int> references;
+    std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
         const std::size_t newline = text.find('\n', begin);
         const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
-        contents.lines.push_back(text.substr(begin, end - begin));
+        const std::size_t lineStart = begin;
         begin = end;
-    }
-
-    for (std::size_t line = 0; line < contents.lines.size(); ++line) {
-        const LineParser parser(name, line + 1);
-        std::string_view rest = contentOf(contents.lines[line]);
-        if (line == 0 && rest.starts_with(kUtf8Bom)) {
+        const LineParser parser(name, ++lineNumber);
+        std::string_view rest = contentOf(std::string_view(text).substr(lineStart, end - lineStart));
+        if (lineStart == 0 && rest.starts_with(kUtf8Bom)) {
             rest.remove_prefix(kUtf8Bom.size());
         }
         const std::string_view keyword = nextWord(rest);
@@ -166,25 +206,27 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
                 parser.fail("a point needs three coordinates, this one has " + std::to_string(count));
             }
             contents.points.push_back(position);
-            contents.vertexLines.push_back(line);
+            contents.vertexLineStarts.push_back(lineStart);
         } else if (keyword == "f" || keyword == "l") {
-            std::vector<int> points;
+            references.clear();
             for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
-                points.push_back(parser.pointOf(word, contents.points.size()));
+                references.push_back(parser.pointOf(word, contents.points.size()));
             }
             if (keyword == "f") {
-                if (points.size() < 3) {
-                    parser.fail("a face needs at least three points, this one has " + std::to_string(points.size()));
+                if (references.size() < 3) {
+                    parser.fail("a face needs at least three points, this one has " +
+                                std::to_string(references.size()));
                 }
-                contents.polygons.push_back(Polygon{QB_POLYGON_FACE, std::move(points)});
+                contents.polygons.push_back(
+                    Polygon{QB_POLYGON_FACE, std::vector<int>(references.begin(), references.end())});
             } else {
-                if (points.size() < 2) {
-                    parser.fail("a line needs at least two points, this one has " + std::to_string(points.size()));
+                if (references.size() < 2) {
+                    parser.fail("a line needs at least two points, this one has " + std::to_string(references.size()));
                 }
                 // The host keeps a line as a two-point polygon; a polyline is one per
                 // segment, so that it does not close into a face.
-                for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-                    contents.polygons.push_back(Polygon{QB_POLYGON_FACE, {points[i], points[i + 1]}});
+                for (std::size_t i = 0; i + 1 < references.size(); ++i) {
+                    contents.polygons.push_back(Polygon{QB_POLYGON_FACE, {references[i], references[i + 1]}});
                 }
             }
         }
@@ -192,41 +234,43 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
     return contents;
 }
 
-std::string patchObj(const std::vector<std::string> &lines, const std::vector<std::size_t> &vertexLines,
+std::string patchObj(const std::string &text, const std::vector<std::size_t> &vertexLineStarts,
                      const std::vector<Position> &points, const std::vector<bool> &moved) {
-    std::vector<std::string> patched = lines;
+    std::string out;
+    out.reserve(text.size());
+    // Everything up to here is in `out` already; the text between moved lines is copied whole.
+    std::size_t copied = 0;
     for (std::size_t point = 0; point < points.size(); ++point) {
         if (!moved[point]) {
             continue;
         }
-        std::string &line = patched[vertexLines[point]];
+        const std::size_t lineStart = vertexLineStarts[point];
+        const std::size_t newline = text.find('\n', lineStart);
+        const std::size_t lineEnd = newline == std::string::npos ? text.size() : newline + 1;
+        out.append(text, copied, lineStart - copied);
+        copied = lineEnd;
+
+        const std::string_view line = std::string_view(text).substr(lineStart, lineEnd - lineStart);
         const std::string_view content = contentOf(line);
-        const std::string ending = line.substr(content.size());
         std::string_view rest = content;
-        std::string text;
-        if (vertexLines[point] == 0 && rest.starts_with(kUtf8Bom)) {
+        if (lineStart == 0 && rest.starts_with(kUtf8Bom)) {
             rest.remove_prefix(kUtf8Bom.size());
-            text = kUtf8Bom;
+            out += kUtf8Bom;
         }
         // The keyword and three coordinates are replaced; a w, colours, a comment and
         // trailing space stay as they were.
         for (int word = 0; word < 4; ++word) {
             nextWord(rest);
         }
-        const std::string tail(content.substr(content.size() - rest.size()));
-        text += "v";
+        out += 'v';
         for (double coordinate : points[point]) {
-            text += ' ';
-            appendNumber(text, coordinate);
+            out += ' ';
+            appendNumber(out, coordinate);
         }
-        text += tail;
-        text += ending;
-        line = std::move(text);
+        out += rest;
+        out += line.substr(content.size());
     }
-    std::string out;
-    for (const std::string &line : patched) {
-        out += line;
-    }
+    out.append(text, copied);
     return out;
 }
 

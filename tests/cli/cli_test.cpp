@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ class QuorbelHost : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(directory_); }
 
-    Outcome host(std::initializer_list<std::string> arguments) const {
+    Outcome host(const std::vector<std::string> &arguments) const {
         std::string command = shellQuoted(QUORBEL_HOST_PATH);
         for (const std::string &argument : arguments) {
             command += " " + shellQuoted(argument);
@@ -217,6 +218,68 @@ TEST_F(QuorbelHost, RunsOnRealFilesAndWritesThemBackChangedOnlyWhereMoved) {
     }
 }
 
+// --timings adds its one line on stderr and changes nothing else a run gives.
+TEST_F(QuorbelHost, TimingsAreOneLineOnStderrAndChangeNothingElse) {
+    const std::regex timings(R"(timings: read \d+\.\d{3} s, command \d+\.\d{3} s, write \d+\.\d{3} s\n)");
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+    } rows[] = {
+        {"text", {"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:1"}},
+        {"json", {"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--json"}},
+        {"measured, LWO2", {"run", "GetLength", "--mesh", example("curve.lwo"), "--select-set", "ends", "--json"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path plainFile = file("plain") += fs::path(row.arguments[3]).extension();
+        const fs::path timedFile = file("timed") += fs::path(row.arguments[3]).extension();
+        std::vector<std::string> plain = row.arguments;
+        plain.insert(plain.end(), {"--output", plainFile.string()});
+        std::vector<std::string> timed = row.arguments;
+        timed.insert(timed.begin() + 2, "--timings");
+        timed.insert(timed.end(), {"--output", timedFile.string()});
+
+        const Outcome without = host(plain);
+        const Outcome with = host(timed);
+        ASSERT_EQ(without.status, 0) << without.err;
+        EXPECT_EQ(with.status, 0);
+        EXPECT_EQ(with.out, without.out);
+        EXPECT_EQ(without.err, "");
+        EXPECT_TRUE(std::regex_match(with.err, timings)) << with.err;
+        EXPECT_EQ(slurp(timedFile), slurp(plainFile));
+    }
+}
+
+// A list too long for one argument comes from a file; there line ends and spaces
+// separate the items as commas do.
+TEST_F(QuorbelHost, AListNamedWithAnAtComesFromThatFile) {
+    const struct {
+        const char *option;
+        const char *list;
+        const char *contents;
+        std::vector<std::string> run;
+    } rows[] = {
+        {"--select", "0,1,2,3", "0\n1 2,\r\n\t3\n", {"run", "GetLength", "--mesh", example("corner.obj")}},
+        {"--select-edges", "1-0,1-2", "1-0\n1-2", {"run", "GetAngle", "--mesh", example("corner.obj")}},
+        {"--select-polygons", "0", "0\n", {"run", "GetLength", "--mesh", example("curve.lwo"), "--arg", "20"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.option);
+        const fs::path list = file("list.txt");
+        std::ofstream(list, std::ios::binary) << row.contents;
+        std::vector<std::string> given = row.run;
+        given.insert(given.end(), {row.option, row.list});
+        std::vector<std::string> fromFile = row.run;
+        fromFile.insert(fromFile.end(), {row.option, "@" + list.string()});
+
+        const Outcome expected = host(given);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        const Outcome read = host(fromFile);
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, expected.out);
+    }
+}
+
 TEST_F(QuorbelHost, DrawsAPicture) {
     const fs::path svg = file("run.svg");
     const Outcome run = host({"run", "MovPntCrvInterpPos", "--mesh", example("hermite.obj"), "--select",
@@ -254,6 +317,8 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
         {{"run", "GetLength", "--mesh", broken}, "broken.obj:2"},
         {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,9"}, "--select"},
         {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,x"}, "--select"},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "@" + file("none.txt").string()},
+         "none.txt"},
         {{"run", "GetAngle", "--mesh", example("corner.obj"), "--select-edges", "0-2"}, "--select-edges"},
         {{"run", "GetLength", "--mesh", example("corner.obj"), "--select-polygons", "3"}, "--select-polygons"},
         {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "push:x"}, "--panel"},

@@ -243,6 +243,39 @@ TEST(ObjWrite, AMovedPointRewritesOnlyItsVLine) {
     }
 }
 
+// The text between moved lines is copied in runs, so the runs' edges are where a fault would show.
+TEST(ObjWrite, SeveralMovedPointsEachRewriteTheirOwnLine) {
+    struct Case {
+        const char *name;
+        std::string before;
+        std::vector<int> points;
+        std::string after;
+    };
+    const std::string mixed = "\xEF\xBB\xBFv 1 1 1\r\nv 2 2 2\n# between\r\nv 3 3 3 # c\nf 1 2 3\nv 4 4 4";
+    const Case cases[] = {
+        {"first and last, the last without an ending",
+         mixed,
+         {0, 3},
+         "\xEF\xBB\xBFv 9 8 7\r\nv 2 2 2\n# between\r\nv 3 3 3 # c\nf 1 2 3\nv 9 8 7"},
+        {"neighbours", mixed, {1, 2}, "\xEF\xBB\xBFv 1 1 1\r\nv 9 8 7\n# between\r\nv 9 8 7 # c\nf 1 2 3\nv 4 4 4"},
+        {"all", mixed, {0, 1, 2, 3}, "\xEF\xBB\xBFv 9 8 7\r\nv 9 8 7\n# between\r\nv 9 8 7 # c\nf 1 2 3\nv 9 8 7"},
+        {"every second of lines that are all points",
+         "v 1 1 1\nv 2 2 2\nv 3 3 3\nv 4 4 4\n",
+         {1, 3},
+         "v 1 1 1\nv 9 8 7\nv 3 3 3\nv 9 8 7\n"},
+    };
+    const ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshFile file = readText(dir, c.before);
+        for (int point : c.points) {
+            file.setPosition(point, {9, 8, 7});
+        }
+        file.write(dir / "out.obj");
+        EXPECT_EQ(readBytes(dir / "out.obj"), c.after);
+    }
+}
+
 TEST(ObjWrite, WrittenCoordinatesReadBackToTheSameDouble) {
     const std::vector<Position> positions = {
         {0.1, 1.0 / 3, -2.0 / 3},
