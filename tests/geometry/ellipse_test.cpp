@@ -88,6 +88,9 @@ TEST(EllipseFrame, RefusesWithoutAnEllipseAndWritesNothing) {
         // A semi-axis beyond the doubles' squares: |P - P1| overflows.
         {"across semi-axis overflows", {1e200, 0, 0}, {0, 0, 0}, {0, 1, 0}},
         {"along semi-axis overflows", {1, 0, 0}, {0, 0, 0}, {0, 1e200, 0}},
+        // P0 so far beside P1 and P2 that the differences to it round the normal onto
+        // P1->P2.
+        {"rounding leaves no across axis", {1e140, 1e140, 0}, {-1, 5, 1e-200}, {4, 0, 0}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
