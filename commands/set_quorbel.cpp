@@ -31,7 +31,6 @@ constexpr std::array<int, 6> kPresetLefts = {10, 50, 90, 130, 170, 210};
 
 constexpr const char *kInitialItems[] = {"1stSet", "Recent", nullptr};
 constexpr const char *kPairingItems[] = {"1 : 2", "1:n/2", "circle", nullptr};
-constexpr int kRecent = 1;
 constexpr int kPairingModes = 3;
 
 struct Command {

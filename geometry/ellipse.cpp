@@ -19,6 +19,12 @@ bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1,
     normalize(along, along);
     Vector3d across;
     unitCross(across, normal, along);
+    // The normal comes from the differences to P0: with P1 and P2 close together beside a
+    // far P0, rounding can turn it along P1->P2, which leaves no across axis to lay
+    // points by.
+    if (dot(across, across) == 0.0) {
+        return false;
+    }
     r_frame = {p1, {across, normal, along}, ru, rv};
     return true;
 }

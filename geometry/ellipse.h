@@ -16,7 +16,8 @@ struct EllipseFrame {
 };
 
 // False, with nothing written, when there is no ellipse: the three points collinear or
-// coincident, or a semi-axis of zero length (or not finite).
+// coincident, a semi-axis of zero length (or not finite), or a normal that rounding
+// turned along P1->P2, so that no across axis is left.
 bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1, const Vector3d &p2);
 
 // Where the ray from the centre at polar angle phi (from U toward V) meets the ellipse,

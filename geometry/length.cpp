@@ -1,6 +1,9 @@
 // GetLength's measurements: point paths, sampled Hermite curves and edge sums.
 #include "geometry/length.h"
 
+#include <algorithm>
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -77,23 +80,22 @@ int curveControlPointCount(int pointCount, bool startIsControl, bool endIsContro
     return pointCount + 2 - (startIsControl ? 1 : 0) - (endIsControl ? 1 : 0);
 }
 
-CurveResult curveLength(double &r_length, const SelectedPoint *points, int pointCount, bool startIsControl,
-                        bool endIsControl, std::int32_t samplesPerSpan, SelectedPoint *work) {
-    const int d = curveControlPointCount(pointCount, startIsControl, endIsControl);
-    if (d <= 3) {
-        return CurveResult::TooFewControlPoints;
-    }
+namespace {
+
+// The length of the curve through the points times `scale`, a power of two; see
+// curveLength.
+double scaledCurveLength(const SelectedPoint *points, int pointCount, bool startIsControl, bool endIsControl,
+                         std::int32_t samplesPerSpan, SelectedPoint *work, double scale) {
     // Each end rule would read the other's still uncomputed point; the span itself is straight.
     if (pointCount == 2 && !startIsControl && !endIsControl) {
-        r_length = distance(points[0], points[1]);
-        return CurveResult::Measured;
+        return length((positionOf(points[1]) - positionOf(points[0])) * scale);
     }
-
+    const int d = curveControlPointCount(pointCount, startIsControl, endIsControl);
     SelectedPoint *const control = work;
     SelectedPoint *const tangent = work + d;
     const int first = startIsControl ? 0 : 1;
     for (int i = 0; i < pointCount; ++i) {
-        setPosition(control[first + i], positionOf(points[i]));
+        setPosition(control[first + i], positionOf(points[i]) * scale);
     }
     if (!startIsControl) {
         setPosition(control[0],
@@ -129,7 +131,43 @@ CurveResult curveLength(double &r_length, const SelectedPoint *points, int point
             t += h;
         }
     }
-    r_length = sum;
+    return sum;
+}
+
+// The largest magnitude of the points' coordinates; 0 when one is not finite.
+double largestFiniteCoordinate(const SelectedPoint *points, int pointCount) {
+    double largest = 0.0;
+    for (int i = 0; i < pointCount; ++i) {
+        for (const double coordinate : {points[i].x, points[i].y, points[i].z}) {
+            if (!std::isfinite(coordinate)) {
+                return 0.0;
+            }
+            largest = std::max(largest, std::fabs(coordinate));
+        }
+    }
+    return largest;
+}
+
+}  // namespace
+
+CurveResult curveLength(double &r_length, const SelectedPoint *points, int pointCount, bool startIsControl,
+                        bool endIsControl, std::int32_t samplesPerSpan, SelectedPoint *work) {
+    const int d = curveControlPointCount(pointCount, startIsControl, endIsControl);
+    if (d <= 3) {
+        return CurveResult::TooFewControlPoints;
+    }
+    r_length = scaledCurveLength(points, pointCount, startIsControl, endIsControl, samplesPerSpan, work, 1.0);
+    // Coordinates whose squares overflow leave chords, and so tangents, without a number.
+    // The curve is then measured again scaled by a power of two, to a largest coordinate
+    // near 1, which rounds nothing but digits far below the largest; the length scaled
+    // back is +infinity only when it is itself beyond the doubles.
+    const double largest = std::isfinite(r_length) ? 0.0 : largestFiniteCoordinate(points, pointCount);
+    if (largest > 0.0) {
+        const int exponent = std::ilogb(largest);
+        r_length = std::scalbn(scaledCurveLength(points, pointCount, startIsControl, endIsControl, samplesPerSpan, work,
+                                                 std::scalbn(1.0, -exponent)),
+                               exponent);
+    }
     return CurveResult::Measured;
 }
 

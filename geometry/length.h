@@ -38,7 +38,8 @@ enum class CurveResult {
 // points, then the tangents (positions only; ids are not read). The samples are walked one by one, so memory does not
 // grow with samplesPerSpan; the result is bit for bit the path length through an array of the samples. A curve of two
 // points without flags (four control points, whose end rules would read each other) measures as the straight span
-// between its points. Precondition: samplesPerSpan >= 1.
+// between its points. Finite points give a number: +infinity only for a length beyond the doubles. Precondition:
+// samplesPerSpan >= 1.
 CurveResult curveLength(double &r_length, const SelectedPoint *points, int pointCount, bool startIsControl,
                         bool endIsControl, std::int32_t samplesPerSpan, SelectedPoint *work);
 

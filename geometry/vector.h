@@ -2,6 +2,8 @@
 // measurement is composed from. Pure: no state, no allocation, no host calls.
 #pragma once
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace quorbel {
@@ -47,15 +49,36 @@ inline Vector3d cross(const Vector3d &a, const Vector3d &b) {
 }
 inline bool isFinite(const Vector3d &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+namespace vector_detail {
+
+// v / |v| for a v whose squared length s is greater than 0. Where s overflowed or lost
+// digits to subnormals, a finite v is first scaled by a power of two, which is exact, so
+// that its largest component is in [1, 2): the same direction, with a squared length
+// from 1 to 12. An infinite component leaves no direction to find: the components come
+// out as the plain division gives them, not as numbers.
+inline Vector3d unit(const Vector3d &v, double s) {
+    if (s >= DBL_MIN && s <= DBL_MAX) {
+        return v * (1.0 / std::sqrt(s));
+    }
+    if (!isFinite(v)) {
+        return v * (1.0 / std::sqrt(s));
+    }
+    const int exponent = std::ilogb(std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}));
+    const Vector3d w{std::scalbn(v.x, -exponent), std::scalbn(v.y, -exponent), std::scalbn(v.z, -exponent)};
+    return w * (1.0 / std::sqrt(dot(w, w)));
+}
+
+}  // namespace vector_detail
+
 // out = v / |v|. When |v|^2 is not greater than 0 (zero or not a number), out is left
-// exactly as it was and the status is kNoDirection. out may be v.
+// exactly as it was and the status is kNoDirection. A finite v whose |v|^2 overflows
+// still gets its direction. out may be v.
 inline int normalize(Vector3d &out, const Vector3d &v) {
     const double s = dot(v, v);
     if (!(s > 0.0)) {
         return kNoDirection;
     }
-    const double k = 1.0 / std::sqrt(s);
-    out = v * k;
+    out = vector_detail::unit(v, s);
     return kHasDirection;
 }
 
@@ -68,16 +91,18 @@ inline int unitCross(Vector3d &out, const Vector3d &a, const Vector3d &b) {
         out = {0.0, 0.0, 0.0};
         return kNoDirection;
     }
-    out = c * (1.0 / std::sqrt(s));
+    out = vector_detail::unit(c, s);
     return kHasDirection;
 }
 
 // out = unit((p1 - p0) x (p2 - p0)): seen from where out points, p0, p1, p2 run
 // counter-clockwise. Unchecked: for collinear or coincident points the components are
-// not numbers, and the caller must not hand them on.
+// not numbers, and the caller must not hand them on. Points so far apart that the cross
+// product's squared length overflows still give their plane's normal.
 inline void planeNormal(Vector3d &out, const Vector3d &p0, const Vector3d &p1, const Vector3d &p2) {
     const Vector3d n = cross(p1 - p0, p2 - p0);
-    out = n * (1.0 / length(n));
+    const double s = dot(n, n);
+    out = s > 0.0 ? vector_detail::unit(n, s) : n * (1.0 / std::sqrt(s));
 }
 
 // The turn by `angle` radians about `axis`, used as passed (not normalised).

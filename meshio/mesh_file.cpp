@@ -205,16 +205,19 @@ Format formatOf(const fs::path &path) {
 
 MeshFile MeshFile::read(const fs::path &path) {
     const Format format = formatOf(path);
-    std::string bytes = readWhole(path);
+    return parse(readWhole(path), format, path.string());
+}
+
+MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &name) {
     MeshFile file;
     file.format_ = format;
     if (format == Format::Obj) {
-        detail::ObjContents contents = detail::parseObj(bytes, path.string());
+        detail::ObjContents contents = detail::parseObj(bytes, name);
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
         file.vertexLineStarts_ = std::move(contents.vertexLineStarts);
     } else {
-        detail::Lwo2Contents contents = detail::parseLwo2(bytes, path.string());
+        detail::Lwo2Contents contents = detail::parseLwo2(bytes, name);
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
         file.selectionSets_ = std::move(contents.selectionSets);
@@ -235,20 +238,16 @@ void MeshFile::setPosition(int point, const Position &position) {
     moved_[static_cast<std::size_t>(point)] = true;
 }
 
-void MeshFile::write(const fs::path &path) const {
-    const Format target = formatOf(path);
-    const std::string name = path.string();
-    std::string bytes;
-    if (target == format_) {
+void MeshFile::write(const fs::path &path) const { writeAtomically(path, contents(formatOf(path), path.string())); }
+
+std::string MeshFile::contents(Format format, const std::string &name) const {
+    if (format == format_) {
         checkFinite(points_, &moved_, name);
-        bytes = format_ == Format::Obj ? detail::patchObj(bytes_, vertexLineStarts_, points_, moved_)
-                                       : detail::patchLwo2(bytes_, pointsOffset_, boundsOffset_, points_, moved_, name);
-    } else {
-        checkFinite(points_, nullptr, name);
-        bytes =
-            target == Format::Obj ? detail::plainObj(points_, polygons_) : detail::plainLwo2(points_, polygons_, name);
+        return format_ == Format::Obj ? detail::patchObj(bytes_, vertexLineStarts_, points_, moved_)
+                                      : detail::patchLwo2(bytes_, pointsOffset_, boundsOffset_, points_, moved_, name);
     }
-    writeAtomically(path, bytes);
+    checkFinite(points_, nullptr, name);
+    return format == Format::Obj ? detail::plainObj(points_, polygons_) : detail::plainLwo2(points_, polygons_, name);
 }
 
 }  // namespace quorbel::meshio

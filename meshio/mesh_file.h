@@ -43,6 +43,9 @@ class MeshFile {
   public:
     // Reads OBJ or LWO2 by the path's ending. Throws MeshFileError.
     static MeshFile read(const std::filesystem::path &path);
+    // Reads a file's bytes in the given format; error messages call it `name`. Throws
+    // MeshFileError.
+    static MeshFile parse(std::string bytes, Format format, const std::string &name);
 
     Format format() const { return format_; }
     // The points and polygons (of the first layer, for LWO2) in file order.
@@ -60,6 +63,9 @@ class MeshFile {
     // bytes go to a temporary file beside the target, which replaces the target only
     // once complete. Throws MeshFileError.
     void write(const std::filesystem::path &path) const;
+    // The bytes that write() puts in a file of `format`; error messages call it `name`.
+    // Throws MeshFileError.
+    std::string contents(Format format, const std::string &name) const;
 
   private:
     Format format_ = Format::Obj;

@@ -145,6 +145,9 @@ TEST_P(Skeleton, EveryLookupUsesUseCodeZero) {
 // A host that counts more points than memory can hold: the allocation fails, the user
 // is told (where the command shows messages), and the edit is discarded.
 TEST_P(Skeleton, FailedAllocationDiscardsTheEdit) {
+#if defined(QUORBEL_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory at start, which a capped address space cannot hold";
+#endif
     selectWorkable(GetParam().minimum);
     host_.setReportedCount(ElementKind::Point, INT_MAX);
     EXPECT_EXIT(runWithoutMemory(GetParam()), ::testing::ExitedWithCode(0), "");

@@ -91,6 +91,15 @@ TEST(DivideAngle, ClampsACosineThatRoundsPastOne) {
     EXPECT_NEAR(length(positionOf(points[3])), 1, 1e-15);
 }
 
+TEST(DivideAngle, FarApartPointsKeepTheirPlane) {
+    // The normal's squared length overflows; the plane and the bisector are still found.
+    auto points = records({{1e100, 0, 0}, {0, 0, 0}, {0, 1e100, 0}, {0, 0, -2e99}});
+    AngleDivision division{};
+    ASSERT_EQ(divideAngle(division, points.data(), 4), DivisionResult::Placed);
+    EXPECT_NEAR(division.axis.z, -1, 1e-15);
+    expectPosition(points[3], {std::sqrt(2.0) * 1e99, std::sqrt(2.0) * 1e99, 0}, 1e87);
+}
+
 TEST(DivideAngle, ReportsOverflowInsteadOfHandingItOn) {
     // Differences of coordinates near the largest double overflow to infinity.
     auto points = records({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1.5e308, -1.5e308, 0}});

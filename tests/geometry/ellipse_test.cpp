@@ -64,6 +64,18 @@ TEST(EllipseFrame, AcrossAxisIsSquareToTheAlongAxisWhereverP0Is) {
     expectVector(frame.basis.second, {0, 0, -1}, 1e-15);
 }
 
+// Scaling the three points scales the semi-axes and leaves the axes as they were, even
+// where the squares of the normal's components overflow.
+TEST_F(EllipseTest, FarApartPointsGiveTheSameAxes) {
+    EllipseFrame far{};
+    ASSERT_TRUE(ellipseFrame(far, {0, 2e100, 0}, {0, 0, 0}, {1e100, 0, 0}));
+    expectVector(far.basis.first, frame_.basis.first, 1e-15);
+    expectVector(far.basis.second, frame_.basis.second, 1e-15);
+    expectVector(far.basis.third, frame_.basis.third, 1e-15);
+    EXPECT_NEAR(far.ru, 2e100, 1e85);
+    EXPECT_NEAR(far.rv, 1e100, 1e85);
+}
+
 TEST(EllipseFrame, RefusesWithoutAnEllipseAndWritesNothing) {
     const struct {
         const char *name;
@@ -73,9 +85,12 @@ TEST(EllipseFrame, RefusesWithoutAnEllipseAndWritesNothing) {
         {"P0 on P1", {1, 2, 3}, {1, 2, 3}, {4, 2, 3}},
         {"P2 on P1", {4, 2, 3}, {1, 2, 3}, {1, 2, 3}},
         {"all coincident", {1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
-        // Both overflow |P - P1| while the normal underflows to a finite zero vector.
+        // A semi-axis beyond the doubles' squares: |P - P1| overflows.
         {"across semi-axis overflows", {1e200, 0, 0}, {0, 0, 0}, {0, 1, 0}},
         {"along semi-axis overflows", {1, 0, 0}, {0, 0, 0}, {0, 1e200, 0}},
+        // P0 so far beside P1 and P2 that the differences to it round the normal onto
+        // P1->P2.
+        {"rounding leaves no across axis", {1e140, 1e140, 0}, {-1, 5, 1e-200}, {4, 0, 0}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -357,6 +357,43 @@ TEST_F(CurveLengthTest, MatchesTheStoredSampleFormBitForBit) {
     }
 }
 
+// A power of two scales every step of the measurement exactly, so a curve so large that
+// its chords' squares overflow measures as its scale times the length of its shape: a
+// number, and +infinity only beyond the doubles.
+TEST_F(CurveLengthTest, PointsBeyondTheRangeOfSquaresScaleTheLengthExactly) {
+    const auto bent = records({{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 4}});
+    const auto straight = records({{1, 2, 3}, {4, 6, 15}});
+    // Three chords of length 1: scaled to coordinates near the largest double, the length
+    // is beyond it.
+    const auto zigzag = records({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}});
+    const struct {
+        const char *name;
+        const std::vector<SelectedPoint> &points;
+        int exponent;
+    } rows[] = {
+        {"bent", bent, 520},
+        {"straight", straight, 600},
+        {"beyond the doubles", zigzag, 1023},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int count = static_cast<int>(row.points.size());
+        double shape = -1;
+        ASSERT_EQ(curveLength(shape, row.points.data(), count, false, false, 50, work(count, false, false)),
+                  CurveResult::Measured);
+        std::vector<SelectedPoint> scaled = row.points;
+        for (SelectedPoint &point : scaled) {
+            setPosition(point, positionOf(point) * std::ldexp(1.0, row.exponent));
+        }
+        double measured = -1;
+        ASSERT_EQ(curveLength(measured, scaled.data(), count, false, false, 50, work(count, false, false)),
+                  CurveResult::Measured);
+        // ldexp gives +infinity where the length is beyond the doubles.
+        EXPECT_EQ(measured, std::ldexp(shape, row.exponent));
+        expectGuardsUntouched();
+    }
+}
+
 TEST_F(CurveLengthTest, ManySamplesNeedNoMoreWorkAndApproachTheArc) {
     const auto points = records({{0, 0, 0}, {2, 3, 1}, {5, -1, 2}, {7, 4, -3}, {9, 0, 0}});
     double coarse = -1;

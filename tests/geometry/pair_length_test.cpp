@@ -98,6 +98,8 @@ TEST(PlaceAtLength, MovesAlongTheLineFromTheAnchor) {
         {"zero length lands on the anchor", {1, 2, 3}, {4, 6, 3}, 0, {1, 2, 3}},
         {"negative length lands beyond the anchor", {1, 1, 1}, {4, 5, 1}, -5, {-2, -3, 1}},
         {"coincident points stay put", {1, 2, 3}, {1, 2, 3}, 0.01, {1, 2, 3}},
+        // Their squared distance overflows; the direction between them does not.
+        {"points far apart", {1, 0, 0}, {3e200, 0, 4e200}, 10, {7, 0, 8}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

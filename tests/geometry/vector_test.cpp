@@ -38,6 +38,25 @@ TEST(Normalize, LeavesOutUntouchedWithoutDirection) {
     expectVector(zero, {0, 0, 0}, 0);
 }
 
+// Squares of components beyond about 1e154 overflow and below about 1e-154 lose digits
+// to subnormals; the direction is still found, to full precision.
+TEST(Normalize, UnitWhereTheSquaredLengthOverflowsOrIsSubnormal) {
+    const struct {
+        const char *name;
+        Vector3d v, expected;
+    } rows[] = {
+        {"overflowing", {3e200, 0, -4e200}, {0.6, 0, -0.8}},
+        {"near the largest double", {1e308, 1e308, 0}, {std::sqrt(0.5), std::sqrt(0.5), 0}},
+        {"subnormal", {0, 3e-160, 4e-160}, {0, 0.6, 0.8}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Vector3d out{9, 9, 9};
+        EXPECT_EQ(normalize(out, row.v), kHasDirection);
+        expectVector(out, row.expected);
+    }
+}
+
 TEST(UnitCross, FirstOperandIsTheLeftFactor) {
     struct Row {
         Vector3d a, b, expected;
@@ -78,6 +97,27 @@ TEST(PlaneNormal, CollinearPointsGiveNoNumber) {
     Vector3d out;
     planeNormal(out, {0, 0, 0}, {1, 1, 1}, {2, 2, 2});
     EXPECT_FALSE(isFinite(out));
+}
+
+// unitCross(a, b) and planeNormal(0, a, b) both give unit(a x b), for far apart and close
+// together points too.
+TEST(PlaneNormal, FoundWhereTheCrossProductsSquareOverflowsOrIsSubnormal) {
+    const struct {
+        const char *name;
+        Vector3d a, b, expected;
+    } rows[] = {
+        {"overflowing", {1e100, 0, 0}, {0, 1e100, 0}, {0, 0, 1}},
+        {"overflowing, tilted", {0, 3e120, 0}, {0, 0, 2e120}, {1, 0, 0}},
+        {"subnormal", {1e-80, 0, 0}, {0, 0, 1e-80}, {0, -1, 0}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Vector3d out{9, 9, 9};
+        EXPECT_EQ(unitCross(out, row.a, row.b), kHasDirection);
+        expectVector(out, row.expected);
+        planeNormal(out, {0, 0, 0}, row.a, row.b);
+        expectVector(out, row.expected);
+    }
 }
 
 TEST(AxisAngleQuaternion, ZeroAngleIsTheIdentityForAnyAxis) {
