@@ -70,7 +70,7 @@ bool measureLoop(const Measurement &m, const QbPointId *points, int count, doubl
     }
     readPolygonPoints(m, points, count, loop.data());
     loop.data()[count] = loop.data()[0];
-    r_length = polylineLength(loop.data(), count);
+    r_length = finitePolylineLength(loop.data(), count, polylineLength(loop.data(), count));
     return true;
 }
 

@@ -16,6 +16,45 @@ double distance(const SelectedPoint &from, const SelectedPoint &to) {
     return length(positionOf(to) - positionOf(from));
 }
 
+// The larger of `largest` and the magnitudes of the point's coordinates; -1 once one is
+// not finite.
+double largerCoordinate(double largest, const SelectedPoint &point) {
+    if (largest < 0.0) {
+        return -1.0;
+    }
+    for (const double coordinate : {point.x, point.y, point.z}) {
+        if (!std::isfinite(coordinate)) {
+            return -1.0;
+        }
+        largest = std::max(largest, std::fabs(coordinate));
+    }
+    return largest;
+}
+
+// The largest magnitude of the points' coordinates; 0 when one is not finite.
+double largestFiniteCoordinate(const SelectedPoint *points, int pointCount) {
+    double largest = 0.0;
+    for (int i = 0; i < pointCount; ++i) {
+        largest = largerCoordinate(largest, points[i]);
+    }
+    return std::max(largest, 0.0);
+}
+
+// A measured sum that is not a number though every coordinate is, because squares of
+// differences overflowed, is measured again: `measure(scale)` sums the lengths with every
+// position times `scale`, a power of two that brings the largest coordinate near 1 and
+// rounds nothing but digits far below it; the sum scaled back is +infinity only when the
+// length is itself beyond the doubles. `largest` is the largest coordinate, 0 when one is
+// not finite.
+template <class Measure>
+double rescaled(double measured, double largest, const Measure &measure) {
+    if (std::isfinite(measured) || !(largest > 0.0)) {
+        return measured;
+    }
+    const int exponent = std::ilogb(largest);
+    return std::scalbn(measure(std::scalbn(1.0, -exponent)), exponent);
+}
+
 // Each chord is weighted by the other one's length; a zero chord leaves no direction.
 Vector3d curveTangent(const Vector3d &previous, const Vector3d &current, const Vector3d &next) {
     const Vector3d u = current - previous;
@@ -72,6 +111,19 @@ double polylineLength(const SelectedPoint *positions, int segments, double sum) 
         sum += distance(positions[i], positions[i + 1]);
     }
     return sum;
+}
+
+double finitePolylineLength(const SelectedPoint *positions, int segments, double measured) {
+    if (std::isfinite(measured) || segments <= 0) {
+        return measured;
+    }
+    return rescaled(measured, largestFiniteCoordinate(positions, segments + 1), [&](double scale) {
+        double sum = 0.0;
+        for (int i = 0; i < segments; ++i) {
+            sum += length(positionOf(positions[i + 1]) * scale - positionOf(positions[i]) * scale);
+        }
+        return sum;
+    });
 }
 
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c) { return (a - b) * 3.0 + c; }
@@ -134,20 +186,6 @@ double scaledCurveLength(const SelectedPoint *points, int pointCount, bool start
     return sum;
 }
 
-// The largest magnitude of the points' coordinates; 0 when one is not finite.
-double largestFiniteCoordinate(const SelectedPoint *points, int pointCount) {
-    double largest = 0.0;
-    for (int i = 0; i < pointCount; ++i) {
-        for (const double coordinate : {points[i].x, points[i].y, points[i].z}) {
-            if (!std::isfinite(coordinate)) {
-                return 0.0;
-            }
-            largest = std::max(largest, std::fabs(coordinate));
-        }
-    }
-    return largest;
-}
-
 }  // namespace
 
 CurveResult curveLength(double &r_length, const SelectedPoint *points, int pointCount, bool startIsControl,
@@ -156,18 +194,13 @@ CurveResult curveLength(double &r_length, const SelectedPoint *points, int point
     if (d <= 3) {
         return CurveResult::TooFewControlPoints;
     }
-    r_length = scaledCurveLength(points, pointCount, startIsControl, endIsControl, samplesPerSpan, work, 1.0);
+    const double measured =
+        scaledCurveLength(points, pointCount, startIsControl, endIsControl, samplesPerSpan, work, 1.0);
     // Coordinates whose squares overflow leave chords, and so tangents, without a number.
-    // The curve is then measured again scaled by a power of two, to a largest coordinate
-    // near 1, which rounds nothing but digits far below the largest; the length scaled
-    // back is +infinity only when it is itself beyond the doubles.
-    const double largest = std::isfinite(r_length) ? 0.0 : largestFiniteCoordinate(points, pointCount);
-    if (largest > 0.0) {
-        const int exponent = std::ilogb(largest);
-        r_length = std::scalbn(scaledCurveLength(points, pointCount, startIsControl, endIsControl, samplesPerSpan, work,
-                                                 std::scalbn(1.0, -exponent)),
-                               exponent);
-    }
+    r_length = rescaled(
+        measured, std::isfinite(measured) ? 0.0 : largestFiniteCoordinate(points, pointCount), [&](double scale) {
+            return scaledCurveLength(points, pointCount, startIsControl, endIsControl, samplesPerSpan, work, scale);
+        });
     return CurveResult::Measured;
 }
 
@@ -176,7 +209,20 @@ double edgeLengthSum(const SelectedEdge *edges, int count) {
     for (int i = 0; i < count; ++i) {
         sum += distance(edges[i].first, edges[i].second);
     }
-    return sum;
+    if (std::isfinite(sum)) {
+        return sum;
+    }
+    double largest = 0.0;
+    for (int i = 0; i < count; ++i) {
+        largest = largerCoordinate(largerCoordinate(largest, edges[i].first), edges[i].second);
+    }
+    return rescaled(sum, std::max(largest, 0.0), [&](double scale) {
+        double scaledSum = 0.0;
+        for (int i = 0; i < count; ++i) {
+            scaledSum += length(positionOf(edges[i].second) * scale - positionOf(edges[i].first) * scale);
+        }
+        return scaledSum;
+    });
 }
 
 }  // namespace quorbel

@@ -16,6 +16,12 @@ namespace quorbel {
 // continuing the last one's sum, gives the same result bit for bit.
 double polylineLength(const SelectedPoint *positions, int segments, double sum = 0.0);
 
+// polylineLength's `measured` sum over the same path, kept when it is finite; otherwise,
+// when every coordinate is finite, the squares of the differences overflowed, and the
+// path is measured again at a power-of-two scale: +infinity only for a length beyond the
+// doubles.
+double finitePolylineLength(const SelectedPoint *positions, int segments, double measured);
+
 // 3 (a - b) + c: the control point beyond a, continuing the spacing of c, b, a.
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c);
 
@@ -43,7 +49,8 @@ enum class CurveResult {
 CurveResult curveLength(double &r_length, const SelectedPoint *points, int pointCount, bool startIsControl,
                         bool endIsControl, std::int32_t samplesPerSpan, SelectedPoint *work);
 
-// The sum, from 0 and in order, of each edge's length.
+// The sum, from 0 and in order, of each edge's length. Finite edges give a number:
+// +infinity only for a length beyond the doubles.
 double edgeLengthSum(const SelectedEdge *edges, int count);
 
 }  // namespace quorbel

@@ -128,7 +128,7 @@ void collectPointPositions(MeasureCollector &collector) {
 
 double collectedPathLength(MeasureCollector &collector) {
     measurePath(collector);
-    return collector.pathLength;
+    return finitePolylineLength(collector.positions, collector.pathSegments, collector.pathLength);
 }
 
 void findMeasurablePolygon(MeasureCollector &collector) {

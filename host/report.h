@@ -9,7 +9,9 @@ inline constexpr const char *kCopied = "Copied";
 inline constexpr const char *kClipboardError = "ClipBoardErr";
 
 // Writes `value` as "%.16g" text onto the clipboard, owned by the host's main window,
-// and shows it with info: the number, then "Copied" or "ClipBoardErr". Silent, and the
+// and shows it with info: the number, then "Copied" or "ClipBoardErr". A finite value so
+// near the largest double that its 16 digits round past it is shown as
+// "1.797693134862315e+308", so that the text always reads back as a number. Silent, and the
 // clipboard untouched, when the host offers no "Host Display Info".
 void reportValue(QbGlobalLookup global, const QbMessageServices &messages, double value);
 

@@ -2,7 +2,9 @@
 // text, and every refusal.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,28 @@ TEST_F(GetLength, StraightCurveMeasuresItsLength) {
     ASSERT_EQ(run(), QB_RESULT_OK);
     ASSERT_EQ(host_.messages().size(), 1u);
     EXPECT_NEAR(std::stod(host_.messages()[0].first), 2, 1e-12);
+}
+
+// "%.16g" rounds the longest lengths up past the largest double; the text on the
+// clipboard must still read back as a number.
+TEST_F(GetLength, ReportedTextReadsBackAsANumberUpToTheLargestDouble) {
+    const struct {
+        double end;
+        const char *text;
+    } rows[] = {
+        {1e308, "1e+308"},
+        {1.797693134862315e308, "1.797693134862315e+308"},
+        {1.7976931348623155e308, "1.797693134862315e+308"},
+        {std::numeric_limits<double>::max(), "1.797693134862315e+308"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        host_.mesh() = {};
+        selectPoints({{0, 0, 0}, {row.end, 0, 0}});
+        ASSERT_EQ(run(), QB_RESULT_OK);
+        expectReported(row.text);
+        EXPECT_TRUE(std::isfinite(std::strtod(row.text, nullptr)));
+    }
 }
 
 // The samples per span come from the argument, read as atoi reads it; the bent curve's

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -196,6 +197,56 @@ TEST(PolylineLength, EveryCountAndPlacementSumsInOrderBitForBit) {
             EXPECT_EQ(polylineLength(points, segments), expected) << segments << " segments, offset " << offset;
         }
     }
+}
+
+// Paths whose differences' squares overflow still measure as a number: scaled by a power
+// of two, a path measures as its scale times its shape's length, even where a difference
+// itself is beyond the doubles. A coordinate that is not a number leaves none.
+TEST(FinitePolylineLength, MeasuresPathsBeyondTheRangeOfSquares) {
+    const double big = std::ldexp(1.0, 1022);
+    const double nan = std::nan("");
+    const struct {
+        const char *name;
+        std::vector<SelectedPoint> points;
+        int exponent;     // every position times 2^exponent
+        double expected;  // NaN: not a number
+    } rows[] = {
+        {"shape of 17 at 2^600", records({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}}), 600, std::ldexp(17.0, 600)},
+        {"difference of 2^1023", records({{-big, 0, 0}, {big, 0, 0}}), 0, 2 * big},
+        {"differences beyond the doubles", records({{-big, 0, 0}, {big, 0, 0}, {-big, 0, 0}}), 0,
+         std::numeric_limits<double>::infinity()},
+        {"a coordinate not a number", records({{0, 0, 0}, {big, nan, 0}}), 0, nan},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<SelectedPoint> points = row.points;
+        for (SelectedPoint &point : points) {
+            setPosition(point, positionOf(point) * std::ldexp(1.0, row.exponent));
+        }
+        const double expected = row.expected;
+        const int segments = static_cast<int>(points.size()) - 1;
+        const double measured = finitePolylineLength(points.data(), segments, polylineLength(points.data(), segments));
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(measured)) << measured;
+        } else {
+            EXPECT_EQ(measured, expected);
+        }
+
+        std::vector<SelectedEdge> edges;
+        for (int i = 0; i < segments; ++i) {
+            edges.push_back({nullptr, nullptr, nullptr, points[static_cast<std::size_t>(i)],
+                             points[static_cast<std::size_t>(i) + 1]});
+        }
+        const double summed = edgeLengthSum(edges.data(), segments);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(summed)) << summed;
+        } else {
+            EXPECT_EQ(summed, expected);
+        }
+    }
+    // A finite sum is kept as it is.
+    const auto plain = records({{0, 0, 0}, {3, 4, 0}});
+    EXPECT_EQ(finitePolylineLength(plain.data(), 1, 42.0), 42.0);
 }
 
 TEST(ExtrapolateControlPoint, ContinuesEvenSpacing) {
