@@ -26,10 +26,13 @@ void checkSquare(RightAngleMode mode, const Vector3d &a, const Vector3d &b, cons
     // Only corners well away from the degenerate ones: an arm shorter than rounding
     // leaves no direction to be square to, and so does a C within rounding of the line
     // AB, whose part perpendicular to AB, the way keepCB swings C, is rounding alone.
+    // C's distance from the line AB comes from the unit direction of AB: the cross product
+    // of the two edges themselves can overflow for moderate points.
     const double shortest = 1e-3 * scale;
+    Vector3d along = a - b;
+    normalize(along, along);
     if (length(a - b) <= shortest || length(c - b) <= shortest || length(c - a) <= shortest ||
-        length(toFirst) <= shortest || length(toThird) <= shortest ||
-        length(cross(a - b, c - b)) <= shortest * length(a - b)) {
+        length(toFirst) <= shortest || length(toThird) <= shortest || length(cross(along, c - b)) <= shortest) {
         return;
     }
     const double cosine = dot(toFirst, toThird) / (length(toFirst) * length(toThird));
