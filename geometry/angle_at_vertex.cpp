@@ -6,9 +6,21 @@
 
 namespace quorbel {
 
+namespace {
+
+// The arm from the vertex to p. Finite points near the largest double on either side of
+// the vertex differ by more than it; half of each differs by half as much, in the same
+// direction, which is all the angle needs.
+Vector3d arm(const Vector3d &p, const Vector3d &vertex) {
+    const Vector3d d = p - vertex;
+    return isFinite(d) ? d : p * 0.5 - vertex * 0.5;
+}
+
+}  // namespace
+
 double angleAtVertex(const Vector3d &a, const Vector3d &v, const Vector3d &c) {
-    Vector3d u = a - v;
-    Vector3d w = c - v;
+    Vector3d u = arm(a, v);
+    Vector3d w = arm(c, v);
     // A zero arm is left as it is, so its dot product is 0 and the angle 90.
     normalize(u, u);
     normalize(w, w);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace quorbel {
@@ -37,6 +38,25 @@ TEST(AngleAtVertex, KnownAngles) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_NEAR(angleAtVertex(row.a, row.v, row.c), row.expected, row.tolerance);
+    }
+}
+
+// Finite points whose arms are longer than the largest double still have an angle.
+TEST(AngleAtVertex, ArmsBeyondTheLargestDoubleHaveAnAngle) {
+    const double most = std::numeric_limits<double>::max();
+    const struct {
+        const char *name;
+        Vector3d a, v, c;
+        double expected;
+    } rows[] = {
+        {"right angle", {most, 0, 0}, {-most, 0, 0}, {-most, most, 0}, 90},
+        {"both arms beyond", {most, 0, 0}, {-most, 0, 0}, {most, most, 0}, std::atan(0.5) * kDegreesPerRadian},
+        {"arms whose squares overflow", {most, -105, 44}, {0, 0, 0}, {-most, 105, -44}, 180},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(angleAtVertex(row.a, row.v, row.c), row.expected, 1e-12);
+        EXPECT_NEAR(angleAtVertex(row.c, row.v, row.a), row.expected, 1e-12);
     }
 }
 
