@@ -233,6 +233,7 @@ TEST(FinitePolylineLength, MeasuresPathsBeyondTheRangeOfSquares) {
         }
 
         std::vector<SelectedEdge> edges;
+        edges.reserve(static_cast<std::size_t>(segments));
         for (int i = 0; i < segments; ++i) {
             edges.push_back({nullptr, nullptr, nullptr, points[static_cast<std::size_t>(i)],
                              points[static_cast<std::size_t>(i) + 1]});
