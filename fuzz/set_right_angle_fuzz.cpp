@@ -35,7 +35,13 @@ void checkSquare(RightAngleMode mode, const Vector3d &a, const Vector3d &b, cons
         length(toFirst) <= shortest || length(toThird) <= shortest || length(cross(along, c - b)) <= shortest) {
         return;
     }
-    const double cosine = dot(toFirst, toThird) / (length(toFirst) * length(toThird));
+    // From unit arms: extCA can put C far beyond the moderate range, where the arms' own
+    // squares overflow.
+    Vector3d firstArm = toFirst;
+    Vector3d thirdArm = toThird;
+    normalize(firstArm, firstArm);
+    normalize(thirdArm, thirdArm);
+    const double cosine = dot(firstArm, thirdArm);
     require(std::fabs(cosine) <= 1e-6, "a squared corner is square");
 }
 
