@@ -173,16 +173,18 @@ int floorPanel(QbGlobalLookup global, const char *title, const PanelShape &shape
     std::array<QbControl *, 16> controls{};
     for (int i = 0; i < shape.controlCount; ++i) {
         const ControlShape &c = shape.controls[i];
-        QbControlDescription description{};
+        QbControlDescription description;
+        std::memset(&description, 0, sizeof description);
         description.type = c.type;
         if (c.type == QB_CONTROL_CHOICE) {
-            description.fields.choice = {c.items, 0};
+            description.choice.items = c.items;
         }
         controls[static_cast<std::size_t>(i)] = services->addControl(panel, c.typeName, &description, c.label);
     }
     for (int i = 0; i < shape.controlSets; ++i) {
         QbControl *control = controls[static_cast<std::size_t>(i % shape.controlCount)];
-        QbValue value{};
+        QbValue value;
+        std::memset(&value, 0, sizeof value);
         value.type = QB_VALUE_INT;
         control->set(control, QB_CONTROL_TOP, &value);
     }
@@ -198,7 +200,8 @@ int floorPanel(QbGlobalLookup global, const char *title, const PanelShape &shape
     const int accepted = services->open(panel, QB_PANEL_OPEN_FLAGS);
     if (accepted != 0) {
         for (int i = 0; i < shape.controlGets; ++i) {
-            QbValue value{};
+            QbValue value;
+            std::memset(&value, 0, sizeof value);
             value.type = QB_VALUE_INT;
             controls[0]->get(controls[0], QB_CONTROL_VALUE, &value);
         }

@@ -104,20 +104,6 @@ int onKey(QbPanel panel, void *userData, std::uint16_t key) {
     return 0;
 }
 
-QbControlDescription buttonDescription(int width) {
-    QbControlDescription description{};
-    description.type = QB_CONTROL_BUTTON;
-    description.fields.button = {width, 0};
-    return description;
-}
-
-QbControlDescription choiceDescription(const char *const *items) {
-    QbControlDescription description{};
-    description.type = QB_CONTROL_CHOICE;
-    description.fields.choice = {items, 0};
-    return description;
-}
-
 // Builds the panel, opens it, and on acceptance stores the length and the pairing mode
 // in the command and the length and the initial-value choice in the remembered settings.
 int runOptionPanel(QbGlobalLookup global, Command &command) {
@@ -129,8 +115,7 @@ int runOptionPanel(QbGlobalLookup global, Command &command) {
     work.command = &command;
 
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
-        QbControlDescription floatField{};
-        floatField.type = QB_CONTROL_FLOAT;
+        const QbControlDescription floatField = floatDescription();
         const QbControlDescription initialItems = choiceDescription(kInitialItems);
         const QbControlDescription pairingItems = choiceDescription(kPairingItems);
         const QbControlDescription presetButton = buttonDescription(40);

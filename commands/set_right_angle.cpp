@@ -59,13 +59,8 @@ int runOptionPanel(QbGlobalLookup global, int &r_mode, double &r_phi) {
     RememberedSettings &remembered = rememberedSettings();
     PanelWork work{};
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
-        QbControlDescription modes{};
-        modes.type = QB_CONTROL_CHOICE;
-        modes.fields.choice = {kModeItems, 0};
-        QbControlDescription angle{};
-        angle.type = QB_CONTROL_ANGLE;
-        angle.fields.angle.minimum = 0;
-        angle.fields.angle.maximum = 360;
+        const QbControlDescription modes = choiceDescription(kModeItems);
+        const QbControlDescription angle = angleDescription();
         work.mode = services.addControl(panel, "ChoiceControl", &modes, "");
         work.angle = services.addControl(panel, "AngleControl", &angle, "rot");
         setControlInt(work.mode, QB_CONTROL_VALUE, remembered.rightAngleMode);

@@ -77,13 +77,8 @@ int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
     PanelWork work{};
     work.varAngle = (kPi / 2) / (counted - 2);
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
-        QbControlDescription angle{};
-        angle.type = QB_CONTROL_ANGLE;
-        angle.fields.angle.minimum = 0;
-        angle.fields.angle.maximum = 360;
-        QbControlDescription buttonField{};
-        buttonField.type = QB_CONTROL_BUTTON;
-        buttonField.fields.button = {24, 0};
+        const QbControlDescription angle = angleDescription();
+        const QbControlDescription buttonField = buttonDescription(24);
         work.angle = services.addControl(panel, "AngleControl", &angle, "rot");
         for (std::size_t i = 0; i < work.buttons.size(); ++i) {
             work.buttons[i] = services.addControl(panel, "ButtonControl", &buttonField, kButtonLabels[i]);

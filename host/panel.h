@@ -22,6 +22,13 @@ void setControlPointer(QbControl *control, int tag, void *pointer);
 int controlInt(QbControl *control, int tag);
 double controlFloat(QbControl *control, int tag);
 
+// Descriptions for addControl: whole, zeroed records with one kind set. The angle
+// range is 0 to 360 degrees; a button's height is left to the panel system.
+QbControlDescription floatDescription();
+QbControlDescription choiceDescription(const char *const *items);
+QbControlDescription angleDescription();
+QbControlDescription buttonDescription(int width);
+
 // A control's user data (always the panel's working record) and its event function.
 void setControlUserData(QbControl *control, void *record);
 void setControlEvent(QbControl *control, QbControlEventFunc event);
@@ -31,7 +38,7 @@ void activateControl(QbControl *control);
 
 // ---- Keys ----
 
-// Enter and "d" close the panel: true when `key` was one of them (handled).
+// Enter (the host's Return code too) and "d" close the panel: true when `key` was one of them (handled).
 bool handleClosingKey(const QbPanelServices &services, QbPanel panel, std::uint16_t key);
 
 // The panel's services record and its working record, as a key handler receives them.

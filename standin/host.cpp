@@ -34,6 +34,10 @@ int decode(const void *id, ElementKind kind, const Elements &elements) {
     return index < elements.size() ? static_cast<int>(index) : kNoElement;
 }
 
+// The layer every element is on, and the one surface name of every polygon.
+constexpr std::int32_t kLayer = 1;
+constexpr const char *kSurface = "Default";
+
 // Late calls made while no activation ran.
 std::vector<std::string> gLateCalls;
 
@@ -96,7 +100,7 @@ const char *opName(Op op) {
 
 struct Host::Session {
     Host *host;
-    QbMeshEdit table{};
+    HostMeshEdit edit{};
     bool open = true;
     std::vector<Move> pending;
     // Records handed out by pointInfo, polyInfo and the legacy scans; each stays valid
@@ -191,23 +195,23 @@ struct Thunks {
                                    : nullptr;
     }
 
-    static QbMeshEdit *editBeginEx(int pointBuffer, int polygonBuffer, int tagBuffer, int selectMode) {
+    static QbMeshEdit *editBeginEx(int pointBuffer, int edgeBuffer, int polygonBuffer, int selectMode) {
         return gCurrent != nullptr ? gCurrent->beginEdit(Op::EditBeginEx, gCurrent->editBeginExFails_,
-                                                         {pointBuffer, polygonBuffer, tagBuffer, selectMode})
+                                                         {pointBuffer, edgeBuffer, polygonBuffer, selectMode})
                                    : nullptr;
     }
 
     // ---- Mesh edit ----
 
-    static void done(QbEditState state, int code, int reserved) {
-        Session *session = enter(state, Op::Done, {code, reserved});
+    static void done(QbEditState state, int code, int selectionFlags) {
+        Session *session = enter(state, Op::Done, {code, selectionFlags});
         if (session == nullptr) {
             return;
         }
         Host &host = *session->host;
-        if ((code != QB_DONE_KEEP && code != QB_DONE_DISCARD) || reserved != 0) {
+        if ((code != QB_DONE_KEEP && code != QB_DONE_DISCARD) || selectionFlags != 0) {
             host.fault(FaultKind::Edit,
-                       "done called with code " + std::to_string(code) + " and " + std::to_string(reserved));
+                       "done called with code " + std::to_string(code) + " and " + std::to_string(selectionFlags));
         }
         if (code == QB_DONE_KEEP) {
             for (const Move &move : session->pending) {
@@ -268,13 +272,19 @@ struct Thunks {
         }
         expectArgs(*session, Op::PointScan, {layers}, {QB_LAYERS_PRIMARY});
         const auto &points = session->host->mesh_.points();
-        return scan(*session, points.size(), [&](std::size_t i) {
-            const MeshPoint &point = points[i];
-            session->pointInfo = {pointId(static_cast<int>(i)),
-                                  point.selected ? QB_FLAG_SELECTED : 0u,
-                                  {point.position[0], point.position[1], point.position[2]}};
-            return func(data, &session->pointInfo);
-        });
+        return scan(*session, points.size(),
+                    [&](std::size_t i) { return func(data, fillPointInfo(*session, static_cast<int>(i))); });
+    }
+
+    static const QbPointInfo *fillPointInfo(Session &session, int index) {
+        const MeshPoint &point = session.host->mesh_.points()[static_cast<std::size_t>(index)];
+        QbPointInfo &info = session.pointInfo;
+        info = {};
+        info.id = pointId(index);
+        info.layer = kLayer;
+        info.flags = point.selected ? QB_FLAG_SELECTED : 0u;
+        std::copy(point.position.begin(), point.position.end(), info.position);
+        return &info;
     }
 
     static const QbPolygonInfo *fillPolygonInfo(Session &session, int index) {
@@ -283,10 +293,16 @@ struct Thunks {
         for (int point : polygon.points) {
             session.polygonPoints.push_back(pointId(point));
         }
-        session.polygonInfo = {polygonId(index), polygon.flags | (polygon.selected ? QB_FLAG_SELECTED : 0u),
-                               static_cast<std::int32_t>(polygon.points.size()), session.polygonPoints.data(),
-                               polygon.type};
-        return &session.polygonInfo;
+        QbPolygonInfo &info = session.polygonInfo;
+        info = {};
+        info.id = polygonId(index);
+        info.layer = kLayer;
+        info.flags = polygon.flags | (polygon.selected ? QB_FLAG_SELECTED : 0u);
+        info.pointCount = static_cast<std::int32_t>(polygon.points.size());
+        info.points = session.polygonPoints.data();
+        info.surface = kSurface;
+        info.type = polygon.type;
+        return &info;
     }
 
     static int polyScan(QbEditState state, QbPolygonScanFunc func, void *data, int layers) {
@@ -329,13 +345,7 @@ struct Thunks {
             return nullptr;
         }
         const int index = element(*session, id, ElementKind::Point, Op::PointInfo);
-        if (index == kNoElement) {
-            return nullptr;
-        }
-        const MeshPoint &point = session->host->mesh_.points()[static_cast<std::size_t>(index)];
-        session->pointInfo = {
-            id, point.selected ? QB_FLAG_SELECTED : 0u, {point.position[0], point.position[1], point.position[2]}};
-        return &session->pointInfo;
+        return index == kNoElement ? nullptr : fillPointInfo(*session, index);
     }
 
     static const QbPolygonInfo *polyInfo(QbEditState state, QbPolygonId id) {
@@ -371,19 +381,18 @@ struct Thunks {
     static QbPointId edgeStartPoint(QbEditState state, QbEdgeId id) { return edgePoint(state, id, Op::EdgeStartPoint); }
     static QbPointId edgeEndPoint(QbEditState state, QbEdgeId id) { return edgePoint(state, id, Op::EdgeEndPoint); }
 
-    static int pointPosition(QbEditState state, QbPointId id, double position[3]) {
+    static void pointPosition(QbEditState state, QbPointId id, double position[3]) {
         Session *session = enter(state, Op::PointPosition);
         if (session == nullptr) {
-            return 1;
+            return;
         }
         const int index = element(*session, id, ElementKind::Point, Op::PointPosition);
         if (index == kNoElement) {
-            return 1;
+            return;
         }
         const Position &p = session->host->mesh_.points()[static_cast<std::size_t>(index)].position;
         std::copy(p.begin(), p.end(), position);
         last(*session).position = p;
-        return 0;
     }
 
     static int pntMove(QbEditState state, QbPointId id, const double position[3]) {
@@ -403,28 +412,6 @@ struct Thunks {
         }
         session->pending.push_back({index, p});
         return 0;
-    }
-
-    static QbMeshEdit table(Session *session) {
-        QbMeshEdit edit{};
-        edit.state = reinterpret_cast<QbEditState>(session);
-        edit.done = done;
-        edit.pointCount = pointCount;
-        edit.polyCount = polyCount;
-        edit.countSelectedEdges = countSelectedEdges;
-        edit.pointScan = pointScan;
-        edit.polyScan = polyScan;
-        edit.scanSelectedPoints = scanSelectedPoints;
-        edit.scanSelectedEdges = scanSelectedEdges;
-        edit.scanSelectedPolygons = scanSelectedPolygons;
-        edit.pointInfo = pointInfo;
-        edit.polyInfo = polyInfo;
-        edit.polygonType = polygonType;
-        edit.edgeStartPoint = edgeStartPoint;
-        edit.edgeEndPoint = edgeEndPoint;
-        edit.pointPosition = pointPosition;
-        edit.pntMove = pntMove;
-        return edit;
     }
 };
 
@@ -455,7 +442,7 @@ struct Traps {
     static std::uint32_t polygonType(QbEditState, QbPolygonId) { return late<std::uint32_t>("polygonType", 0); }
     static QbPointId edgeStartPoint(QbEditState, QbEdgeId) { return late<QbPointId>("edgeStartPoint", nullptr); }
     static QbPointId edgeEndPoint(QbEditState, QbEdgeId) { return late<QbPointId>("edgeEndPoint", nullptr); }
-    static int pointPosition(QbEditState, QbPointId, double *) { return late("pointPosition", 1); }
+    static void pointPosition(QbEditState, QbPointId, double *) { lateCall("pointPosition"); }
     static int pntMove(QbEditState, QbPointId, const double *) { return late("pntMove", 1); }
 
     static QbMeshEdit *editBegin(int, int, int) { return late<QbMeshEdit *>("editBegin", nullptr); }
@@ -470,14 +457,29 @@ struct Traps {
         lateCall(operation);
         return answer;
     }
-
-    static QbMeshEdit table(QbEditState state) {
-        return {state,         done,     pointCount,         polyCount,         countSelectedEdges,
-                pointScan,     polyScan, scanSelectedPoints, scanSelectedEdges, scanSelectedPolygons,
-                pointInfo,     polyInfo, polygonType,        edgeStartPoint,    edgeEndPoint,
-                pointPosition, pntMove};
-    }
 };
+
+// The used slots of a mesh edit table, from Thunks while the activation runs or from
+// Traps once it has returned; the reserved slots are traps either way.
+template <class Operations>
+void fillMeshEdit(QbMeshEdit &edit) {
+    edit.done = Operations::done;
+    edit.pointCount = Operations::pointCount;
+    edit.polyCount = Operations::polyCount;
+    edit.pointScan = Operations::pointScan;
+    edit.polyScan = Operations::polyScan;
+    edit.pointInfo = Operations::pointInfo;
+    edit.polyInfo = Operations::polyInfo;
+    edit.pntMove = Operations::pntMove;
+    edit.countSelectedEdges = Operations::countSelectedEdges;
+    edit.edgeStartPoint = Operations::edgeStartPoint;
+    edit.edgeEndPoint = Operations::edgeEndPoint;
+    edit.pointPosition = Operations::pointPosition;
+    edit.polygonType = Operations::polygonType;
+    edit.scanSelectedPoints = Operations::scanSelectedPoints;
+    edit.scanSelectedEdges = Operations::scanSelectedEdges;
+    edit.scanSelectedPolygons = Operations::scanSelectedPolygons;
+}
 
 void lateCall(const char *operation) {
     std::string text = std::string(operation) + " called through a table of an activation that had returned";
@@ -486,6 +488,26 @@ void lateCall(const char *operation) {
     } else {
         gLateCalls.push_back(std::move(text));
     }
+}
+
+void reservedSlotCalled(Table table, std::size_t offset) {
+    const std::string slot = slotName(table, offset);
+    if (gCurrent == nullptr) {
+        gLateCalls.push_back(slot + " called");
+        return;
+    }
+    // Each fault is checked where the table's own calls are.
+    FaultKind kind = FaultKind::Edit;
+    switch (table) {
+    case Table::CommandContext:
+    case Table::MeshEdit: kind = FaultKind::Edit; break;
+    case Table::Messages: kind = FaultKind::Message; break;
+    case Table::StateQuery: kind = FaultKind::Service; break;
+    case Table::PanelServices:
+    case Table::PanelDrawing:
+    case Table::Control: kind = FaultKind::Panel; break;
+    }
+    gCurrent->fault(kind, slot + " called: the host keeps it for what the module must not do");
 }
 
 std::vector<std::string> Host::takeLateCalls() { return std::exchange(gLateCalls, {}); }
@@ -512,7 +534,11 @@ constexpr std::uintptr_t kProductWordOtherBits = 0x5A5A'0000'0B05'000Fu;
 }  // namespace
 
 Host::Host() {
+    context_.hostData = this;
     context_.argument = argument_.c_str();
+    trapReservedSlots(context_);
+    trapReservedSlots(messageServices_);
+    trapReservedSlots(stateQuery_);
     setTrapTables(true);
     // The instance is not used by the module: a recognisable value no system gives out.
     display_.instance = reinterpret_cast<void *>(std::uintptr_t{0x1D});
@@ -524,8 +550,9 @@ Host::~Host() = default;
 void Host::setTrapTables(bool traps) {
     context_.editBegin = traps ? Traps::editBegin : Thunks::editBegin;
     context_.editBeginEx = traps ? Traps::editBeginEx : Thunks::editBeginEx;
-    messageServices_ = traps ? QbMessageServices{Traps::info, Traps::error, Traps::warning}
-                             : QbMessageServices{Thunks::info, Thunks::error, Thunks::warning};
+    messageServices_.info = traps ? Traps::info : Thunks::info;
+    messageServices_.error = traps ? Traps::error : Thunks::error;
+    messageServices_.warning = traps ? Traps::warning : Thunks::warning;
     stateQuery_.mode = traps ? Traps::mode : Thunks::mode;
 }
 
@@ -590,13 +617,16 @@ QbMeshEdit *Host::beginEdit(Op op, bool fails, std::array<int, 4> args) {
     }
     auto session = std::make_unique<Session>();
     session->host = this;
-    session->table = Thunks::table(session.get());
+    session->edit.table.state = reinterpret_cast<QbEditState>(session.get());
+    session->edit.table.layer = kLayer;
+    fillMeshEdit<Thunks>(session->edit.table);
+    trapReservedSlots(session->edit);
     session->pending = std::move(spareMoves_);
     session->polygonPoints = std::move(sparePolygonPoints_);
     open_ = session.get();
     sessions_.push_back(std::move(session));
     calls_.back().answer = 1;
-    return &open_->table;
+    return &open_->edit.table;
 }
 
 void Host::endEdit(Session &session) {
@@ -648,7 +678,7 @@ int Host::run(const LoadedModule &module, std::string_view command) {
         endEdit(*open_);
     }
     for (std::size_t i = firstSession; i < sessions_.size(); ++i) {
-        sessions_[i]->table = Traps::table(sessions_[i]->table.state);
+        fillMeshEdit<Traps>(sessions_[i]->edit.table);
     }
     if (result != QB_RESULT_OK && result != QB_RESULT_MISSING_SERVICE) {
         fault(FaultKind::Result, "the activation returned " + std::to_string(result));

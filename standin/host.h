@@ -13,6 +13,7 @@
 #include "interface/host_api.h"
 #include "standin/mesh.h"
 #include "standin/panels.h"
+#include "standin/slots.h"
 
 namespace quorbel::standin {
 
@@ -20,6 +21,10 @@ class LoadedModule;
 
 // Records a call that reached a trap: a table entry of an activation that had returned.
 void lateCall(const char *operation);
+
+// Records a call of a reserved slot: one that the host keeps for operations the module
+// has no business with.
+void reservedSlotCalled(Table table, std::size_t offset);
 
 // The global services, looked up by name.
 enum class Service { Messages, ProductInfo, StateQuery, Panels, HostDisplay };
@@ -192,6 +197,7 @@ class Host {
     friend struct Thunks;
     friend struct Traps;
     friend void lateCall(const char *operation);
+    friend void reservedSlotCalled(Table table, std::size_t offset);
 
     void *lookup(const char *name, int useCode);
     QbMeshEdit *beginEdit(Op op, bool fails, std::array<int, 4> args);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "standin/host.h"
 
@@ -58,6 +60,37 @@ int integerPart(double value) {
     return static_cast<int>(value);
 }
 
+// Whether bytes [from, to) of a record are all zero: the parts of a value record or a
+// description that its kind leaves unused must be, as the host may read them.
+bool zeroed(const void *record, std::size_t from, std::size_t to) {
+    const auto *bytes = static_cast<const unsigned char *>(record);
+    return std::all_of(bytes + from, bytes + to, [](unsigned char b) { return b == 0; });
+}
+
+bool pointerTag(int tag) { return tag == QB_CONTROL_EVENT || tag == QB_CONTROL_USER_DATA; }
+
+// Where the value of a record of this type for this tag ends, and the value's start:
+// the rest of the record must be zero.
+bool valueZeroedElsewhere(const QbValue &value, int tag) {
+    constexpr std::size_t kWhole = sizeof(QbValue);
+    if (value.type == QB_VALUE_FLOAT || (value.type == QB_VALUE_INT && pointerTag(tag))) {
+        return zeroed(&value, 4, 8) && zeroed(&value, 16, kWhole);
+    }
+    return zeroed(&value, 8, kWhole);
+}
+
+// A description's unused bytes past its kind's fields, by the host's layout.
+bool descriptionZeroedElsewhere(const QbControlDescription &description) {
+    constexpr std::size_t kWhole = sizeof(QbControlDescription);
+    switch (description.type) {
+    case QB_CONTROL_FLOAT: return zeroed(&description, 4, kWhole);
+    case QB_CONTROL_CHOICE: return zeroed(&description, 4, 8) && zeroed(&description, 20, kWhole);
+    case QB_CONTROL_ANGLE: return zeroed(&description, 16, kWhole);
+    case QB_CONTROL_BUTTON: return zeroed(&description, 12, kWhole);
+    default: return true;
+    }
+}
+
 }  // namespace
 
 std::vector<PanelAction> parsePanelScript(std::string_view script) {
@@ -88,13 +121,15 @@ std::vector<PanelAction> parsePanelScript(std::string_view script) {
                 code = QB_KEY_TAB;
             } else if (rest == "Enter") {
                 code = QB_KEY_ENTER;
+            } else if (rest == "Return") {
+                code = QB_KEY_RETURN;
             } else if (rest.size() == 1) {
                 code = static_cast<unsigned char>(rest[0]);
             } else {
                 code = parseInteger(rest);
             }
             if (!code || *code < 0 || *code > 0xFFFF) {
-                throw bad("a key is a single character, Tab, Enter, or a code from 0 to 65535");
+                throw bad("a key is a single character, Tab, Enter, Return, or a code from 0 to 65535");
             }
             actions.push_back({PanelAction::Kind::Key, static_cast<std::uint16_t>(*code), {}, {}});
         } else if (verb == "set") {
@@ -192,6 +227,9 @@ struct PanelThunks {
         if (panels == nullptr || !panels->usable(panel, "addControl")) {
             return nullptr;
         }
+        if (description != nullptr && !descriptionZeroedElsewhere(*description)) {
+            panels->fault("addControl called with a description not zeroed outside its kind's fields");
+        }
         auto control = std::make_unique<ControlRecord>();
         control->typeName = typeName != nullptr ? typeName : "";
         control->label = label != nullptr ? label : "";
@@ -200,25 +238,28 @@ struct PanelThunks {
             control->typeCode = description->type;
             switch (description->type) {
             case QB_CONTROL_CHOICE:
-                for (const char *const *item = description->fields.choice.items; item != nullptr && *item != nullptr;
-                     ++item) {
+                for (const char *const *item = description->choice.items; item != nullptr && *item != nullptr; ++item) {
                     control->items.emplace_back(*item);
                 }
                 break;
             case QB_CONTROL_ANGLE:
-                control->angleMinimum = description->fields.angle.minimum;
-                control->angleMaximum = description->fields.angle.maximum;
+                control->angleWidth = description->angle.width;
+                control->angleMinimum = description->angle.minimum;
+                control->angleMaximum = description->angle.maximum;
                 break;
             case QB_CONTROL_BUTTON:
-                control->buttonWidth = description->fields.button.width;
-                control->buttonHeight = description->fields.button.height;
+                control->buttonWidth = description->button.width;
+                control->buttonHeight = description->button.height;
                 break;
             default: break;
             }
         } else {
             panels->fault("addControl called without a description");
         }
-        control->control = {get, set, control.get()};
+        control->control.get = get;
+        control->control.set = set;
+        control->control.host = control.get();
+        trapReservedSlots(control->control);
         panel->controls.push_back(std::move(control));
         panels->calls_.back().element = static_cast<int>(panel->controls.size() - 1);
         return &panel->controls.back()->control;
@@ -284,6 +325,9 @@ struct PanelThunks {
         return panels->usable(control->panel, operation);
     }
 
+    // Value records the host's way: an integer at 4 with its default at 8, a double at 8
+    // with its default at 16, a pointer at 8. The record's type says which kind the
+    // caller gave; the whole record is the caller's to hand over zeroed.
     static void get(QbControl *handle, int tag, QbValue *value) {
         ControlRecord *control = controlOf(handle);
         record(Op::ControlGet, {tag, value != nullptr ? value->type : 0},
@@ -291,45 +335,63 @@ struct PanelThunks {
         if (!usableControl(control, "get") || value == nullptr) {
             return;
         }
+        if (!zeroed(value, 4, sizeof(QbValue))) {
+            system()->fault("control get with a value record not zeroed past its type");
+        }
+        if (pointerTag(tag)) {
+            value->pointer.value =
+                tag == QB_CONTROL_EVENT ? reinterpret_cast<void *>(control->event) : control->userData;
+            return;
+        }
+        if (tag == QB_CONTROL_VALUE && value->type == QB_VALUE_FLOAT) {
+            value->number.value = control->holdsNumber() ? control->number : control->integer;
+            value->number.defaultValue = 0.0;
+            return;
+        }
+        int integer = 0;
         switch (tag) {
         case QB_CONTROL_VALUE:
-            if (value->type == QB_VALUE_FLOAT) {
-                value->value.number = control->holdsNumber() ? control->number : control->integer;
-            } else {
-                value->value.integer = control->holdsNumber() ? integerPart(control->number) : control->integer;
-            }
+            integer = control->holdsNumber() ? integerPart(control->number) : control->integer;
             break;
-        case QB_CONTROL_LEFT: value->value.integer = control->left.value_or(0); break;
-        case QB_CONTROL_TOP: value->value.integer = control->top.value_or(0); break;
-        case QB_CONTROL_WIDTH: value->value.integer = control->width.value_or(0); break;
-        case QB_CONTROL_EVENT: value->value.pointer = reinterpret_cast<void *>(control->event); break;
-        case QB_CONTROL_USER_DATA: value->value.pointer = control->userData; break;
-        default: system()->fault("control get with unknown tag " + std::to_string(tag)); break;
+        case QB_CONTROL_LEFT: integer = control->left.value_or(0); break;
+        case QB_CONTROL_TOP: integer = control->top.value_or(0); break;
+        case QB_CONTROL_WIDTH: integer = control->width.value_or(0); break;
+        default: system()->fault("control get with unknown tag " + std::to_string(tag)); return;
         }
+        value->integer.value = integer;
+        value->integer.defaultValue = 0;
     }
 
     static void set(QbControl *handle, int tag, QbValue *value) {
         ControlRecord *control = controlOf(handle);
-        const int integer = value != nullptr && value->type == QB_VALUE_INT ? value->value.integer : 0;
+        const bool integerRecord = value != nullptr && value->type == QB_VALUE_INT && !pointerTag(tag);
+        const int integer = integerRecord ? value->integer.value : 0;
         record(Op::ControlSet, {tag, value != nullptr ? value->type : 0, integer},
                control != nullptr ? controlIndex(*control) : kNoElement);
         if (!usableControl(control, "set") || value == nullptr) {
             return;
         }
+        if (value->type != QB_VALUE_INT && value->type != QB_VALUE_FLOAT) {
+            system()->fault("control set with a value record of type " + std::to_string(value->type));
+            return;
+        }
+        if (!valueZeroedElsewhere(*value, tag)) {
+            system()->fault("control set with a value record not zeroed outside its value");
+        }
+        const bool floatRecord = value->type == QB_VALUE_FLOAT;
         switch (tag) {
         case QB_CONTROL_VALUE:
             if (control->holdsNumber()) {
-                control->number = value->type == QB_VALUE_FLOAT ? value->value.number : value->value.integer;
+                control->number = floatRecord ? value->number.value : value->integer.value;
             } else {
-                control->integer =
-                    value->type == QB_VALUE_FLOAT ? integerPart(value->value.number) : value->value.integer;
+                control->integer = floatRecord ? integerPart(value->number.value) : value->integer.value;
             }
             break;
         case QB_CONTROL_LEFT: control->left = integer; break;
         case QB_CONTROL_TOP: control->top = integer; break;
         case QB_CONTROL_WIDTH: control->width = integer; break;
-        case QB_CONTROL_EVENT: control->event = reinterpret_cast<QbControlEventFunc>(value->value.pointer); break;
-        case QB_CONTROL_USER_DATA: control->userData = value->value.pointer; break;
+        case QB_CONTROL_EVENT: control->event = reinterpret_cast<QbControlEventFunc>(value->pointer.value); break;
+        case QB_CONTROL_USER_DATA: control->userData = value->pointer.value; break;
         case QB_CONTROL_ACTIVATE: ++control->activations; break;
         default: system()->fault("control set with unknown tag " + std::to_string(tag)); break;
         }
@@ -358,17 +420,20 @@ struct PanelTraps {
 };
 
 PanelSystem::PanelSystem(std::vector<Call> &calls, FaultSink fault) : calls_(calls), fault_(std::move(fault)) {
+    trapReservedSlots(services_);
     setTraps(true);
 }
 
-void PanelSystem::setTraps(bool traps) {
-    services_.create = traps ? PanelTraps::create : PanelThunks::create;
-    services_.destroy = traps ? PanelTraps::destroy : PanelThunks::destroy;
-    services_.addControl = traps ? PanelTraps::addControl : PanelThunks::addControl;
-    services_.set = traps ? PanelTraps::setPanel : PanelThunks::setPanel;
-    services_.open = traps ? PanelTraps::open : PanelThunks::open;
-    services_.close = traps ? PanelTraps::close : PanelThunks::close;
+void PanelSystem::fillServices(QbPanelServices &services, bool traps) {
+    services.create = traps ? PanelTraps::create : PanelThunks::create;
+    services.destroy = traps ? PanelTraps::destroy : PanelThunks::destroy;
+    services.addControl = traps ? PanelTraps::addControl : PanelThunks::addControl;
+    services.set = traps ? PanelTraps::setPanel : PanelThunks::setPanel;
+    services.open = traps ? PanelTraps::open : PanelThunks::open;
+    services.close = traps ? PanelTraps::close : PanelThunks::close;
 }
+
+void PanelSystem::setTraps(bool traps) { fillServices(services_, traps); }
 
 void PanelSystem::beginRun() {
     retired_ = std::move(panels_);
@@ -380,7 +445,27 @@ void PanelSystem::beginRun() {
     gCurrentPanels = this;
 }
 
+// The module writes the services' user-data and global-lookup fields and nothing else:
+// a write anywhere else lands on the host's own operations.
+void PanelSystem::checkServicesIntact() {
+    QbPanelServices expected{};
+    trapReservedSlots(expected);
+    fillServices(expected, false);
+    constexpr std::size_t kSlotSize = sizeof(void *);
+    for (std::size_t offset = 0; offset < offsetof(QbPanelServices, userData); offset += kSlotSize) {
+        if (std::memcmp(reinterpret_cast<const char *>(&services_) + offset,
+                        reinterpret_cast<const char *>(&expected) + offset, kSlotSize) != 0) {
+            fault("the module wrote over panel services slot " + std::to_string(offset));
+        }
+    }
+    // Mended, so that the write does not outlive its run.
+    expected.userData = services_.userData;
+    expected.globalLookup = services_.globalLookup;
+    services_ = expected;
+}
+
 void PanelSystem::endRun() {
+    checkServicesIntact();
     gCurrentPanels = nullptr;
     setTraps(true);
     for (const auto &panel : panels_) {

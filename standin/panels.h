@@ -32,9 +32,9 @@ struct PanelAction {
     std::string value;
 };
 
-// Parses "ACTION;ACTION;...": "key:C" (a single character, "Tab", "Enter", or a decimal
-// code of two or more digits), "set:LABEL=VALUE", "press:LABEL", "cancel". Empty
-// actions are skipped. Throws std::invalid_argument naming the action at fault.
+// Parses "ACTION;ACTION;...": "key:C" (a single character, "Tab", "Enter", "Return" for
+// the host's own Return code, or a decimal code of two or more digits), "set:LABEL=VALUE", "press:LABEL", "cancel".
+// Empty actions are skipped. Throws std::invalid_argument naming the action at fault.
 std::vector<PanelAction> parsePanelScript(std::string_view script);
 
 struct ControlRecord {
@@ -44,8 +44,9 @@ struct ControlRecord {
     std::vector<std::string> items;  // a choice's item texts
     std::int32_t buttonWidth = 0;
     std::int32_t buttonHeight = 0;
-    double angleMinimum = 0;
-    double angleMaximum = 0;
+    std::int32_t angleWidth = 0;
+    std::int32_t angleMinimum = 0;  // degrees
+    std::int32_t angleMaximum = 0;
     std::optional<int> left, top, width;
     // The value (tag 4): an index for choices and buttons, else a double (radians for
     // angles). Holds the last value set, by the module or by the scripted user.
@@ -113,6 +114,8 @@ class PanelSystem {
     friend struct PanelThunks;
 
     void fault(std::string text) { fault_(std::move(text)); }
+    void checkServicesIntact();
+    static void fillServices(QbPanelServices &services, bool traps);
     void setTraps(bool traps);
     bool usable(const PanelRecord *panel, const char *operation);
     int play(PanelRecord &panel);

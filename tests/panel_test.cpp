@@ -102,8 +102,9 @@ TEST_P(OptionPanel, FailedCreateCountsAsCancelled) {
     EXPECT_EQ(host_.count(Op::AddControl), 0);
 }
 
-TEST_P(OptionPanel, EnterAndDCloseThePanelAsAccepted) {
-    for (const char *key : {"key:Enter", "key:d"}) {
+TEST_P(OptionPanel, EnterReturnAndDCloseThePanelAsAccepted) {
+    // Return arrives as the host's own code, 0x1022, and from other panel systems as 13.
+    for (const char *key : {"key:Enter", "key:Return", "key:4130", "key:d"}) {
         SCOPED_TRACE(key);
         // The cancel after the closing key is never reached.
         ASSERT_EQ(run(GetParam().command, std::string(key) + ";cancel"), QB_RESULT_OK);
@@ -116,7 +117,10 @@ TEST_P(OptionPanel, EnterAndDCloseThePanelAsAccepted) {
 
 TEST_P(OptionPanel, UnnamedKeysAreNotHandled) {
     // Upper-case letters are other codes than the lower-case keys.
-    ASSERT_EQ(run(GetParam().command, "key:D;key:A;key:S;key:x;key:0;key:8;key:27;key:65535"), QB_RESULT_OK);
+    // Nor are the host's other special keys beside its Return, 0x1022.
+    ASSERT_EQ(
+        run(GetParam().command, "key:D;key:A;key:S;key:x;key:0;key:8;key:27;key:65535;key:4096;key:4129;key:4131"),
+        QB_RESULT_OK);
     for (const auto &[key, handled] : panel().keys) {
         EXPECT_EQ(handled, 0) << "key " << key;
     }
@@ -137,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, OptionPanel, ::testing::ValuesIn(kPanelComman
                          [](const ::testing::TestParamInfo<PanelCase> &row) { return std::string(row.param.command); });
 
 TEST(PanelScript, ParsesEveryActionAndRejectsMalformedOnes) {
-    const auto actions = standin::parsePanelScript("key:a; key:Tab;key:Enter;key:100;set:rot=30;press:#3;cancel;");
-    ASSERT_EQ(actions.size(), 7u);
+    const auto actions =
+        standin::parsePanelScript("key:a; key:Tab;key:Enter;key:100;set:rot=30;press:#3;cancel;key:Return");
+    ASSERT_EQ(actions.size(), 8u);
     EXPECT_EQ(actions[0].key, 'a');
     EXPECT_EQ(actions[1].key, QB_KEY_TAB);
     EXPECT_EQ(actions[2].key, QB_KEY_ENTER);
@@ -148,6 +153,7 @@ TEST(PanelScript, ParsesEveryActionAndRejectsMalformedOnes) {
     EXPECT_EQ(actions[5].kind, standin::PanelAction::Kind::Press);
     EXPECT_EQ(actions[5].control, "#3");
     EXPECT_EQ(actions[6].kind, standin::PanelAction::Kind::Cancel);
+    EXPECT_EQ(actions[7].key, 0x1022);
     for (const char *bad : {"key:", "key:70000", "key:ab", "set:rot", "set:=3", "press:", "push:x", "accept"}) {
         EXPECT_THROW(standin::parsePanelScript(bad), std::invalid_argument) << bad;
     }

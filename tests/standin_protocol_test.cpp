@@ -1,5 +1,6 @@
 // The stand-in host's polygon and edge services and its protocol checks, driven by
 // the probe module.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -106,6 +107,15 @@ TEST_F(StandinProtocol, ReportsEveryBreachAsAFault) {
         // The edit table kept from the "keep-tables" run before it is a trap now.
         {"use-kept", "pointCount called through a table of an activation that had returned", FaultKind::Late},
         {"use-kept", "pntMove called through a table of an activation that had returned", FaultKind::Late},
+        // Every slot the host keeps for itself is a trap that names the slot.
+        {"slot-mesh-edit", "mesh edit slot 128 (deletes a point) called", FaultKind::Edit},
+        {"slot-beyond", "mesh edit slot 456 called", FaultKind::Edit},
+        {"slot-context", "command context slot 48 (undo-group begin) called", FaultKind::Edit},
+        {"slot-messages", "messages slot 24 called", FaultKind::Message},
+        {"slot-state", "state query slot 0 called", FaultKind::Service},
+        {"slot-panel", "panel services slot 24 (handle) called", FaultKind::Panel},
+        {"slot-control", "control slot 0 (draw) called", FaultKind::Panel},
+        {"write-services", "the module wrote over panel services slot 8", FaultKind::Panel},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.argument);
@@ -128,6 +138,41 @@ TEST_F(StandinProtocol, ReportsEveryBreachAsAFault) {
         EXPECT_TRUE(kindSeen) << faults;
         // A breach changes nothing: no move of a broken edit reaches the mesh.
         EXPECT_EQ(host_.mesh().points()[0].position, (standin::Position{1, 1, 1}));
+    }
+}
+
+TEST_F(StandinProtocol, ARecordThatMissesTheHostsLayoutIsReadAsTheHostWould) {
+    const struct {
+        const char *layout;
+        int choice;  // what the host's control holds
+        int width;
+        int angleMaximum;
+        const char *reported;  // what the module read back
+        const char *fault;     // empty for none
+    } rows[] = {
+        {"host-layout", 2, 140, 360, "choice 2", ""},
+        // The host reads the integer at 4, so one put at 8 is not seen.
+        {"integer-at-8", 0, 0, 360, "choice 0", "control set with a value record not zeroed outside its value"},
+        {"angle-doubles", 2, 140, 0, "choice 2",
+         "addControl called with a description not zeroed outside its kind's fields"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.layout);
+        host_.setArgument(row.layout);
+        ASSERT_EQ(host_.run(probe_, "ProbePanel"), QB_RESULT_OK);
+        ASSERT_EQ(host_.panels().size(), 1u);
+        const standin::PanelRecord &panel = *host_.panels()[0];
+        ASSERT_EQ(panel.controls.size(), 2u);
+        EXPECT_EQ(panel.controls[0]->integer, row.choice);
+        EXPECT_EQ(panel.controls[0]->width.value_or(0), row.width);
+        EXPECT_EQ(panel.controls[0]->items, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(panel.controls[1]->angleMaximum, row.angleMaximum);
+        EXPECT_EQ(infoTexts(), std::vector<std::string>{row.reported});
+        if (*row.fault == '\0') {
+            EXPECT_TRUE(host_.faults().empty()) << host_.faults().front();
+        } else {
+            EXPECT_NE(std::find(host_.faults().begin(), host_.faults().end(), row.fault), host_.faults().end());
+        }
     }
 }
 

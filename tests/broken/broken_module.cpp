@@ -4,6 +4,7 @@
 // a smallest failing case to find.
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -20,15 +21,20 @@
 
 namespace {
 
-enum class Fault {
-    None,            // a sound command that changes nothing
-    SkipsDone,       // leaves its edit open when points are selected
-    Hangs,           // never returns when three points are selected
-    MovesToNaN,      // moves the first selected point to a non-finite position
-    Crashes,         // aborts when two or more points are selected
-    LeaksBlock,      // allocates a global memory block and never frees it
-    IgnoresMissing,  // returns 0 though it could not begin its edit
+// Flags: a command may break the protocol in more than one way.
+enum Fault : unsigned {
+    None = 0,                    // a sound command that changes nothing
+    SkipsDone = 1u << 0,         // leaves its edit open when points are selected
+    Hangs = 1u << 1,             // never returns when three points are selected
+    MovesToNaN = 1u << 2,        // moves the first selected point to a non-finite position
+    Crashes = 1u << 3,           // aborts when two or more points are selected
+    LeaksBlock = 1u << 4,        // allocates a global memory block and never frees it
+    IgnoresMissing = 1u << 5,    // returns 0 though it could not begin its edit
+    CallsDeletePoint = 1u << 6,  // calls the host's delete-point slot on two points or more
 };
+
+constexpr Fault operator|(Fault a, Fault b) { return static_cast<Fault>(static_cast<unsigned>(a) | b); }
+constexpr bool has(Fault faults, Fault fault) { return (static_cast<unsigned>(faults) & fault) != 0; }
 
 struct Selection {
     QbPointId first = nullptr;
@@ -57,38 +63,33 @@ int activate(Fault fault, Needs needs, QbGlobalLookup global, void *context) {
     }
     QbMeshEdit *edit = command.editBegin(0, 0, QB_EDIT_SELECT_MODE);
     if (edit == nullptr) {
-        return fault == Fault::IgnoresMissing ? QB_RESULT_OK : QB_RESULT_MISSING_SERVICE;
+        return has(fault, IgnoresMissing) ? QB_RESULT_OK : QB_RESULT_MISSING_SERVICE;
     }
     Selection selection;
     edit->scanSelectedPoints(edit->state, collect, &selection, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
-    switch (fault) {
-    case Fault::SkipsDone:
-        if (selection.count > 0) {
-            return QB_RESULT_OK;
-        }
-        break;
-    case Fault::Hangs:
-        while (selection.count == 3) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        break;
-    case Fault::MovesToNaN:
-        if (selection.count > 0) {
-            const double nowhere[3] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
-            edit->pntMove(edit->state, selection.first, nowhere);
-        }
-        break;
-    case Fault::Crashes:
-        if (selection.count >= 2) {
-            std::abort();
-        }
-        break;
-    case Fault::LeaksBlock: static_cast<void>(GlobalAlloc(GMEM_MOVEABLE, 16)); break;
-    case Fault::None:
-    case Fault::IgnoresMissing: break;
+    if (has(fault, SkipsDone) && selection.count > 0) {
+        return QB_RESULT_OK;
     }
-    edit->done(edit->state,
-               fault == Fault::LeaksBlock || fault == Fault::IgnoresMissing ? QB_DONE_DISCARD : QB_DONE_KEEP, 0);
+    while (has(fault, Hangs) && selection.count == 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (has(fault, MovesToNaN) && selection.count > 0) {
+        const double nowhere[3] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
+        edit->pntMove(edit->state, selection.first, nowhere);
+    }
+    if (has(fault, Crashes) && selection.count >= 2) {
+        std::abort();
+    }
+    if (has(fault, LeaksBlock)) {
+        static_cast<void>(GlobalAlloc(GMEM_MOVEABLE, 16));
+    }
+    if (has(fault, CallsDeletePoint) && selection.count >= 2) {
+        constexpr std::size_t kSlot =
+            (QB_MESH_EDIT_DELETE_POINT_OFFSET - offsetof(QbMeshEdit, reserved72)) / sizeof(QbReservedSlot);
+        edit->reserved72[kSlot]();
+    }
+    const bool discards = has(fault, LeaksBlock) || has(fault, IgnoresMissing);
+    edit->done(edit->state, discards ? QB_DONE_DISCARD : QB_DONE_KEEP, 0);
     return QB_RESULT_OK;
 }
 
@@ -108,14 +109,14 @@ constexpr QbTagEntry kMeasuringTags[] = {
 };
 
 constexpr QbServerRecord kServers[] = {
-    {QB_CLASS_COMMAND_SEQUENCE, "SetQuorbel", activation<Fault::SkipsDone, Needs::Messages>, kPointEditingTags},
-    {QB_CLASS_COMMAND_SEQUENCE, "SetRightAngle", activation<Fault::Hangs, Needs::Messages>, kPointEditingTags},
-    {QB_CLASS_COMMAND_SEQUENCE, "SetVecByEllipseAngle", activation<Fault::None, Needs::Messages>, kPointEditingTags},
-    {QB_CLASS_COMMAND_SEQUENCE, "SetDivAngle", activation<Fault::MovesToNaN, Needs::Messages>, kPointEditingTags},
-    {QB_CLASS_COMMAND_SEQUENCE, "GetLength", activation<Fault::IgnoresMissing, Needs::MessagesAndState>,
+    {QB_CLASS_COMMAND_SEQUENCE, "SetQuorbel", activation<SkipsDone, Needs::Messages>, kPointEditingTags},
+    {QB_CLASS_COMMAND_SEQUENCE, "SetRightAngle", activation<Hangs, Needs::Messages>, kPointEditingTags},
+    {QB_CLASS_COMMAND_SEQUENCE, "SetVecByEllipseAngle", activation<None, Needs::Messages>, kPointEditingTags},
+    {QB_CLASS_COMMAND_SEQUENCE, "SetDivAngle", activation<MovesToNaN, Needs::Messages>, kPointEditingTags},
+    {QB_CLASS_COMMAND_SEQUENCE, "GetLength", activation<IgnoresMissing, Needs::MessagesAndState>, kMeasuringTags},
+    {QB_CLASS_COMMAND_SEQUENCE, "GetAngle", activation<LeaksBlock | CallsDeletePoint, Needs::MessagesAndState>,
      kMeasuringTags},
-    {QB_CLASS_COMMAND_SEQUENCE, "GetAngle", activation<Fault::LeaksBlock, Needs::MessagesAndState>, kMeasuringTags},
-    {QB_CLASS_COMMAND_SEQUENCE, "MovPntCrvInterpPos", activation<Fault::Crashes, Needs::Nothing>, kPointEditingTags},
+    {QB_CLASS_COMMAND_SEQUENCE, "MovPntCrvInterpPos", activation<Crashes, Needs::Nothing>, kPointEditingTags},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

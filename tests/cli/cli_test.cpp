@@ -428,6 +428,7 @@ TEST_F(QuorbelHost, ValidateFailsABrokenModuleCheckByCheckWithAReplay) {
         {"SetDivAngle", "moves", "Failed"},          // moves a point to NaN
         {"GetLength", "results", "Failed"},          // measures on without its edit
         {"GetAngle", "reporting", "Failed"},         // leaks a global block
+        {"GetAngle", "edits", "Failed"},             // calls the host's delete-point slot
         {"MovPntCrvInterpPos", "robustness", "Crashed"},
         {"SetVecByEllipseAngle", "moves", "Success"},
         {"SetVecByEllipseAngle", "robustness", "Success"},

@@ -2,8 +2,10 @@
 // command uses yet and breaks the host's protocol on request. Its command argument
 // says what to do; it reports what it saw through info messages.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -104,6 +106,46 @@ int activateScan(int, QbGlobalLookup global, void *context, void *) {
     return QB_RESULT_OK;
 }
 
+// Calls a reserved slot of a host table as the argument names it: "slot-mesh-edit"
+// (the host's delete-point slot), "slot-beyond" (the first slot past the declared
+// table), "slot-context", "slot-messages", "slot-state", "slot-panel", "slot-control";
+// or writes over a panel service with "write-services". True when the argument was one.
+bool breachSlots(std::string_view fault, QbGlobalLookup global, const QbCommandContext &command,
+                 const QbMeshEdit &edit) {
+    constexpr std::size_t kSlot = sizeof(QbReservedSlot);
+    if (fault == "slot-mesh-edit") {
+        edit.reserved72[(QB_MESH_EDIT_DELETE_POINT_OFFSET - offsetof(QbMeshEdit, reserved72)) / kSlot]();
+    } else if (fault == "slot-beyond") {
+        reinterpret_cast<const QbReservedSlot *>(&edit + 1)[0]();
+    } else if (fault == "slot-context") {
+        command.reserved48();
+    } else if (fault == "slot-messages") {
+        messages(global)->reserved24[0]();
+    } else if (fault == "slot-state") {
+        static_cast<const QbStateQuery *>(global(QB_SERVICE_STATE_QUERY, QB_USE_CODE))->reserved0[0]();
+    } else if (fault == "slot-panel" || fault == "slot-control" || fault == "write-services") {
+        auto *services = static_cast<QbPanelServices *>(global(QB_SERVICE_PANELS, QB_USE_CODE));
+        if (fault == "write-services") {
+            services->destroy = nullptr;
+            return true;
+        }
+        if (fault == "slot-panel") {
+            services->reserved24();
+            return true;
+        }
+        QbPanel panel = services->create("Probe", nullptr);
+        QbControlDescription description;
+        std::memset(&description, 0, sizeof description);
+        description.type = QB_CONTROL_FLOAT;
+        QbControl *control = services->addControl(panel, "FloatControl", &description, "f");
+        control->reserved0();
+        services->destroy(panel);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // What "keep-tables" kept for "use-kept" to call in a later activation.
 struct KeptTables {
     const QbMeshEdit *edit = nullptr;
@@ -134,6 +176,10 @@ int activateFault(int, QbGlobalLookup global, void *context, void *) {
     if (edit == nullptr) {
         return QB_RESULT_MISSING_SERVICE;
     }
+    if (breachSlots(fault, global, command, *edit)) {
+        edit->done(edit->state, QB_DONE_DISCARD, 0);
+        return QB_RESULT_OK;
+    }
     const double origin[3] = {0, 0, 0};
     if (fault == "keep-tables") {
         gKept = {edit};
@@ -162,9 +208,70 @@ int activateFault(int, QbGlobalLookup global, void *context, void *) {
     return QB_RESULT_OK;
 }
 
+// Builds a panel with a choice and an angle control and sets them as the argument
+// says: "host-layout" the host's way; "integer-at-8" with the integers in the double's
+// place, where the host does not read them; "angle-doubles" with the angle range as
+// doubles. Then reads the choice back the same way and reports "choice N".
+int activatePanel(int, QbGlobalLookup global, void *context, void *) {
+    const auto &command = *static_cast<const QbCommandContext *>(context);
+    const std::string_view layout = command.argument;
+    auto *services = static_cast<QbPanelServices *>(global(QB_SERVICE_PANELS, QB_USE_CODE));
+    if (services == nullptr) {
+        return QB_RESULT_MISSING_SERVICE;
+    }
+    QbPanel panel = services->create("ProbePanel", nullptr);
+    constexpr const char *kItems[] = {"a", "b", "c", nullptr};
+    QbControlDescription choice;
+    std::memset(&choice, 0, sizeof choice);
+    choice.choice.type = QB_CONTROL_CHOICE;
+    choice.choice.items = kItems;
+    QbControlDescription angle;
+    std::memset(&angle, 0, sizeof angle);
+    angle.angle.type = QB_CONTROL_ANGLE;
+    if (layout == "angle-doubles") {
+        const double range[2] = {0.0, 360.0};
+        std::memcpy(reinterpret_cast<unsigned char *>(&angle) + 8, range, sizeof range);
+    } else {
+        angle.angle.minimum = 0;
+        angle.angle.maximum = 360;
+    }
+    QbControl *chooser = services->addControl(panel, "ChoiceControl", &choice, "pick");
+    services->addControl(panel, "AngleControl", &angle, "rot");
+
+    const auto setInt = [&](int tag, int value) {
+        QbValue record;
+        std::memset(&record, 0, sizeof record);
+        record.type = QB_VALUE_INT;
+        if (layout == "integer-at-8") {
+            std::memcpy(reinterpret_cast<unsigned char *>(&record) + 8, &value, sizeof value);
+        } else {
+            record.integer.value = value;
+        }
+        chooser->set(chooser, tag, &record);
+    };
+    setInt(QB_CONTROL_VALUE, 2);
+    setInt(QB_CONTROL_WIDTH, 140);
+    services->open(panel, QB_PANEL_OPEN_FLAGS);
+
+    QbValue record;
+    std::memset(&record, 0, sizeof record);
+    record.type = QB_VALUE_INT;
+    chooser->get(chooser, QB_CONTROL_VALUE, &record);
+    int chosen = record.integer.value;
+    if (layout == "integer-at-8") {
+        std::memcpy(&chosen, reinterpret_cast<const unsigned char *>(&record) + 8, sizeof chosen);
+    }
+    services->destroy(panel);
+    char text[32];
+    static_cast<void>(std::snprintf(text, sizeof text, "choice %d", chosen));
+    messages(global)->info(text, nullptr);
+    return QB_RESULT_OK;
+}
+
 constexpr QbServerRecord kServers[] = {
     {QB_CLASS_COMMAND_SEQUENCE, "ProbeScan", activateScan, nullptr},
     {QB_CLASS_COMMAND_SEQUENCE, "ProbeFault", activateFault, nullptr},
+    {QB_CLASS_COMMAND_SEQUENCE, "ProbePanel", activatePanel, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
