@@ -132,7 +132,8 @@ std::vector<int> sample(Random &random, int size, int count) {
 }
 
 std::string panelScript(Random &random) {
-    static constexpr const char *kKeys[] = {"Tab", "Enter", "a", "x", "1", "32", "27", "127", "65535", "8", "13"};
+    static constexpr const char *kKeys[] = {"Tab", "Enter", "Return", "a", "x",  "1",   "32",
+                                            "27",  "127",   "65535",  "8", "13", "4096"};
     static constexpr const char *kValues[] = {"0",      "1",      "-1",    "2",   "45",         "90",   "180",
                                               "360",    "3.5",    "-0",    "nan", "inf",        "-inf", "1e308",
                                               "-1e308", "1e-310", "1e300", "720", "99999999999"};
