@@ -17,7 +17,6 @@ namespace {
 constexpr int kMinimumPoints = 4;
 constexpr const char *kTooFew = "need 4 or more";
 constexpr const char *kNoPlane = "no plane";
-constexpr const char *kOutOfRange = "out of range";
 constexpr const char *kAllocationFailed = "err";
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace {
 constexpr int kMinimumPoints = 2;
 constexpr const char *kTitle = "SetQuorbel";
 constexpr const char *kTooFew = "need 2 or more";
-constexpr const char *kOutOfRange = "out of range";
 constexpr const char *kAllocationFailed = "err";
 
 // The preset lengths in metres, shared by the buttons and the digit keys 1 to 6.

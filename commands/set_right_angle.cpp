@@ -22,7 +22,6 @@ constexpr int kMinimumPoints = 3;
 constexpr const char *kTitle = "SetRightAngle";
 constexpr const char *kTooFew = "need 3 or more";
 constexpr const char *kTooFewForCorner = "need 4 or more";
-constexpr const char *kOutOfRange = "out of range";
 constexpr const char *kAllocationFailed = "err";
 
 constexpr const char *kModeItems[] = {"nearCB", "keepCB", "extCA", "extBA", "crosNB", "flatN-", "rotCB", nullptr};

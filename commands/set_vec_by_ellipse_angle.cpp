@@ -23,7 +23,6 @@ constexpr int kMinimumPoints = 4;
 constexpr const char *kTitle = "SetVecByEllipseAngle";
 constexpr const char *kTooFew = "need 4 or more";
 constexpr const char *kNoEllipse = "no ellipse";
-constexpr const char *kOutOfRange = "out of range";
 constexpr const char *kAllocationFailed = "err";
 
 constexpr double kPi = std::numbers::pi;

@@ -41,6 +41,9 @@ class EditGuard {
     QbMeshEdit *edit_;
 };
 
+// The refusal of a run whose new place or measured value is not a finite number.
+inline constexpr const char *kOutOfRange = "out of range";
+
 // A refused run: its message shown first (info, or error for "err"; no second line),
 // then the edit discarded. Gives the activation's result.
 inline int refuse(EditGuard &edit, const QbMessageServices &messages, const char *text) {

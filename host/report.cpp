@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/clipboard.h"
+#include "host/edit.h"
 #include "host/services.h"
 
 namespace quorbel {
@@ -17,15 +18,19 @@ constexpr double kLargestSixteenDigits = 1.797693134862315e308;
 }  // namespace
 
 void reportValue(QbGlobalLookup global, const QbMessageServices &messages, double value) {
+    // "nan" or "inf" is no measurement: refused as the placing commands refuse such a
+    // place, and the clipboard keeps what it held.
+    if (!std::isfinite(value)) {
+        messages.info(kOutOfRange, nullptr);
+        return;
+    }
     const auto *display = lookupService<const QbHostDisplayInfo>(global, QB_SERVICE_HOST_DISPLAY);
     if (display == nullptr) {
         return;
     }
     // "%.16g" of any double takes at most 24 characters with its terminator.
     char text[40];
-    const double shown = std::fabs(value) > kLargestSixteenDigits && std::isfinite(value)
-                             ? std::copysign(kLargestSixteenDigits, value)
-                             : value;
+    const double shown = std::fabs(value) > kLargestSixteenDigits ? std::copysign(kLargestSixteenDigits, value) : value;
     static_cast<void>(std::snprintf(text, sizeof text, "%.16g", shown));
     const int copied = copyTextToClipboard(*display, text);
     messages.info(text, copied == kClipboardCopied ? kCopied : kClipboardError);

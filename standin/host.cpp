@@ -507,7 +507,7 @@ void reservedSlotCalled(Table table, std::size_t offset) {
     case Table::PanelDrawing:
     case Table::Control: kind = FaultKind::Panel; break;
     }
-    gCurrent->fault(kind, slot + " called: the host keeps it for what the module must not do");
+    gCurrent->fault(kind, slot + " called: a slot the module must never call");
 }
 
 std::vector<std::string> Host::takeLateCalls() { return std::exchange(gLateCalls, {}); }

@@ -1,6 +1,7 @@
 // GetAngle end to end through the loaded module: points and edges, the reported text,
 // and the silent exits.
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,18 @@ TEST_F(GetAngle, PointsModeMeasuresAtTheSecondPoint) {
             EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_DISCARD});
             EXPECT_EQ(host_.count(build >= 998 ? Op::PointPosition : Op::PointInfo), 3);
         }
+    }
+}
+
+TEST_F(GetAngle, AnAngleThatIsNotANumberIsRefused) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (const Position &a : {Position{kNaN, 0, 0}, Position{1, kNaN, kNaN}}) {
+        host_.mesh() = {};
+        selectPoints({a, {0, 0, 0}, {0, 1, 0}});
+        ASSERT_EQ(run(), QB_RESULT_OK);
+        expectOneMessage(Op::Info, "out of range");
+        EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_DISCARD});
+        expectNothingReported("before");
     }
 }
 

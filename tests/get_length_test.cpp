@@ -320,6 +320,36 @@ TEST_F(GetLength, Refusals) {
     }
 }
 
+// A measurement that is not a number is refused like a place that is not one: the
+// clipboard keeps what it held.
+TEST_F(GetLength, AMeasurementThatIsNotANumberIsRefused) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        int mode;
+        Position a, b;
+    } rows[] = {
+        {"a path through a point not a number", QB_MODE_POINTS, {0, 0, 0}, {kNaN, 0, 0}},
+        {"a path to infinity", QB_MODE_POINTS, {0, 0, 0}, {0, kInfinity, 0}},
+        {"an edge to infinity", QB_MODE_EDGES, {0, 0, -kInfinity}, {0, 0, 0}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        host_.mesh() = {};
+        host_.setSelectionMode(row.mode);
+        if (row.mode == QB_MODE_EDGES) {
+            selectEdge(row.a, row.b);
+        } else {
+            selectPoints({row.a, row.b});
+        }
+        ASSERT_EQ(run(), QB_RESULT_OK);
+        expectOneMessage(Op::Info, "out of range");
+        EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_DISCARD});
+        expectNothingReported("before");
+    }
+}
+
 TEST_F(GetLength, MissingServicesAndEdits) {
     selectPoints({{0, 0, 0}, {3, 4, 0}});
     host_.withdraw(standin::Service::StateQuery);

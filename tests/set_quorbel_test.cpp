@@ -227,6 +227,11 @@ TEST_F(SetQuorbel, ToClipBoardReportsTheFieldsLength) {
         EXPECT_EQ(*live, 0);
     }
 
+    // A length typed as not a number is no value to copy.
+    ASSERT_EQ(run("set:Length=nan;press:ToClipBoard;cancel"), QB_RESULT_OK);
+    expectOneMessage(Op::Info, "out of range");
+    EXPECT_EQ(standin::clipboardText(), std::optional<std::string>("0.3333333333333333"));
+
     host_.withdraw(standin::Service::HostDisplay);
     ASSERT_EQ(run("key:1;press:ToClipBoard;cancel"), QB_RESULT_OK);
     EXPECT_TRUE(host_.messages().empty());
