@@ -38,6 +38,10 @@ const Scenario kScenarios[] = {
 int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
             const std::filesystem::path &outputDirectory) {
     std::error_code error;
+    // Checked first, so that a wrong folder leaves no empty output folder behind.
+    if (!std::filesystem::is_directory(examples, error)) {
+        throw UsageError("--examples: " + examples.string() + ": no such folder");
+    }
     std::filesystem::create_directories(outputDirectory, error);
     if (error) {
         throw UsageError(outputDirectory.string() + ": cannot be made: " + error.message());

@@ -1,10 +1,14 @@
 // quorbel-host: runs the module's commands through the stand-in host, on mesh files.
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <random>
 #include <regex>
@@ -16,6 +20,9 @@
 
 #if defined(_WIN32)
 #include "interface/windows_api.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -283,15 +290,50 @@ int run(int argc, char **argv) {
     return report.result == QB_RESULT_MISSING_SERVICE ? 2 : 0;
 }
 
+#if !defined(_WIN32)
+// Standard streams that were closed are held open on /dev/null, so that no file the tool
+// opens takes their number and receives their text. Gives whether standard output was.
+bool holdClosedStreams() {
+    bool outputClosed = false;
+    for (int stream = 0; stream <= 2; ++stream) {
+        if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+            outputClosed = outputClosed || stream == 1;
+            // The lowest free number is this one, the ones below being open.
+            static_cast<void>(::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY));
+        }
+    }
+    return outputClosed;
+}
+#endif
+
+// A report that did not reach standard output (a full disk, a closed pipe) is a failure.
+int reported(int status, bool outputClosed) {
+    std::cout.flush();
+    if (outputClosed || !std::cout) {
+        std::cerr << "quorbel-host: standard output: cannot be written: "
+                  << (outputClosed ? "it is closed" : std::strerror(errno)) << '\n';
+        return 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    bool outputClosed = false;
+#if !defined(_WIN32)
+    outputClosed = holdClosedStreams();
+    // A closed pipe is a write error to report, not a signal that ends the program silently.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+#endif
     try {
-        return run(argc, argv);
+        return reported(run(argc, argv), outputClosed);
     } catch (const UsageError &error) {
         std::cerr << "quorbel-host: " << error.what() << '\n';
     } catch (const quorbel::standin::ModuleError &error) {
         std::cerr << "quorbel-host: " << error.what() << '\n';
+    } catch (const std::bad_alloc &) {
+        std::cerr << "quorbel-host: out of memory\n";
     } catch (const std::exception &error) {
         std::cerr << "quorbel-host: " << error.what() << '\n';
     }

@@ -10,6 +10,7 @@
 
 #include "cli/json.h"
 #include "cli/tool.h"
+#include "meshio/output_file.h"
 #include "standin/system.h"
 
 namespace quorbel::cli {
@@ -81,6 +82,19 @@ void checkIndex(int index, std::size_t size, std::string_view option, const char
     }
 }
 
+// A selection names each element once: a repeat is a slip in the list, and taking it
+// either way (twice, or once) would hide it.
+void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std::string &where,
+                    const std::string &kind, const char *verb) {
+    std::vector<bool> seen(size, false);
+    for (const int index : indices) {
+        if (seen[static_cast<std::size_t>(index)]) {
+            throw UsageError(where + ": " + kind + " " + std::to_string(index) + verb);
+        }
+        seen[static_cast<std::size_t>(index)] = true;
+    }
+}
+
 std::vector<int> parseIndices(std::string_view list, std::size_t size, std::string_view option, const char *kind) {
     std::vector<int> indices;
     for (std::string_view item : splitList(list)) {
@@ -88,6 +102,7 @@ std::vector<int> parseIndices(std::string_view list, std::size_t size, std::stri
         checkIndex(index, size, option, kind);
         indices.push_back(index);
     }
+    checkNoRepeats(indices, size, std::string(option), kind, " is given twice");
     return indices;
 }
 
@@ -126,6 +141,26 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
         }
         edges.emplace_back(a, b);
     }
+    // An edge is its two points in either order.
+    std::vector<std::size_t> order(edges.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const auto key = [&](std::size_t i) {
+        return std::make_pair(std::min(edges[i].first, edges[i].second), std::max(edges[i].first, edges[i].second));
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return key(i) < key(j); });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (key(order[k - 1]) == key(order[k])) {
+            const auto text = [&](std::size_t i) {
+                return std::to_string(edges[i].first) + "-" + std::to_string(edges[i].second);
+            };
+            const std::size_t first = std::min(order[k - 1], order[k]);
+            const std::size_t second = std::max(order[k - 1], order[k]);
+            throw UsageError(std::string(option) + ": edge " + text(first) + " is given twice" +
+                             (text(first) == text(second) ? "" : " (as " + text(second) + ")"));
+        }
+    }
     return edges;
 }
 
@@ -158,23 +193,44 @@ const char *serviceText(standin::Op service) {
     }
 }
 
-void writeText(const std::filesystem::path &path, const std::string &text) {
-    const std::filesystem::path temporary = path.string() + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw UsageError(path.string() + ": cannot be written");
+// Whether two paths name one file: by device and inode where both exist, else by the
+// file each resolves to.
+bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b) {
+    namespace fs = std::filesystem;
+    const auto resolved = [](const fs::path &path) {
+        try {
+            return meshio::writtenFile(path);
+        } catch (const meshio::OutputFileError &) {
+            return path;  // a loop of links: the write itself reports it
         }
-    }
+    };
+    const fs::path fileA = resolved(a);
+    const fs::path fileB = resolved(b);
     std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw UsageError(path.string() + ": cannot be written");
+    if (fs::exists(fileA, error) && fs::exists(fileB, error)) {
+        return fs::equivalent(fileA, fileB, error);
+    }
+    return fs::weakly_canonical(fs::absolute(fileA, error), error) ==
+           fs::weakly_canonical(fs::absolute(fileB, error), error);
+}
+
+// The mesh may be written in place; any other two files of a run must differ, or one
+// would overwrite the other.
+void checkDistinctFiles(const RunOptions &options) {
+    if (options.svg && sameFile(*options.svg, options.mesh)) {
+        throw UsageError("--svg: " + options.svg->string() +
+                         " is the mesh file (--mesh); the picture would replace it");
+    }
+    if (options.svg && options.output && sameFile(*options.svg, *options.output)) {
+        throw UsageError("--svg and --output both name " + options.svg->string());
+    }
+}
+
+meshio::StagedFile stage(const std::filesystem::path &target, std::string_view bytes, const char *option) {
+    try {
+        return meshio::StagedFile(target, bytes);
+    } catch (const meshio::OutputFileError &error) {
+        throw UsageError(std::string(option) + ": " + error.what());
     }
 }
 
@@ -188,6 +244,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         }
         throw UsageError("unknown command \"" + options.command + "\" (the module has " + known + ")");
     }
+    checkDistinctFiles(options);
     Clock::time_point start = Clock::now();
     meshio::MeshFile file = [&] {
         try {
@@ -232,6 +289,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
                              *options.selectSet + "\"");
         }
         selection = set->points;
+        checkNoRepeats(selection, file.points().size(), "--select-set",
+                       "selection set \"" + set->name + "\" holds point", " twice");
     }
     for (int point : selection) {
         mesh.selectPoint(point);
@@ -296,6 +355,9 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     timings.command = secondsSince(start);
     start = Clock::now();
 
+    // Every file is staged before any is put in place, so that a run that fails on one
+    // writes none.
+    std::vector<meshio::StagedFile> staged;
     if (options.svg) {
         Picture picture{options.command, file.points(), file.polygons(), selection, edges, selectedPolygons, {},
                         std::nullopt};
@@ -305,7 +367,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         if (report.clipboard) {
             picture.caption = options.command + ": " + *report.clipboard;
         }
-        writeText(*options.svg, renderSvg(picture, options.view));
+        staged.push_back(stage(*options.svg, renderSvg(picture, options.view), "--svg"));
     }
     if (options.output) {
         if (report.edit == "kept") {
@@ -313,9 +375,18 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
                 file.setPosition(move.point, mesh.points()[static_cast<std::size_t>(move.point)].position);
             }
         }
+        std::string bytes;
         try {
-            file.write(*options.output);
+            bytes = file.contents(meshio::formatOf(*options.output), options.output->string());
         } catch (const meshio::MeshFileError &error) {
+            throw UsageError(error.what());
+        }
+        staged.push_back(stage(*options.output, bytes, "--output"));
+    }
+    for (meshio::StagedFile &output : staged) {
+        try {
+            output.commit();
+        } catch (const meshio::OutputFileError &error) {
             throw UsageError(error.what());
         }
     }

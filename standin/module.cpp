@@ -55,7 +55,11 @@ void closeLibrary(void *library) { dlclose(library); }
 LoadedModule::LoadedModule(const std::filesystem::path &path) : path_(path) {
     const std::string where = path.string() + ": ";
     std::string error;
-    library_ = openLibrary(path, error);
+    // By its full path: a bare name would go to the loader's search path and could load
+    // another file of the same name.
+    std::error_code noDirectory;
+    const std::filesystem::path full = std::filesystem::absolute(path, noDirectory);
+    library_ = openLibrary(noDirectory ? path : full, error);
     if (library_ == nullptr) {
         throw ModuleError(ModuleError::Stage::Open, where + "cannot be opened: " + error);
     }

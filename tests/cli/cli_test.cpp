@@ -1,5 +1,7 @@
 // quorbel-host as a user runs it: each verb through the built program, its output, its
 // files, and its errors.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -308,10 +310,30 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
     std::ofstream(broken) << "v 0 0 0\nv 1 0\n";
     const std::string out = file("out.obj").string();
     const std::string svg = file("out.svg").string();
+    // A mesh of the test's own, which a wrong --svg must not replace.
+    const std::string mesh = file("mesh.obj").string();
+    fs::copy_file(example("corner.obj"), mesh);
+    const std::string pipe = file("pipe.obj").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::initializer_list<std::string> arguments;
-        const char *names;  // what the message must name
+        std::string names;  // what the message must name
     } rows[] = {
+        // Nothing is written where it would overwrite another file of the run.
+        {{"run", "GetLength", "--mesh", mesh, "--svg", mesh}, "--svg: " + mesh + " is the mesh file"},
+        {{"run", "GetLength", "--mesh", mesh, "--output", file("same").string(), "--svg", file("same").string()},
+         "--svg and --output both name"},
+        // A run that fails writes none of its files: here the picture would be staged first.
+        {{"run", "GetLength", "--mesh", mesh, "--output", file("nodir/x.obj").string()}, "nodir/x.obj"},
+        {{"run", "GetLength", "--mesh", mesh, "--output", pipe}, "it is a FIFO"},
+        // A selection names each element once.
+        {{"run", "GetLength", "--mesh", mesh, "--select", "0,1,0"}, "--select: point 0 is given twice"},
+        {{"run", "GetLength", "--mesh", mesh, "--select-polygons", "0,0"},
+         "--select-polygons: polygon 0 is given twice"},
+        {{"run", "GetAngle", "--mesh", mesh, "--select-edges", "0-1,1-2,1-0"},
+         "--select-edges: edge 0-1 is given twice (as 1-0)"},
+        {{"run", "GetAngle", "--mesh", mesh, "--select-edges", "1-2,1-2"}, "--select-edges: edge 1-2 is given twice"},
+        {{"demo", "--examples", file("nope").string(), "--out", file("demo").string()}, "nope: no such folder"},
         {{"run", "NoSuchCommand", "--mesh", example("corner.obj")}, "NoSuchCommand"},
         {{"run", "GetLength", "--mesh", file("missing.obj").string()}, "missing.obj"},
         {{"run", "GetLength", "--mesh", broken}, "broken.obj:2"},
@@ -364,6 +386,54 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
         EXPECT_NE(message.find(row.names), std::string::npos) << message;
         EXPECT_FALSE(fs::exists(out));
         EXPECT_FALSE(fs::exists(svg));
+    }
+    EXPECT_EQ(slurp(mesh), slurp(example("corner.obj")));
+    EXPECT_FALSE(fs::exists(file("same")));
+    EXPECT_FALSE(fs::exists(file("demo")));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// The repro of a planted link: a writer with a fixed temporary name would follow it.
+TEST_F(QuorbelHost, WritesNoFileThroughALinkPlantedBesideItAndWritesThroughTheTargetsOwnLink) {
+    std::ofstream(file("victim.txt")) << "precious\n";
+    fs::create_symlink("victim.txt", file("pic.svg.partial"));
+    fs::create_directory(file("real"));
+    fs::copy_file(example("corner.obj"), file("real/corner.obj"));
+    fs::create_symlink("real/corner.obj", file("link.obj"));
+    const Outcome run =
+        host({"run", "SetRightAngle", "--mesh", file("link.obj").string(), "--select", "0,1,2", "--panel", "key:1",
+              "--svg", file("pic.svg").string(), "--output", file("link.obj").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(file("victim.txt")), "precious\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file("pic.svg"))));
+    EXPECT_TRUE(fs::is_symlink(file("link.obj")));
+    EXPECT_NE(slurp(file("real/corner.obj")), slurp(example("corner.obj")));
+}
+
+// A module named without a folder is the file of that name here, not one the loader
+// finds on its search path.
+TEST_F(QuorbelHost, AModuleNamedWithoutAFolderIsTakenFromTheCurrentFolder) {
+    fs::copy_file(QUORBEL_BROKEN_MODULE_PATH, file("Quorbel.p"));
+    const std::string command = "cd " + shellQuoted(directory_.string()) + " && " + shellQuoted(QUORBEL_HOST_PATH) +
+                                " run SetVecByEllipseAngle --mesh " + shellQuoted(example("ellipse.obj")) +
+                                " --select 0,1,2,3,4 --module Quorbel.p --json >out 2>err </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << slurp(file("err"));
+    // The broken module's sound command shows no panel; the shipped one would.
+    EXPECT_NE(slurp(file("out")).find(R"("panel":null)"), std::string::npos) << slurp(file("out"));
+}
+
+// A report that does not reach standard output is a failure, told on standard error.
+TEST_F(QuorbelHost, AReportThatCannotBeWrittenIsAnError) {
+    for (const char *redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        for (const std::string verb : {"list", "list --json"}) {
+            const std::string command = shellQuoted(QUORBEL_HOST_PATH) + " " + verb + " " + redirect + " 2>" +
+                                        shellQuoted(file("err").string()) + " </dev/null";
+            const int raw = std::system(command.c_str());
+            EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << verb;
+            EXPECT_NE(slurp(file("err")).find("standard output: cannot be written"), std::string::npos)
+                << slurp(file("err"));
+        }
     }
 }
 

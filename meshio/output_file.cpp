@@ -1,0 +1,284 @@
+#include "meshio/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace quorbel::meshio {
+
+namespace {
+
+std::string errnoText(int error) { return std::generic_category().message(error); }
+
+// As the system's own path resolution, a chain of links longer than this is a loop.
+constexpr int kMostLinks = 40;
+// Names tried for a temporary file before giving up: a clash is already unlikely.
+constexpr int kNameAttempts = 16;
+
+// The system's file calls, spelt per platform. The staged file is unnamed where the
+// system can make one (O_TMPFILE), else created exclusively, which never follows a link.
+#ifdef _WIN32
+int openUnnamed(const fs::path & /*folder*/) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+bool unnamedUnsupported(int /*error*/) { return true; }
+int createExclusive(const fs::path &path) {
+    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int nameUnnamed(int /*descriptor*/, const fs::path & /*path*/) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+long long writeSome(int descriptor, const char *data, std::size_t size) {
+    const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
+    return _write(descriptor, data, chunk);
+}
+int flushToDisk(int descriptor) { return _commit(descriptor); }
+int closeFile(int descriptor) { return _close(descriptor); }
+bool writable(const fs::path &path) { return _waccess(path.c_str(), 2) == 0; }
+void keepPermissions(int /*descriptor*/, const fs::path & /*replaced*/) {
+    // A read-only file is refused before this, and Windows has no other bits to keep.
+}
+std::error_code moveOver(const fs::path &from, const fs::path &to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return {};
+    }
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
+void syncFolder(const fs::path & /*folder*/) {}
+#else
+int openUnnamed(const fs::path &folder) {
+#ifdef O_TMPFILE
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    static_cast<void>(folder);
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+// What a kernel or file system without unnamed files answers.
+bool unnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+int createExclusive(const fs::path &path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+int nameUnnamed(int descriptor, const fs::path &path) {
+    // Through /proc, which needs no privilege, unlike linkat's AT_EMPTY_PATH.
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
+long long writeSome(int descriptor, const char *data, std::size_t size) { return ::write(descriptor, data, size); }
+int flushToDisk(int descriptor) { return ::fsync(descriptor); }
+int closeFile(int descriptor) { return ::close(descriptor); }
+bool writable(const fs::path &path) { return ::access(path.c_str(), W_OK) == 0; }
+void keepPermissions(int descriptor, const fs::path &replaced) {
+    struct stat status {};
+    if (::stat(replaced.c_str(), &status) == 0) {
+        // Best effort, as a copy would: the bytes matter more than the mode.
+        static_cast<void>(::fchmod(descriptor, status.st_mode & 07777));
+    }
+}
+std::error_code moveOver(const fs::path &from, const fs::path &to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code()
+                                                      : std::error_code(errno, std::generic_category());
+}
+void syncFolder(const fs::path &folder) {
+    // The rename itself reaches the disk; a failure here loses nothing already written.
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        static_cast<void>(::fsync(descriptor));
+        static_cast<void>(::close(descriptor));
+    }
+}
+#endif
+
+std::string randomSuffix() {
+    std::random_device device;
+    const std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
+    char text[17];
+    static_cast<void>(std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value)));
+    return text;
+}
+
+fs::path temporaryBeside(const fs::path &file) {
+    fs::path temporary = file;
+    temporary.replace_filename("." + file.filename().string() + "." + randomSuffix() + ".tmp");
+    return temporary;
+}
+
+fs::path folderOf(const fs::path &file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// Writes everything and flushes it; the errno of the first failure, else 0.
+int writeAll(int descriptor, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long long count = writeSome(descriptor, bytes.data() + done, bytes.size() - done);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (count == 0) {
+            return EIO;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return flushToDisk(descriptor) == 0 ? 0 : errno;
+}
+
+const char *kindOf(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
+    }
+}
+
+OutputFileError cannotWrite(const fs::path &target, const std::string &reason) {
+    return OutputFileError(target.string() + ": cannot be written: " + reason);
+}
+
+}  // namespace
+
+fs::path writtenFile(const fs::path &target) {
+    fs::path file = target;
+    for (int followed = 0; followed < kMostLinks; ++followed) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(file, error))) {
+            return file;
+        }
+        const fs::path link = fs::read_symlink(file, error);
+        if (error) {
+            throw cannotWrite(target, error.message());
+        }
+        file = link.is_absolute() ? link : folderOf(file) / link;
+    }
+    throw cannotWrite(target, "its links lead round in a loop");
+}
+
+StagedFile::StagedFile(const fs::path &target, std::string_view bytes) : target_(target), file_(writtenFile(target)) {
+    std::error_code error;
+    const fs::file_status status = fs::status(file_, error);
+    if (fs::exists(status)) {
+        if (!fs::is_regular_file(status)) {
+            throw cannotWrite(target_, std::string("it is ") + kindOf(status.type()));
+        }
+        // A rename would replace even a file the user may not write, in a folder the
+        // user may: the file would change hands.
+        if (!writable(file_)) {
+            throw cannotWrite(target_, "it is read-only for this user");
+        }
+    }
+    const fs::path folder = folderOf(file_);
+    descriptor_ = openUnnamed(folder);
+    if (descriptor_ < 0 && !unnamedUnsupported(errno)) {
+        throw cannotWrite(target_, errnoText(errno));
+    }
+    for (int attempt = 0; attempt < kNameAttempts && descriptor_ < 0; ++attempt) {
+        temporary_ = temporaryBeside(file_);
+        descriptor_ = createExclusive(temporary_);
+        if (descriptor_ < 0) {
+            const int reason = errno;
+            temporary_.clear();
+            if (reason != EEXIST) {
+                throw cannotWrite(target_, errnoText(reason));
+            }
+        }
+    }
+    if (descriptor_ < 0) {
+        throw cannotWrite(target_, "no unused temporary file name beside it");
+    }
+    const int failure = writeAll(descriptor_, bytes);
+    if (failure != 0) {
+        discard();
+        throw cannotWrite(target_, errnoText(failure));
+    }
+    if (fs::exists(status)) {
+        keepPermissions(descriptor_, file_);
+    }
+}
+
+StagedFile::StagedFile(StagedFile &&other) noexcept
+    : target_(std::move(other.target_)),
+      file_(std::move(other.file_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      committed_(std::exchange(other.committed_, true)) {}
+
+StagedFile::~StagedFile() {
+    if (!committed_) {
+        discard();
+    }
+}
+
+void StagedFile::discard() noexcept {
+    if (descriptor_ >= 0) {
+        static_cast<void>(closeFile(descriptor_));
+        descriptor_ = -1;
+    }
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary_, ignored);
+        temporary_.clear();
+    }
+}
+
+void StagedFile::commit() {
+    if (committed_) {
+        return;
+    }
+    // An unnamed file gets its name only now, so that a process killed before this
+    // point leaves nothing behind; the rename that follows is one step.
+    for (int attempt = 0; attempt < kNameAttempts && temporary_.empty(); ++attempt) {
+        const fs::path name = temporaryBeside(file_);
+        if (nameUnnamed(descriptor_, name) == 0) {
+            temporary_ = name;
+        } else if (errno != EEXIST) {
+            const int reason = errno;
+            discard();
+            throw cannotWrite(target_, errnoText(reason));
+        }
+    }
+    if (temporary_.empty()) {
+        discard();
+        throw cannotWrite(target_, "no unused temporary file name beside it");
+    }
+    const int closed = closeFile(descriptor_);
+    const int closeError = errno;
+    descriptor_ = -1;
+    if (closed != 0) {
+        discard();
+        throw cannotWrite(target_, errnoText(closeError));
+    }
+    const std::error_code moved = moveOver(temporary_, file_);
+    if (moved) {
+        discard();
+        throw cannotWrite(target_, moved.message());
+    }
+    temporary_.clear();
+    committed_ = true;
+    syncFolder(folderOf(file_));
+}
+
+void replaceFile(const fs::path &target, std::string_view bytes) { StagedFile(target, bytes).commit(); }
+
+}  // namespace quorbel::meshio

@@ -1,0 +1,60 @@
+// Every file the tool writes is replaced whole or not at all: staged beside its target,
+// then put in place only once everything a run writes is staged.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quorbel::meshio {
+
+// A file that cannot be written. what() is one line naming the file and the reason.
+class OutputFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file a path designates for writing: a symbolic link is followed to the file it
+// names, so that writing keeps the link. The path itself when it is no link.
+std::filesystem::path writtenFile(const std::filesystem::path &target);
+
+// One file's new bytes, written and flushed to a temporary file in the target's folder
+// and made the target by commit(). The temporary file has no name where the system
+// offers that (Linux), so a process killed before commit leaves nothing behind;
+// elsewhere it is created exclusively under a new name, never through a link.
+// Destroyed uncommitted, it is discarded and the target stays as it was.
+class StagedFile {
+  public:
+    // Checks the target and writes `bytes` aside. A target that exists must be a
+    // regular file that the user may write; a link is followed (see writtenFile).
+    // The new file keeps the permissions of the one it replaces. Throws
+    // OutputFileError.
+    StagedFile(const std::filesystem::path &target, std::string_view bytes);
+    ~StagedFile();
+    StagedFile(StagedFile &&other) noexcept;
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+    StagedFile &operator=(StagedFile &&) = delete;
+
+    // Replaces the target with the staged bytes in one step: a reader sees the old
+    // file or the new one, never a part of either. Throws OutputFileError.
+    void commit();
+
+    // The file that commit() replaces, a link's target resolved.
+    const std::filesystem::path &file() const { return file_; }
+
+  private:
+    void discard() noexcept;
+
+    std::filesystem::path target_;  // as given, for messages
+    std::filesystem::path file_;
+    std::filesystem::path temporary_;  // empty while the staged file has no name
+    int descriptor_ = -1;
+    bool committed_ = false;
+};
+
+// Stages and commits one file.
+void replaceFile(const std::filesystem::path &target, std::string_view bytes);
+
+}  // namespace quorbel::meshio
