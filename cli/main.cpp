@@ -20,6 +20,8 @@
 
 #if defined(_WIN32)
 #include "interface/windows_api.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,6 +97,7 @@ class Arguments {
         }
         return std::string(take());
     }
+    std::filesystem::path path(std::string_view option) { return quorbel::cli::pathArgument(value(option)); }
 
   private:
     std::vector<std::string_view> items_;
@@ -151,7 +154,7 @@ int validate(int argc, char **argv, std::filesystem::path module) {
     while (!arguments.done()) {
         const std::string_view option = arguments.take();
         if (option == "--module") {
-            module = arguments.value(option);
+            module = arguments.path(option);
         } else if (option == "--json") {
             json = true;
         } else if (option == "--runs") {
@@ -225,17 +228,17 @@ int run(int argc, char **argv) {
     while (!arguments.done()) {
         const std::string_view option = arguments.take();
         if (option == "--module") {
-            module = arguments.value(option);
+            module = arguments.path(option);
         } else if (option == "--json" && verb != "demo") {
             json = true;
         } else if (verb == "demo" && option == "--out") {
-            out = arguments.value(option);
+            out = arguments.path(option);
         } else if (verb == "demo" && option == "--examples") {
-            examples = arguments.value(option);
+            examples = arguments.path(option);
         } else if (verb != "run") {
             throw UsageError("unknown option \"" + std::string(option) + "\" for " + std::string(verb));
         } else if (option == "--mesh") {
-            options.mesh = arguments.value(option);
+            options.mesh = arguments.path(option);
         } else if (option == "--select") {
             options.selectPoints = arguments.value(option);
         } else if (option == "--select-set") {
@@ -253,11 +256,11 @@ int run(int argc, char **argv) {
         } else if (option == "--panel") {
             options.panel = arguments.value(option);
         } else if (option == "--output") {
-            options.output = arguments.value(option);
+            options.output = arguments.path(option);
         } else if (option == "--timings") {
             timings = true;
         } else if (option == "--svg") {
-            options.svg = arguments.value(option);
+            options.svg = arguments.path(option);
         } else if (option == "--view") {
             const std::string text = arguments.value(option);
             const std::optional<quorbel::cli::View> view = quorbel::cli::parseView(text);
@@ -317,9 +320,9 @@ int reported(int status, bool outputClosed) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+// The arguments as UTF-8 text: on Windows from the wide command line, so that a name
+// outside the ANSI code page arrives whole; elsewhere as they are.
+int mainUtf8(int argc, char **argv) {
     bool outputClosed = false;
 #if !defined(_WIN32)
     outputClosed = holdClosedStreams();
@@ -339,3 +342,35 @@ int main(int argc, char **argv) {
     }
     return 1;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+int main() {
+    int argc = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (wide == nullptr) {
+        std::cerr << "quorbel-host: the command line cannot be read\n";
+        return 1;
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), bytes, nullptr, nullptr);
+        text.resize(std::char_traits<char>::length(text.c_str()));
+        arguments.push_back(std::move(text));
+    }
+    LocalFree(wide);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // Messages name files in UTF-8, as the paths are.
+    SetConsoleOutputCP(CP_UTF8);
+    return mainUtf8(argc, argv.data());
+}
+#else
+int main(int argc, char **argv) { return mainUtf8(argc, argv); }
+#endif

@@ -38,7 +38,7 @@ std::string listText(const std::string &value, std::string_view option) {
         return value;
     }
     const std::string path = value.substr(1);
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathArgument(path), std::ios::binary);
     std::string contents;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -235,6 +235,14 @@ meshio::StagedFile stage(const std::filesystem::path &target, std::string_view b
 }
 
 }  // namespace
+
+std::filesystem::path pathArgument(const std::string &text) {
+#if defined(_WIN32)
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(text);
+#endif
+}
 
 RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options) {
     if (module.find(options.command) == nullptr) {

@@ -22,6 +22,10 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A path as the user typed it: UTF-8 text on every system, so that on Windows a name
+// outside the ANSI code page names the file it spells.
+std::filesystem::path pathArgument(const std::string &text);
+
 struct RunOptions {
     std::string command;
     std::filesystem::path mesh;
