@@ -326,6 +326,8 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
         // A run that fails writes none of its files: here the picture would be staged first.
         {{"run", "GetLength", "--mesh", mesh, "--output", file("nodir/x.obj").string()}, "nodir/x.obj"},
         {{"run", "GetLength", "--mesh", mesh, "--output", pipe}, "it is a FIFO"},
+        {{"run", "GetLength", "--mesh", mesh, "--svg", file("nodir/pic.svg").string()},
+         "--svg: " + file("nodir/pic.svg").string() + ": cannot be written: No such file or directory"},
         // A selection names each element once.
         {{"run", "GetLength", "--mesh", mesh, "--select", "0,1,0"}, "--select: point 0 is given twice"},
         {{"run", "GetLength", "--mesh", mesh, "--select-polygons", "0,0"},
