@@ -1,6 +1,7 @@
 // The mesh file harnesses' checks, for a file of either format: read or refused, written
 // back unchanged, and written with moved points, in its own format and in the other,
-// reads back with the points it was given.
+// reads back with the points it was given; a conversion that lists no losses reads back
+// the same points, polygons and selection sets.
 #pragma once
 
 #include <array>
@@ -91,6 +92,7 @@ inline void checkMeshFile(const std::uint8_t *data, std::size_t size, meshio::Fo
         }
     }
     require(file.contents(format, name) == bytes, "an unedited file is written back byte for byte");
+    require(file.conversionLosses(format).empty(), "writing a file in its own format loses nothing");
 
     // Every other point moved, the first few of them.
     MeshFile edited = file;
@@ -111,8 +113,18 @@ inline void checkMeshFile(const std::uint8_t *data, std::size_t size, meshio::Fo
     } catch (const MeshFileError &) {
         return;
     }
-    require(samePoints(MeshFile::parse(converted, other, name), edited),
-            "a file written in the other format reads back with the same points");
+    const MeshFile back = MeshFile::parse(converted, other, name);
+    require(samePoints(back, edited), "a file written in the other format reads back with the same points");
+    if (edited.conversionLosses(other).empty()) {
+        bool exact = true;
+        for (std::size_t i = 0; i < back.points().size(); ++i) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                exact = exact && sameBits(back.points()[i][k], edited.points()[i][k]);
+            }
+        }
+        require(exact && samePolygons(back, edited) && sameSelectionSets(back, edited),
+                "a conversion that lists no losses loses nothing");
+    }
 }
 
 }  // namespace quorbel::fuzz

@@ -2,12 +2,61 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "meshio/mesh_file.h"
 
 namespace quorbel::meshio::detail {
+
+// `text` as an error message quotes it: a NUL as \0, a backslash as \\, and any other
+// byte that would cut, break or hide the line (a control character, DEL) as \xNN.
+inline std::string visible(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) {
+            out += "\\0";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            static_cast<void>(std::snprintf(escape, sizeof escape, "\\x%02X", byte));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Kinds of things a reader passed over (OBJ keywords, LWO2 chunk IDs), counted in the
+// order they first appear. Only the first few kinds are told apart, so that a file of
+// endless made-up kinds costs no more than one of a few.
+struct KindCounts {
+    static constexpr std::size_t kMostKinds = 8;
+    std::vector<std::pair<std::string, std::size_t>> kinds;
+    std::size_t ofOtherKinds = 0;
+
+    void add(std::string_view kind) {
+        for (auto &[name, count] : kinds) {
+            if (name == kind) {
+                ++count;
+                return;
+            }
+        }
+        if (kinds.size() < kMostKinds) {
+            kinds.emplace_back(kind, 1);
+        } else {
+            ++ofOtherKinds;
+        }
+    }
+    bool empty() const { return kinds.empty(); }
+};
 
 // An OBJ file as read, and for each point the offset in the text of the line it came
 // from (ascending, as points come in file order).
@@ -15,6 +64,11 @@ struct ObjContents {
     std::vector<Position> points;
     std::vector<Polygon> polygons;
     std::vector<std::size_t> vertexLineStarts;
+    // What a plain file of the points and polygons leaves out: lines of other kinds by
+    // keyword (vt, vn, g, usemtl, p, ...; comments are none), and the points with more
+    // than three numbers (a w other than 1, colours).
+    KindCounts otherLines;
+    std::size_t pointsWithExtras = 0;
 };
 
 // `name` is what error messages call the file.
@@ -32,6 +86,12 @@ struct Lwo2Contents {
     std::vector<SelectionSet> selectionSets;
     std::size_t pointsOffset = 0;
     std::size_t boundsOffset = 0;  // 0 when the layer has no BBOX
+    // What a plain file of the points, polygons and selection sets leaves out: the layers
+    // after the first, the first layer's polygons of types the host has not (SUBD, MBAL),
+    // and the chunks of any other kind (surfaces, UV maps, images).
+    std::size_t laterLayers = 0;
+    KindCounts otherPolygons;
+    KindCounts otherChunks;
 };
 
 Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name);

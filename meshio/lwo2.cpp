@@ -29,6 +29,11 @@ std::uint32_t fourCc(std::string_view id) {
     return value;
 }
 
+// An IFF chunk ID is four printable ASCII characters; anything else is not where a chunk starts.
+bool isChunkId(std::string_view id) {
+    return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 class Reader {
   public:
     Reader(const std::string &bytes, const std::string &name) : bytes_(bytes), name_(name) {}
@@ -75,6 +80,8 @@ class Reader {
     const std::string &name_;
 };
 
+const char *const kAxes[] = {"x", "y", "z"};
+
 void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
     if (size % 12 != 0) {
         reader.fail(chunk, "PNTS chunk of " + std::to_string(size) + " bytes is not a whole number of points");
@@ -82,7 +89,17 @@ void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::
     contents.pointsOffset = data;
     contents.points.reserve(contents.points.size() + size / 12);
     for (std::size_t at = data; at < data + size; at += 12) {
-        contents.points.push_back({reader.f4(at), reader.f4(at + 4), reader.f4(at + 8)});
+        Position point{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            point[k] = reader.f4(at + 4 * k);
+            // A NaN or infinity has no place to move from, and the OBJ reader refuses them too.
+            if (!std::isfinite(point[k])) {
+                reader.fail(at + 4 * k, "point " + std::to_string(contents.points.size()) +
+                                            " has a coordinate that is not a finite number (" + kAxes[k] + " is " +
+                                            (std::isnan(point[k]) ? "NaN" : "infinite") + ")");
+            }
+        }
+        contents.points.push_back(point);
     }
 }
 
@@ -142,6 +159,8 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         }
         if (known) {
             contents.polygons.push_back(std::move(polygon));
+        } else {
+            contents.otherPolygons.add(reader.id(data));
         }
     }
 }
@@ -271,8 +290,11 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
         reader.fail(4, "FORM of " + std::to_string(formSize) + " bytes runs past the end of the file (" +
                            std::to_string(bytes.size()) + " bytes)");
     }
-    if (formSize < 4 || reader.id(8) != "LWO2") {
-        reader.fail(8, "not an LWO2 object (the FORM is of type '" + std::string(reader.id(8)) + "')");
+    if (formSize < 4) {
+        reader.fail(4, "FORM of " + std::to_string(formSize) + " bytes is too small to hold its type (4 bytes)");
+    }
+    if (reader.id(8) != "LWO2") {
+        reader.fail(8, "not an LWO2 object (the FORM is of type '" + visible(reader.id(8)) + "')");
     }
 
     Lwo2Contents contents;
@@ -282,12 +304,28 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
     bool inFirstLayer = true;
     bool sawLayer = false;
     bool sawPoints = false;
+    // The chunk before, to tell a missing pad byte from other damage.
+    std::size_t previous = 0;
+    std::size_t previousSize = 0;
     for (std::size_t next = 12; next < end;) {
         const std::size_t chunk = next;
-        if (end - chunk < 8) {
+        const bool hasHeader = end - chunk >= 8;
+        // After an odd size comes a pad byte. Without it the next chunk starts a byte
+        // early: no ID where one is looked for, but one a byte before.
+        if (previousSize % 2 != 0 && (!hasHeader || !isChunkId(reader.id(chunk))) && end - (chunk - 1) >= 8 &&
+            isChunkId(reader.id(chunk - 1))) {
+            reader.fail(previous, std::string(reader.id(previous)) + " chunk of odd size " +
+                                      std::to_string(previousSize) +
+                                      " has no pad byte: the next chunk starts at byte " + std::to_string(chunk - 1) +
+                                      ", not at byte " + std::to_string(chunk));
+        }
+        if (!hasHeader) {
             reader.fail(chunk, "chunk header runs past the end of the FORM");
         }
         const std::string_view id = reader.id(chunk);
+        if (!isChunkId(id)) {
+            reader.fail(chunk, "no chunk starts here: '" + visible(id) + "' is not a chunk ID");
+        }
         const std::size_t size = reader.u4(chunk + 4);
         const std::size_t data = chunk + 8;
         if (size > end - data) {
@@ -295,15 +333,26 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
                         std::string(id) + " chunk of " + std::to_string(size) + " bytes runs past the end of the FORM");
         }
         next = data + size + size % 2;
+        previous = chunk;
+        previousSize = size;
         if (id == "LAYR") {
             inFirstLayer = inFirstLayer && !sawLayer && !sawPoints;
             sawLayer = true;
+            if (!inFirstLayer) {
+                ++contents.laterLayers;
+            }
         } else if (id == "PNTS" && inFirstLayer) {
             inFirstLayer = !sawPoints;
             if (inFirstLayer) {
                 readPoints(reader, chunk, data, size, contents);
                 sawPoints = true;
+            } else {
+                ++contents.laterLayers;
             }
+        }
+        const bool pick = id == "VMAP" && size >= 4 && reader.id(data) == "PICK";
+        if (id != "LAYR" && id != "PNTS" && id != "BBOX" && id != "POLS" && !pick) {
+            contents.otherChunks.add(id);
         }
         // Later layers are only walked, so that a damaged file is still found out.
         if (!inFirstLayer) {

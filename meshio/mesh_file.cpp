@@ -1,25 +1,16 @@
-// MeshFile: picks the format by the file name, reads whole files, replaces targets atomically.
+// MeshFile: picks the format by the file name, reads regular files only, and replaces targets whole.
 #include "meshio/mesh_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <random>
-#include <system_error>
+#include <string_view>
 
+#include "interface/host_api.h"
 #include "meshio/formats.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "meshio/output_file.h"
+#include "meshio/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -31,149 +22,6 @@ std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return text;
-}
-
-std::string errnoText(int error) { return std::generic_category().message(error); }
-
-struct FileCloser {
-    void operator()(std::FILE *file) const {
-        // Only read from: nothing is lost if closing fails.
-        static_cast<void>(std::fclose(file));
-    }
-};
-
-std::string readWhole(const fs::path &path) {
-    const std::string name = path.string();
-    errno = 0;
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(path.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-#endif
-    if (!file) {
-        throw MeshFileError(name + ": cannot be read: " + errnoText(errno));
-    }
-    std::string bytes;
-    // Room for the whole file at once, so that it is not copied again as it grows.
-    std::error_code sizeUnknown;
-    const std::uintmax_t size = fs::file_size(path, sizeUnknown);
-    if (!sizeUnknown && size < bytes.max_size()) {
-        bytes.reserve(static_cast<std::size_t>(size));
-    }
-    char buffer[65536];
-    for (;;) {
-        const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, count);
-        if (count < sizeof buffer) {
-            break;
-        }
-    }
-    if (std::ferror(file.get()) != 0) {
-        // fopen accepts a directory on POSIX systems; reading it fails with EISDIR.
-        throw MeshFileError(name + ": cannot be read: " + errnoText(errno != 0 ? errno : EIO));
-    }
-    return bytes;
-}
-
-// The system's file calls, spelt per platform: an exclusive create so that two writers
-// never share a temporary file, a flush to the disk before the rename, and a rename
-// that replaces an existing target.
-#ifdef _WIN32
-int createExclusive(const fs::path &path) {
-    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-long long writeSome(int fd, const char *data, std::size_t size) {
-    const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
-    return _write(fd, data, chunk);
-}
-int flushToDisk(int fd) { return _commit(fd); }
-int closeFile(int fd) { return _close(fd); }
-std::error_code replaceFile(const fs::path &from, const fs::path &to) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-        return {};
-    }
-    return {static_cast<int>(GetLastError()), std::system_category()};
-}
-#else
-int createExclusive(const fs::path &path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-long long writeSome(int fd, const char *data, std::size_t size) { return ::write(fd, data, size); }
-int flushToDisk(int fd) { return ::fsync(fd); }
-int closeFile(int fd) { return ::close(fd); }
-std::error_code replaceFile(const fs::path &from, const fs::path &to) {
-    return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code()
-                                                      : std::error_code(errno, std::generic_category());
-}
-#endif
-
-std::string randomSuffix() {
-    std::random_device device;
-    const std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
-    char text[17];
-    static_cast<void>(std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value)));
-    return text;
-}
-
-// Writes everything to fd and flushes it; the errno of the first failure, else 0.
-int writeAll(int fd, const std::string &bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long long count = writeSome(fd, bytes.data() + done, bytes.size() - done);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (count == 0) {
-            return EIO;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    return flushToDisk(fd) == 0 ? 0 : errno;
-}
-
-// The bytes go to a new file beside the target, which is renamed over the target once
-// it is complete: a reader sees the old file or the new one, never a part of either.
-void writeAtomically(const fs::path &target, const std::string &bytes) {
-    const std::string name = target.string();
-    const auto fail = [&name](const std::string &reason) {
-        return MeshFileError(name + ": cannot be written: " + reason);
-    };
-
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = target;
-        temporary.replace_filename("." + target.filename().string() + "." + randomSuffix() + ".tmp");
-        fd = createExclusive(temporary);
-        if (fd < 0 && errno != EEXIST) {
-            throw fail(errnoText(errno));
-        }
-    }
-    if (fd < 0) {
-        throw fail("no unused temporary file name beside it");
-    }
-
-    int error = writeAll(fd, bytes);
-    if (closeFile(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    std::error_code ignored;
-    if (error != 0) {
-        fs::remove(temporary, ignored);
-        throw fail(errnoText(error));
-    }
-    // The replacement keeps the permissions of the file it replaces.
-    if (fs::is_regular_file(target, ignored)) {
-        fs::permissions(temporary, fs::status(target, ignored).permissions(), ignored);
-    }
-    const std::error_code renamed = replaceFile(temporary, target);
-    if (renamed) {
-        fs::remove(temporary, ignored);
-        throw fail(renamed.message());
-    }
 }
 
 void checkFinite(const std::vector<Position> &points, const std::vector<bool> *only, const std::string &name) {
@@ -188,6 +36,134 @@ void checkFinite(const std::vector<Position> &points, const std::vector<bool> *o
             }
         }
     }
+}
+
+// "1 curve becomes a line", "2 curves become lines".
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Text from the file, in a line for the user: visible, and cut short when it is long.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kLongest = 24;
+    return text.size() <= kLongest ? detail::visible(text) : detail::visible(text.substr(0, kLongest)) + "...";
+}
+
+// "other lines dropped: 4 vt, 1 vn" (or without the counts), nothing when there were none.
+void addKinds(std::vector<std::string> &lines, std::string_view what, const detail::KindCounts &counts,
+              bool withCounts) {
+    if (counts.empty()) {
+        return;
+    }
+    std::string line(what);
+    line += ": ";
+    for (std::size_t i = 0; i < counts.kinds.size(); ++i) {
+        line += i == 0 ? "" : ", ";
+        if (withCounts) {
+            line += std::to_string(counts.kinds[i].second) + " ";
+        }
+        line += shown(counts.kinds[i].first);
+    }
+    if (counts.ofOtherKinds != 0) {
+        line += ", and " + std::to_string(counts.ofOtherKinds) + " more";
+    }
+    lines.push_back(std::move(line));
+}
+
+std::vector<std::string> unreadOf(const detail::ObjContents &contents) {
+    std::vector<std::string> lines;
+    addKinds(lines, "other lines dropped", contents.otherLines, true);
+    if (contents.pointsWithExtras != 0) {
+        lines.push_back(counted(contents.pointsWithExtras, "point's w or colour values dropped",
+                                "points' w or colour values dropped"));
+    }
+    return lines;
+}
+
+std::vector<std::string> unreadOf(const detail::Lwo2Contents &contents) {
+    std::vector<std::string> lines;
+    if (contents.laterLayers != 0) {
+        lines.push_back(
+            counted(contents.laterLayers, "layer after the first dropped", "layers after the first dropped"));
+    }
+    addKinds(lines, "polygons of other types dropped", contents.otherPolygons, true);
+    // How many chunks of a kind a file has says little to its user.
+    addKinds(lines, "other chunks dropped", contents.otherChunks, false);
+    return lines;
+}
+
+// What the plain OBJ writer does to polygons and sets that OBJ cannot hold.
+std::vector<std::string> objLosses(const std::vector<Polygon> &polygons, const std::vector<SelectionSet> &sets) {
+    std::size_t empty = 0;
+    std::size_t onePoint = 0;
+    std::size_t curves = 0;
+    std::size_t patches = 0;
+    std::size_t bones = 0;
+    for (const Polygon &polygon : polygons) {
+        if (polygon.points.empty()) {
+            ++empty;
+        } else if (polygon.points.size() == 1) {
+            ++onePoint;
+        } else if (polygon.type == QB_POLYGON_CURVE) {
+            ++curves;
+        } else if (polygon.type == QB_POLYGON_PATCH) {
+            ++patches;
+        } else if (polygon.type == QB_POLYGON_BONE) {
+            ++bones;
+        }
+    }
+    std::vector<std::string> lines;
+    const auto add = [&lines](std::size_t count, std::string_view one, std::string_view many) {
+        if (count != 0) {
+            lines.push_back(counted(count, one, many));
+        }
+    };
+    add(curves, "curve becomes a line", "curves become lines");
+    add(patches, "patch becomes a face", "patches become faces");
+    add(bones, "skelegon becomes a line", "skelegons become lines");
+    // A one-point polygon is written as a point element, which reads back as no polygon.
+    add(onePoint, "one-point polygon dropped (OBJ keeps it only as a point element)",
+        "one-point polygons dropped (OBJ keeps them only as point elements)");
+    add(empty, "empty polygon dropped", "empty polygons dropped");
+    if (!sets.empty()) {
+        constexpr std::size_t kMostNames = 4;
+        std::string names;
+        for (std::size_t i = 0; i < sets.size() && i < kMostNames; ++i) {
+            names += (i == 0 ? "\"" : ", \"") + shown(sets[i].name) + "\"";
+        }
+        if (sets.size() > kMostNames) {
+            names += ", and " + std::to_string(sets.size() - kMostNames) + " more";
+        }
+        lines.push_back(counted(sets.size(), "selection set dropped", "selection sets dropped") + " (" + names + ")");
+    }
+    return lines;
+}
+
+// What LWO2's 32-bit floats do to the coordinates. One beyond their range is left out:
+// the write refuses it.
+std::vector<std::string> lwo2Losses(const std::vector<Position> &points) {
+    std::size_t rounded = 0;
+    double largest = 0;
+    for (const Position &point : points) {
+        for (const double coordinate : point) {
+            if (!(std::fabs(coordinate) <= static_cast<double>(FLT_MAX))) {
+                continue;
+            }
+            const double change = std::fabs(static_cast<double>(static_cast<float>(coordinate)) - coordinate);
+            if (change != 0) {
+                ++rounded;
+                largest = std::max(largest, change);
+            }
+        }
+    }
+    if (rounded == 0) {
+        return {};
+    }
+    char change[32];
+    static_cast<void>(std::snprintf(change, sizeof change, "%.3g", largest));
+    return {counted(rounded, "coordinate rounds to a 32-bit float (a change of ",
+                    "coordinates round to 32-bit floats (the largest change ") +
+            change + ")"};
 }
 
 }  // namespace
@@ -205,7 +181,13 @@ Format formatOf(const fs::path &path) {
 
 MeshFile MeshFile::read(const fs::path &path) {
     const Format format = formatOf(path);
-    return parse(readWhole(path), format, path.string());
+    std::string bytes;
+    try {
+        bytes = readRegularFile(path);
+    } catch (const InputFileError &error) {
+        throw MeshFileError(error.what());
+    }
+    return parse(std::move(bytes), format, path.string());
 }
 
 MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &name) {
@@ -216,6 +198,7 @@ MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &na
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
         file.vertexLineStarts_ = std::move(contents.vertexLineStarts);
+        file.unread_ = unreadOf(contents);
     } else {
         detail::Lwo2Contents contents = detail::parseLwo2(bytes, name);
         file.points_ = std::move(contents.points);
@@ -223,6 +206,7 @@ MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &na
         file.selectionSets_ = std::move(contents.selectionSets);
         file.pointsOffset_ = contents.pointsOffset;
         file.boundsOffset_ = contents.boundsOffset;
+        file.unread_ = unreadOf(contents);
     }
     file.bytes_ = std::move(bytes);
     file.moved_.assign(file.points_.size(), false);
@@ -238,7 +222,14 @@ void MeshFile::setPosition(int point, const Position &position) {
     moved_[static_cast<std::size_t>(point)] = true;
 }
 
-void MeshFile::write(const fs::path &path) const { writeAtomically(path, contents(formatOf(path), path.string())); }
+void MeshFile::write(const fs::path &path) const {
+    const std::string bytes = contents(formatOf(path), path.string());
+    try {
+        replaceFile(path, bytes);
+    } catch (const OutputFileError &error) {
+        throw MeshFileError(error.what());
+    }
+}
 
 std::string MeshFile::contents(Format format, const std::string &name) const {
     if (format == format_) {
@@ -248,6 +239,16 @@ std::string MeshFile::contents(Format format, const std::string &name) const {
     }
     checkFinite(points_, nullptr, name);
     return format == Format::Obj ? detail::plainObj(points_, polygons_) : detail::plainLwo2(points_, polygons_, name);
+}
+
+std::vector<std::string> MeshFile::conversionLosses(Format target) const {
+    if (target == format_) {
+        return {};
+    }
+    std::vector<std::string> losses =
+        target == Format::Obj ? objLosses(polygons_, selectionSets_) : lwo2Losses(points_);
+    losses.insert(losses.end(), unread_.begin(), unread_.end());
+    return losses;
 }
 
 }  // namespace quorbel::meshio

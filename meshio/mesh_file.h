@@ -60,12 +60,19 @@ class MeshFile {
     // Writes the file in the format of the path's ending. In the format it was read
     // from, everything but the moved points' coordinates is written back unchanged;
     // in the other format a plain file of the points and polygons is written. The
-    // bytes go to a temporary file beside the target, which replaces the target only
-    // once complete. Throws MeshFileError.
+    // target is replaced whole or not at all, as replaceFile (output_file.h) does.
+    // Throws MeshFileError.
     void write(const std::filesystem::path &path) const;
     // The bytes that write() puts in a file of `format`; error messages call it `name`.
     // Throws MeshFileError.
     std::string contents(Format format, const std::string &name) const;
+
+    // What writing the file in `target` would lose, one short line for the user each
+    // ("2 curves become lines"): what the plain file of the other format changes or
+    // leaves out. Empty when nothing is lost: in the format it was read from, or when the
+    // other holds all of it. What write() refuses (a coordinate beyond LWO2's range, a
+    // polygon too long for it) is no loss here: the write says why.
+    std::vector<std::string> conversionLosses(Format target) const;
 
   private:
     Format format_ = Format::Obj;
@@ -73,6 +80,9 @@ class MeshFile {
     std::vector<Polygon> polygons_;
     std::vector<SelectionSet> selectionSets_;
     std::vector<bool> moved_;
+    // What the file holds besides points, polygons and selection sets, which any write in
+    // the other format leaves out: lines for conversionLosses.
+    std::vector<std::string> unread_;
     // What the file was, to write it back.
     std::string bytes_;
     std::vector<std::size_t> vertexLineStarts_;  // OBJ: where each point's line starts

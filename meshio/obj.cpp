@@ -27,12 +27,26 @@ constexpr std::array<bool, 256> kEndsWord = [] {
 
 bool endsWord(char c) { return kEndsWord[static_cast<unsigned char>(c)]; }
 
-// A line's text without its ending ("\r\n", "\n" or none).
+// Where the line that starts at `begin` ends, its ending included: "\r\n", "\n", or a
+// lone "\r" as old Mac files have them, else the end of the text.
+std::size_t lineEnd(std::string_view text, std::size_t begin) {
+    for (std::size_t at = begin; at < text.size(); ++at) {
+        if (text[at] == '\n') {
+            return at + 1;
+        }
+        if (text[at] == '\r') {
+            return at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
+        }
+    }
+    return text.size();
+}
+
+// A line's text without its ending.
 std::string_view contentOf(std::string_view line) {
     if (line.ends_with("\r\n")) {
         return line.substr(0, line.size() - 2);
     }
-    if (line.ends_with('\n')) {
+    if (line.ends_with('\n') || line.ends_with('\r')) {
         return line.substr(0, line.size() - 1);
     }
     return line;
@@ -72,10 +86,10 @@ class LineParser {
         double value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error == std::errc::result_out_of_range) {
-            fail("'" + std::string(word) + "' is out of range");
+            fail("'" + visible(word) + "' is out of range");
         }
         if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
-            fail("'" + std::string(word) + "' is not a number");
+            fail("'" + visible(word) + "' is not a number");
         }
         return value;
     }
@@ -86,7 +100,7 @@ class LineParser {
         long long value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error != std::errc() || end != digits.data() + digits.size()) {
-            fail("'" + std::string(reference) + "' is not a point reference");
+            fail("'" + visible(reference) + "' is not a point reference");
         }
         return value;
     }
@@ -101,13 +115,13 @@ class LineParser {
             const std::string_view texture = rest.substr(0, second);
             // "i/" and "i//" name nothing after the slash; "i//n" may omit the texture.
             if (second == std::string_view::npos ? texture.empty() : rest.substr(second + 1).empty()) {
-                fail("'" + std::string(reference) + "' is not a point reference");
+                fail("'" + visible(reference) + "' is not a point reference");
             }
             if (!texture.empty() && index(texture, reference) == 0) {
-                fail("'" + std::string(reference) + "' is not a point reference");
+                fail("'" + visible(reference) + "' is not a point reference");
             }
             if (second != std::string_view::npos && index(rest.substr(second + 1), reference) == 0) {
-                fail("'" + std::string(reference) + "' is not a point reference");
+                fail("'" + visible(reference) + "' is not a point reference");
             }
         }
         if (point == 0) {
@@ -136,10 +150,10 @@ struct LineCounts {
 
 LineCounts countLines(std::string_view text) {
     LineCounts counts;
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        std::string_view rest = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = lineEnd(text, begin);
+        std::string_view rest = text.substr(begin, end - begin);
+        begin = end;
         const std::string_view keyword = nextWord(rest);
         if (keyword == "v") {
             ++counts.points;
@@ -183,8 +197,7 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
     std::vector<int> references;
     std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
-        const std::size_t newline = text.find('\n', begin);
-        const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        const std::size_t end = lineEnd(text, begin);
         const std::size_t lineStart = begin;
         begin = end;
         const LineParser parser(name, ++lineNumber);
@@ -196,14 +209,21 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
         if (keyword == "v") {
             Position position{};
             int count = 0;
+            double w = 1;
             for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest), ++count) {
                 const double value = parser.number(word);
                 if (count < 3) {
                     position[static_cast<std::size_t>(count)] = value;
+                } else if (count == 3) {
+                    w = value;
                 }
             }
             if (count < 3) {
                 parser.fail("a point needs three coordinates, this one has " + std::to_string(count));
+            }
+            // A w of 1 is what a point without one has.
+            if (count > 4 || (count == 4 && w != 1)) {
+                ++contents.pointsWithExtras;
             }
             contents.points.push_back(position);
             contents.vertexLineStarts.push_back(lineStart);
@@ -229,6 +249,8 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
                     contents.polygons.push_back(Polygon{QB_POLYGON_FACE, {references[i], references[i + 1]}});
                 }
             }
+        } else if (!keyword.empty()) {
+            contents.otherLines.add(keyword);
         }
     }
     return contents;
@@ -245,12 +267,11 @@ std::string patchObj(const std::string &text, const std::vector<std::size_t> &ve
             continue;
         }
         const std::size_t lineStart = vertexLineStarts[point];
-        const std::size_t newline = text.find('\n', lineStart);
-        const std::size_t lineEnd = newline == std::string::npos ? text.size() : newline + 1;
+        const std::size_t end = lineEnd(text, lineStart);
         out.append(text, copied, lineStart - copied);
-        copied = lineEnd;
+        copied = end;
 
-        const std::string_view line = std::string_view(text).substr(lineStart, lineEnd - lineStart);
+        const std::string_view line = std::string_view(text).substr(lineStart, end - lineStart);
         const std::string_view content = contentOf(line);
         std::string_view rest = content;
         if (lineStart == 0 && rest.starts_with(kUtf8Bom)) {

@@ -139,6 +139,97 @@ TEST(CrossFormat, PlainLwo2KeepsEveryTypeAndTheCurveFlags) {
     EXPECT_EQ(back.polygons, polygons);
 }
 
+// Each row's file and what writing it in the other format loses; none of it is lost in
+// its own. A file that lists no losses must read back from the other format the same.
+TEST(ConversionLosses, ListWhatThePlainFileOfTheOtherFormatChangesOrLeavesOut) {
+    using namespace lwo2;
+    const std::vector<Point> quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const std::string uv = chunk("VMAP", "TXUV" + u2(2) + s0("UV") + vx(0) + f4(0) + f4(1));
+    const struct {
+        const char *name;
+        Format format;
+        std::string bytes;
+        std::vector<std::string> losses;
+    } rows[] = {
+        {"LWO2 faces of two points or more",
+         Format::Lwo2,
+         form(layr(0) + pnts(quad) + bbox({0, 0, 0}, {1, 1, 0}) + pols("FACE", {{{0, 1, 2, 3}}, {{1, 2}}})),
+         {}},
+        {"LWO2 polygons that OBJ cannot hold, and selection sets",
+         Format::Lwo2,
+         form(pnts(quad) + pols("FACE", {{{0, 1, 2}}, {{3}}, {{}}}) + pols("PTCH", {{{0, 1, 2, 3}}}) +
+              pols("CURV", {{{0, 1, 2}, 1}, {{1, 2, 3}}}) + pols("BONE", {{{0, 1}}}) + pick("Top", {0}) +
+              pick("Rim", {1, 2})),
+         {"2 curves become lines", "1 patch becomes a face", "1 skelegon becomes a line",
+          "1 one-point polygon dropped (OBJ keeps it only as a point element)", "1 empty polygon dropped",
+          "2 selection sets dropped (\"Top\", \"Rim\")"}},
+        // The curve of GetLength's example: its length changes as a polyline.
+        {"one curve, one set",
+         Format::Lwo2,
+         form(layr(0) + pnts({{0, 0, 0}, {1, 0.8f, 0}, {2, 0, 0}, {3, -0.8f, 0}, {4, 0, 0}}) +
+              pols("CURV", {{{0, 1, 2, 3, 4}}}) + pick("ends", {0, 4, 2})),
+         {"1 curve becomes a line", "1 selection set dropped (\"ends\")"}},
+        {"set names shown visibly and cut short, and only the first few",
+         Format::Lwo2,
+         form(pnts(quad) + pick(std::string("a") + '\x01' + "b", {0}) +
+              pick("a name longer than the line should show", {1}) + pick("c", {}) + pick("d", {}) + pick("e", {})),
+         {"5 selection sets dropped (\"a\\x01b\", \"a name longer than the l...\", \"c\", \"d\", and 1 more)"}},
+        // Layers after the first, and their sets, are one loss; the chunks the reader does
+        // not read are another, whichever layer they are in.
+        {"LWO2 data the reader passes over",
+         Format::Lwo2,
+         form(chunk("TAGS", s0("Default")) + layr(0) + pnts(quad) + pols("FACE", {{{0, 1, 2}}}) +
+              pols("SUBD", {{{0, 1, 2, 3}}, {{0, 1, 2}}}) + uv + pols("MBAL", {{{1}}}) + layr(1) + pnts(quad) +
+              pick("later", {0}) + chunk("PTAG", "SURF" + vx(0) + u2(0)) + layr(2) + chunk("SURF", s0("Default"))),
+         {"2 layers after the first dropped", "polygons of other types dropped: 2 SUBD, 1 MBAL",
+          "other chunks dropped: TAGS, VMAP, PTAG, SURF"}},
+        // 2^24, the largest float and the least subnormal one are all floats.
+        {"OBJ coordinates that are floats",
+         Format::Obj,
+         "v 0.5 -2 16777216\nv -0 0.375 3.4028234663852886e38\nv 1.401298464324817e-45 0 0\nf 1 2 3\nl 3 1\n",
+         {}},
+        {"OBJ coordinates that floats round",
+         Format::Obj,
+         "v 1e-50 0 0\nv 0.1 16777217 0\n",
+         {"3 coordinates round to 32-bit floats (the largest change 1)"}},
+        {"one OBJ coordinate that rounds",
+         Format::Obj,
+         "v 1e-50 0 0\n",
+         {"1 coordinate rounds to a 32-bit float (a change of 1e-50)"}},
+        // Comments are no data, nor a w of 1; past eight kinds of line the rest are only counted.
+        {"OBJ data the reader passes over",
+         Format::Obj,
+         "# c\nmtllib a.mtl\no A\nv 0 0 0 1\nv 1 0 0 0.5 0.5 0.5\nv 0 1 0 2\nvt 0 0\nvt 1 0\nvn 0 0 1\ng g\n"
+         "usemtl m\ns 1\np 1\nvp 0.5\ncurv 0 1 1 2\nf 1/1/1 2/2/1 3/1/1\n",
+         {"other lines dropped: 1 mtllib, 1 o, 2 vt, 1 vn, 1 g, 1 usemtl, 1 s, 1 p, and 2 more",
+          "2 points' w or colour values dropped"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const MeshFile file = MeshFile::parse(row.bytes, row.format, "mesh");
+        const Format other = row.format == Format::Obj ? Format::Lwo2 : Format::Obj;
+        EXPECT_TRUE(file.conversionLosses(row.format).empty());
+        EXPECT_EQ(file.conversionLosses(other), row.losses);
+        if (row.losses.empty()) {
+            const MeshFile back = MeshFile::parse(file.contents(other, "mesh"), other, "mesh");
+            EXPECT_EQ(back.points(), file.points());
+            EXPECT_EQ(back.polygons(), file.polygons());
+            EXPECT_TRUE(back.selectionSets().empty());
+        }
+    }
+}
+
+TEST(ConversionLosses, CountTheCoordinatesAsTheyAreNow) {
+    MeshFile file = MeshFile::parse("v 1 2 3\nv 0.1 0 0\n", Format::Obj, "mesh");
+    ASSERT_EQ(file.conversionLosses(Format::Lwo2),
+              (std::vector<std::string>{"1 coordinate rounds to a 32-bit float (a change of 1.49e-09)"}));
+    file.setPosition(1, {0.25, 0, 0});
+    EXPECT_TRUE(file.conversionLosses(Format::Lwo2).empty());
+    file.setPosition(0, {1, 2, 1.0 / 3});
+    EXPECT_EQ(file.conversionLosses(Format::Lwo2),
+              (std::vector<std::string>{"1 coordinate rounds to a 32-bit float (a change of 9.93e-09)"}));
+}
+
 TEST(CrossFormat, WhatLwo2CannotHoldIsRefused) {
     const ScratchDir dir;
     std::string text;
@@ -151,6 +242,8 @@ TEST(CrossFormat, WhatLwo2CannotHoldIsRefused) {
     EXPECT_THROW(MeshFile::read(dir / "wide.obj").write(dir / "wide.lwo"), MeshFileError);
     writeBytes(dir / "far.obj", "v 0 0 0\nv 1 0 0\nv 0 1e39 0\nf 1 2 3\n");
     EXPECT_THROW(MeshFile::read(dir / "far.obj").write(dir / "far.lwo"), MeshFileError);
+    // Refused, so not rounded: the write says why.
+    EXPECT_TRUE(MeshFile::read(dir / "far.obj").conversionLosses(Format::Lwo2).empty());
     EXPECT_FALSE(fs::exists(dir / "wide.lwo"));
     EXPECT_FALSE(fs::exists(dir / "far.lwo"));
 }

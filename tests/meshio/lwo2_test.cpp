@@ -1,5 +1,6 @@
 // Hand-built LWO2 files: polygon types, layers, long indices, selection sets, damage, bytes a move changes.
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "interface/host_api.h"
 #include "meshio/mesh_file.h"
@@ -179,6 +180,23 @@ TEST(Lwo2Read, DamagedFilesAreErrorsNamingTheByteOffset) {
          "BBOX chunk of 8 bytes, not 24"},
         {"damage in a later layer", form(layr(0) + points + layr(1) + "PNTS" + u4(400) + points.substr(8)),
          12 + layr(0).size() + points.size() + layr(1).size(), "PNTS chunk of 400 bytes"},
+        // The OBJ reader refuses them too; the offset is the coordinate's own.
+        {"a NaN coordinate", form(pnts({{0, 0, 0}, {1, std::numeric_limits<float>::quiet_NaN(), 0}})), 20 + 12 + 4,
+         "point 1 has a coordinate that is not a finite number (y is NaN)"},
+        {"an infinite coordinate", form(pnts({{0, 0, 0}, {0, 0, 0}, {0, 0, -std::numeric_limits<float>::infinity()}})),
+         20 + 24 + 8, "point 2 has a coordinate that is not a finite number (z is infinite)"},
+        // Looked for past the missing pad byte, the next ID is "NTS" and a byte of its size.
+        {"odd chunk without its pad byte", form("TAGS" + u4(3) + "abc" + points), 12,
+         "TAGS chunk of odd size 3 has no pad byte: the next chunk starts at byte 23, not at byte 24"},
+        {"odd chunk without its pad byte before an empty last chunk", form("XTRA" + u4(1) + "a" + "PNTS" + u4(0)), 12,
+         "XTRA chunk of odd size 1 has no pad byte: the next chunk starts at byte 21, not at byte 22"},
+        {"FORM too small for its type", "FORM" + u4(3) + "LWO2", 4,
+         "FORM of 3 bytes is too small to hold its type (4 bytes)"},
+        // Quoted bytes are shown, not cut at the NUL.
+        {"FORM type with a NUL", chunk("FORM", std::string("LW\0\x01", 4) + points), 8,
+         "not an LWO2 object (the FORM is of type 'LW\\0\\x01')"},
+        {"chunk ID that is no text", form(std::string("P\0TS", 4) + u4(400) + points), 12,
+         "no chunk starts here: 'P\\0TS' is not a chunk ID"},
     };
     const ScratchDir dir;
     const std::string path = (dir / "bad.lwo").string();

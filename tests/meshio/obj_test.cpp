@@ -100,6 +100,35 @@ TEST(ObjRead, CrlfEndingsReadLikeLf) {
     EXPECT_EQ(pointLists(fromCrlf), (PointLists{{0, 1, 2}, {2, 0}}));
 }
 
+TEST(ObjRead, EveryLineEndingReadsLikeLf) {
+    const std::string lf = "# c\nv 1 2 3\nv 4 5 6 \nv 7 8 9\t\n\nf 1 2 3\nl 3 1";
+    const auto endedBy = [&lf](const std::string &ending) {
+        std::string text;
+        for (char c : lf) {
+            text += c == '\n' ? ending : std::string(1, c);
+        }
+        return text;
+    };
+    const struct {
+        const char *name;
+        std::string text;
+    } rows[] = {
+        // Old Mac files: a comment first would hide all else in one long line.
+        {"CR only", endedBy("\r")},
+        {"CR only, ending in one", endedBy("\r") + "\r"},
+        {"CR, LF and CRLF mixed", "# c\rv 1 2 3\r\nv 4 5 6 \nv 7 8 9\t\r\r\nf 1 2 3\nl 3 1"},
+    };
+    const ScratchDir dir;
+    const MeshFile fromLf = readText(dir, lf, "lf.obj");
+    ASSERT_EQ(fromLf.points().size(), 3u);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const MeshFile file = readText(dir, row.text);
+        EXPECT_EQ(file.points(), fromLf.points());
+        EXPECT_EQ(pointLists(file), pointLists(fromLf));
+    }
+}
+
 TEST(ObjRead, AMalformedLineIsAnErrorNamingFileAndLine) {
     struct Case {
         std::string text;
@@ -129,6 +158,13 @@ TEST(ObjRead, AMalformedLineIsAnErrorNamingFileAndLine) {
         {t + "f 1 2\n", 4, "a face needs at least three points, this one has 2"},
         {t + "l 1\n", 4, "a line needs at least two points, this one has 1"},
         {t + "l 1 9\n", 4, "point index 9 is out of range"},
+        // Quoted bytes are shown, not cut at the NUL.
+        {std::string("v 1 x\0y 3\n", 10), 1, "'x\\0y' is not a number"},
+        {t + std::string("f 1 2\0\x01\\ 3\n", 11), 4, "'2\\0\\x01\\\\' is not a point reference"},
+        {"v 1 2 3\x1B[2J\n", 1, "'3\\x1B[2J' is not a number"},
+        // Lines end at a lone CR too, and are counted so.
+        {"# a\r\rv 1 2\r", 3, "three coordinates"},
+        {"v 0 0 0\rv 1 0 0\r\nv 0 1 0\nf 1 2 4\r", 4, "point index 4 is out of range (3 points so far)"},
     };
     const ScratchDir dir;
     const std::string path = (dir / "bad.obj").string();
@@ -193,6 +229,7 @@ TEST(ObjWrite, AnUnmovedFileComesBackByteForByte) {
         "\n"
         "vt 0.5 0.5\r\n"
         "vn 0 0 1\n"
+        "# old Mac\rvp 0.5\r"
         "usemtl red\n"
         "s off\n"
         "p 1 2\n"
@@ -232,6 +269,10 @@ TEST(ObjWrite, AMovedPointRewritesOnlyItsVLine) {
         {"spacing normalised, trailing space kept", "  v\t1\t2\t3  \n", 0, {7, 8, 9}, "v 7 8 9  \n"},
         {"byte order mark kept", "\xEF\xBB\xBFv 1 2 3\n", 0, {4, 5, 6}, "\xEF\xBB\xBFv 4 5 6\n"},
         {"comment right after z", "v 1 2 3# c\n", 0, {4, 5, 6}, "v 4 5 6# c\n"},
+        // The line ends at its CR: the lines after it are not part of it.
+        {"CR ending kept", "v 1 2 3\rv 4 5 6\rf 1 2 2\r", 0, {8, 9, 10}, "v 8 9 10\rv 4 5 6\rf 1 2 2\r"},
+        {"CR-only, the last line without an ending", "v 1 2 3 # a\rv 4 5 6", 1, {6, 6, 6}, "v 1 2 3 # a\rv 6 6 6"},
+        {"CR then CRLF", "v 1 2 3\r\r\nv 4 5 6\n", 0, {7, 7, 7}, "v 7 7 7\r\r\nv 4 5 6\n"},
     };
     const ScratchDir dir;
     for (const Case &c : cases) {
@@ -259,6 +300,10 @@ TEST(ObjWrite, SeveralMovedPointsEachRewriteTheirOwnLine) {
          "\xEF\xBB\xBFv 9 8 7\r\nv 2 2 2\n# between\r\nv 3 3 3 # c\nf 1 2 3\nv 9 8 7"},
         {"neighbours", mixed, {1, 2}, "\xEF\xBB\xBFv 1 1 1\r\nv 9 8 7\n# between\r\nv 9 8 7 # c\nf 1 2 3\nv 4 4 4"},
         {"all", mixed, {0, 1, 2, 3}, "\xEF\xBB\xBFv 9 8 7\r\nv 9 8 7\n# between\r\nv 9 8 7 # c\nf 1 2 3\nv 9 8 7"},
+        {"CR-only lines",
+         "v 1 1 1\r# between\rv 2 2 2 0.5\rv 3 3 3\rf 1 2 3\r",
+         {0, 1},
+         "v 9 8 7\r# between\rv 9 8 7 0.5\rv 3 3 3\rf 1 2 3\r"},
         {"every second of lines that are all points",
          "v 1 1 1\nv 2 2 2\nv 3 3 3\nv 4 4 4\n",
          {1, 3},

@@ -1,0 +1,182 @@
+// readRegularFile: the kind of file checked on the opened descriptor, and reading bounded by its size.
+#include "meshio/read_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace quorbel::meshio {
+
+namespace {
+
+std::string errnoText(int error) { return std::generic_category().message(error); }
+
+InputFileError cannotRead(const fs::path &path, const std::string &reason) {
+    return InputFileError(path.string() + ": cannot be read: " + reason);
+}
+
+std::string whyNotRegular(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory: return "it is a directory";
+    case fs::file_type::fifo: return "it is not a regular file (a FIFO)";
+    case fs::file_type::block:
+    case fs::file_type::character: return "it is not a regular file (a device)";
+    case fs::file_type::socket: return "it is not a regular file (a socket)";
+    default: return "it is not a regular file";
+    }
+}
+
+// The system's file calls, spelt per platform. The opened file's kind and size come from
+// its descriptor, so that a file swapped in after the name was checked is found out too:
+// kindOf gives the kind (none, with errno set, when it cannot be told) and the size of a
+// regular file.
+#ifdef _WIN32
+int openForReading(const fs::path &path) { return _wopen(path.c_str(), _O_RDONLY | _O_BINARY); }
+fs::file_type kindOf(int descriptor, std::uintmax_t &size) {
+    struct _stat64 status {};
+    if (_fstat64(descriptor, &status) != 0) {
+        return fs::file_type::none;
+    }
+    // Windows has no FIFOs on disk, but a name may lead to a pipe or a console.
+    switch (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)))) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_PIPE: return fs::file_type::fifo;
+    case FILE_TYPE_CHAR: return fs::file_type::character;
+    default: return fs::file_type::unknown;
+    }
+    if ((status.st_mode & _S_IFMT) == _S_IFDIR) {
+        return fs::file_type::directory;
+    }
+    if ((status.st_mode & _S_IFMT) != _S_IFREG) {
+        return fs::file_type::unknown;
+    }
+    size = static_cast<std::uintmax_t>(status.st_size);
+    return fs::file_type::regular;
+}
+long long readSome(int descriptor, char *data, std::size_t size) {
+    return _read(descriptor, data, static_cast<unsigned int>(size));
+}
+void closeFile(int descriptor) { static_cast<void>(_close(descriptor)); }
+#else
+int openForReading(const fs::path &path) {
+    // Not blocking, so that opening a FIFO with no writer returns; and not made the
+    // controlling terminal, should it be one.
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+fs::file_type kindOf(int descriptor, std::uintmax_t &size) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return fs::file_type::none;
+    }
+    if (S_ISREG(status.st_mode)) {
+        size = static_cast<std::uintmax_t>(status.st_size);
+        // Reads of a regular file may wait after all (a network file system); let them.
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        if (flags >= 0) {
+            static_cast<void>(::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK));
+        }
+        return fs::file_type::regular;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return fs::file_type::directory;
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return fs::file_type::fifo;
+    }
+    if (S_ISCHR(status.st_mode)) {
+        return fs::file_type::character;
+    }
+    if (S_ISBLK(status.st_mode)) {
+        return fs::file_type::block;
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        return fs::file_type::socket;
+    }
+    return fs::file_type::unknown;
+}
+long long readSome(int descriptor, char *data, std::size_t size) { return ::read(descriptor, data, size); }
+void closeFile(int descriptor) { static_cast<void>(::close(descriptor)); }
+#endif
+
+// Only read from: nothing is lost if closing fails.
+struct Descriptor {
+    int value;
+    ~Descriptor() {
+        if (value >= 0) {
+            closeFile(value);
+        }
+    }
+};
+
+}  // namespace
+
+std::string readRegularFile(const fs::path &path) {
+    // Looked at before opening too: opening a device may already do something (a tape
+    // rewinds), and a socket cannot be opened at all.
+    std::error_code statusUnknown;
+    const fs::file_status status = fs::status(path, statusUnknown);
+    if (!statusUnknown && fs::exists(status) && !fs::is_regular_file(status)) {
+        throw cannotRead(path, whyNotRegular(status.type()));
+    }
+
+    errno = 0;
+    const Descriptor file{openForReading(path)};
+    if (file.value < 0) {
+        throw cannotRead(path, errnoText(errno != 0 ? errno : EIO));
+    }
+    std::uintmax_t size = 0;
+    const fs::file_type type = kindOf(file.value, size);
+    if (type == fs::file_type::none) {
+        throw cannotRead(path, errnoText(errno));
+    }
+    if (type != fs::file_type::regular) {
+        throw cannotRead(path, whyNotRegular(type));
+    }
+
+    const std::uintmax_t limit = size + kReadGrowthMargin;
+    std::string bytes;
+    try {
+        // Room for the whole file at once, so that it is not copied again as it grows.
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, bytes.max_size())));
+    } catch (const std::bad_alloc &) {
+        throw cannotRead(path, "it is too large to hold in memory (" + std::to_string(size) + " bytes)");
+    }
+    char buffer[65536];
+    for (;;) {
+        // One byte past the limit is asked for, to tell a file that grew too much.
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit + 1 - bytes.size()));
+        const long long count = readSome(file.value, buffer, wanted);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw cannotRead(path, errnoText(errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > limit) {
+            throw cannotRead(path,
+                             "it grew by more than " + std::to_string(kReadGrowthMargin) + " bytes while it was read");
+        }
+    }
+    return bytes;
+}
+
+}  // namespace quorbel::meshio

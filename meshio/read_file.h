@@ -1,0 +1,29 @@
+// Reading a file the user names: only a regular file, and no more of it than it held
+// when it was opened, so that a device, a FIFO or a growing file cannot hang the tool
+// or fill its memory.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace quorbel::meshio {
+
+// A file that cannot be read. what() is one line: the file, "cannot be read", and why.
+class InputFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// How much a file may grow while it is read beyond the size it had when opened. Files
+// that report less than they hold (those of /proc report 0) are read up to this much.
+inline constexpr std::size_t kReadGrowthMargin = std::size_t{64} * 1024;
+
+// The bytes of the regular file at `path` (a link is followed). Anything else (a
+// directory, a FIFO, a device, a socket) is refused without reading from it; a FIFO
+// with no writer does not block. A file that grows by more than kReadGrowthMargin while
+// it is read is refused. Throws InputFileError.
+std::string readRegularFile(const std::filesystem::path &path);
+
+}  // namespace quorbel::meshio
