@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cli/tool.h"
@@ -49,6 +51,7 @@ run options:
   --arg TEXT                 the command argument
   --panel "ACTION;..."       key:C, set:LABEL=VALUE, press:LABEL, cancel
   --output FILE              write the mesh after the command (.obj or .lwo)
+  --convert                  let --output be of the other format; what it cannot hold is listed
   --svg FILE                 draw a before-and-after picture
   --view xy|xz|yz|auto       the picture's view (default: the one facing the selection)
   --json                     print the whole result as one JSON object
@@ -59,12 +62,14 @@ separated by commas, spaces or line ends).
 validate options:
   --runs N                   seeded random cases per command (default 2000, about a minute)
   --seed S                   the seed of the cases (default: a new one, printed)
-  --only REGEX               validate only the commands whose names it matches
+  --only REGEX               validate only the commands whose names it matches (one at least)
   --case K                   run only case K, as a failure's replay command does
-  --timeout SECONDS          the time limit of each case (default 10)
+  --timeout SECONDS          the time limit of each case, 0.1 to 3600 (default 10); under Wine
+                             it counts from when the case's worker process is running
 
 exit status: 0 when the command ran, 2 when its activation returned 2, 1 for bad input;
-validate: 0 when every check held, 3 when one failed.
+validate: 0 when every check held, 3 when one failed, 4 when none failed but a check's
+child process could not be started (a fault of the validator's machinery, not the module's).
 )";
 
 std::filesystem::path executableDirectory(const char *argv0) {
@@ -133,7 +138,13 @@ template <class T>
 T parseNumber(std::string_view option, const std::string &text, T low, T high, const char *what) {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    // from_chars reads "nan" and "inf": NaN fails every comparison, so the range is
+    // asked of it as a positive test, and a number must be finite besides.
+    bool inRange = low <= value && value <= high;
+    if constexpr (std::is_floating_point_v<T>) {
+        inRange = inRange && std::isfinite(value);
+    }
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
         throw UsageError(std::string(option) + ": \"" + text + "\" is not " + what);
     }
     return value;
@@ -195,9 +206,17 @@ int validate(int argc, char **argv, std::filesystem::path module) {
     }
     options.module = module;
     options.seed = seed ? *seed : std::random_device{}();
-    const quorbel::validator::Report report = quorbel::validator::validate(options);
+    quorbel::validator::Report report;
+    try {
+        report = quorbel::validator::validate(options);
+    } catch (const quorbel::validator::NoCommandMatched &unmatched) {
+        throw UsageError(unmatched.what());
+    }
     std::cout << (json ? quorbel::cli::validationJson(report) : quorbel::cli::describeValidation(report));
-    return report.passed() ? 0 : 3;
+    if (report.moduleFailed()) {
+        return 3;
+    }
+    return report.passed() ? 0 : 4;
 }
 
 int run(int argc, char **argv) {
@@ -257,6 +276,8 @@ int run(int argc, char **argv) {
             options.panel = arguments.value(option);
         } else if (option == "--output") {
             options.output = arguments.path(option);
+        } else if (option == "--convert") {
+            options.convert = true;
         } else if (option == "--timings") {
             timings = true;
         } else if (option == "--svg") {
@@ -287,6 +308,9 @@ int run(int argc, char **argv) {
     options.json = json;
     const quorbel::cli::RunReport report = quorbel::cli::runCommand(loaded, options);
     std::cout << (json ? quorbel::cli::runJson(report) : quorbel::cli::describeRun(report));
+    for (const std::string &loss : report.conversionLosses) {
+        std::cerr << "quorbel-host: --convert: " << loss << '\n';
+    }
     if (timings) {
         std::cerr << quorbel::cli::describeTimings(report.timings);
     }

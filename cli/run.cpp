@@ -4,13 +4,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "cli/json.h"
 #include "cli/tool.h"
 #include "meshio/output_file.h"
+#include "meshio/read_file.h"
 #include "standin/system.h"
 
 namespace quorbel::cli {
@@ -38,14 +38,11 @@ std::string listText(const std::string &value, std::string_view option) {
         return value;
     }
     const std::string path = value.substr(1);
-    std::ifstream in(pathArgument(path), std::ios::binary);
     std::string contents;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        contents.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (!in.eof()) {
-        throw UsageError(std::string(option) + ": " + path + ": cannot be read");
+    try {
+        contents = meshio::readRegularFile(pathArgument(path));
+    } catch (const meshio::InputFileError &error) {
+        throw UsageError(std::string(option) + ": " + error.what());
     }
     std::string list;
     bool separated = false;
@@ -185,6 +182,8 @@ PanelReport panelReport(const standin::PanelRecord &panel) {
     return report;
 }
 
+const char *formatName(meshio::Format format) { return format == meshio::Format::Obj ? "OBJ" : "LWO2"; }
+
 const char *serviceText(standin::Op service) {
     switch (service) {
     case standin::Op::Error: return "error";
@@ -261,11 +260,26 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
             throw UsageError(error.what());
         }
     }();
+    std::vector<std::string> conversionLosses;
     if (options.output) {
+        meshio::Format target = file.format();
         try {
-            meshio::formatOf(*options.output);
+            target = meshio::formatOf(*options.output);
         } catch (const meshio::MeshFileError &error) {
             throw UsageError(std::string("--output: ") + error.what());
+        }
+        // The other format cannot hold everything; writing it is the user's choice.
+        if (target != file.format()) {
+            conversionLosses = file.conversionLosses(target);
+            if (!options.convert) {
+                std::string lost;
+                for (const std::string &loss : conversionLosses) {
+                    lost += (lost.empty() ? ", which loses: " : "; ") + loss;
+                }
+                throw UsageError("--output: " + options.output->string() + " is " + formatName(target) + ", and " +
+                                 options.mesh.string() + " is " + formatName(file.format()) +
+                                 ": give --convert to write it in the other format" + lost);
+            }
         }
     }
     RunTimings timings;
@@ -400,6 +414,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }
     timings.write = secondsSince(start);
     report.timings = timings;
+    report.conversionLosses = std::move(conversionLosses);
     return report;
 }
 

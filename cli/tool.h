@@ -39,6 +39,7 @@ struct RunOptions {
     std::string argument;
     std::string panel;
     std::optional<std::filesystem::path> output;
+    bool convert = false;  // --output may be of the other format, losing what it cannot hold
     std::optional<std::filesystem::path> svg;
     View view = View::Auto;
     bool json = false;
@@ -80,6 +81,8 @@ struct RunReport {
     std::vector<RunMove> moves;
     std::optional<PanelReport> panel;
     RunTimings timings;
+    // What writing --output in the other format lost, a line each (--convert).
+    std::vector<std::string> conversionLosses;
 };
 
 // Loads the mesh, sets up the selection, runs the command once, and, as the options

@@ -1,5 +1,6 @@
 // quorbel-host validate: the validator's report, as text and as JSON.
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 
 #include "cli/json.h"
@@ -12,9 +13,9 @@ namespace {
 using validator::CheckLine;
 using validator::Status;
 
-int failedChecks(const validator::Report &report) {
-    return static_cast<int>(std::count_if(report.lines.begin(), report.lines.end(), [](const CheckLine &line) {
-        return line.status != Status::Success && line.status != Status::Skipped;
+int countStatus(const validator::Report &report, std::initializer_list<Status> statuses) {
+    return static_cast<int>(std::count_if(report.lines.begin(), report.lines.end(), [&](const CheckLine &line) {
+        return std::find(statuses.begin(), statuses.end(), line.status) != statuses.end();
     }));
 }
 
@@ -33,7 +34,11 @@ std::string describeValidation(const validator::Report &report) {
         const std::string who = line.command.empty() ? "load" : line.command;
         text << "  " << who << ": " << line.name << ": " << validator::statusName(line.status);
         if (!line.command.empty() && line.status != Status::Skipped) {
-            text << " (" << line.failures << " of " << line.cases << " cases failed)";
+            text << " (" << line.failures << " of " << line.cases << " cases failed";
+            if (line.unstarted > 0) {
+                text << ", " << line.unstarted << " could not be started";
+            }
+            text << ")";
         }
         text << '\n';
         if (line.status == Status::Success) {
@@ -49,9 +54,17 @@ std::string describeValidation(const validator::Report &report) {
             text << "      replay: " << line.replay << '\n';
         }
     }
-    const int failed = failedChecks(report);
-    text << (failed == 0 ? "passed: every check held" : "FAILED: " + std::to_string(failed) + " check(s)") << " (seed "
-         << report.seed << ")\n";
+    const int failed = countStatus(report, {Status::Failed, Status::Crashed, Status::Timeout});
+    const int unstarted = countStatus(report, {Status::Harness});
+    if (failed > 0) {
+        text << "FAILED: " << failed << " check(s)";
+    } else if (unstarted > 0) {
+        text << "NOT CHECKED: " << unstarted
+             << " check(s) could not be started, a fault of the validator; none failed against the module";
+    } else {
+        text << "passed: every check held";
+    }
+    text << " (seed " << report.seed << ")\n";
     return text.str();
 }
 
@@ -81,6 +94,9 @@ std::string validationJson(const validator::Report &report) {
         out.raw(",").key("status").string(validator::statusName(line.status));
         out.raw(",").key("cases").integer(line.cases);
         out.raw(",").key("failures").integer(line.failures);
+        if (line.unstarted > 0) {
+            out.raw(",").key("unstarted").integer(line.unstarted);
+        }
         out.raw(",").key("details").raw("[");
         for (std::size_t i = 0; i < line.details.size(); ++i) {
             out.comma(i == 0).string(line.details[i]);

@@ -1,20 +1,29 @@
 // The validator's parts: the export reader on real and damaged files, the cases it draws
-// from a seed, and the verdicts that cross the pipe from a case's child process.
+// from a seed, the verdicts that cross the pipe from a case's child process, the naming
+// of the module's pointers that lets runs compare across a reload, and how a case that
+// could not be started is told apart from one that failed.
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "standin/host.h"
+#include "standin/module.h"
 #include "validator/cases.h"
 #include "validator/checks.h"
 #include "validator/exports.h"
+#include "validator/pointers.h"
+#include "validator/validate.h"
 
 namespace {
 
@@ -231,6 +240,270 @@ TEST(Verdicts, ThatArriveDamagedAreRejected) {
     for (const char *text : {"exercised 1111\nend\n", "exercised 11111111\nsideways a check of no name\nend\n",
                              "exercised 11111111\nmoves\nend\n", "end\n", "exercised 11111111\n"}) {
         EXPECT_FALSE(decodeVerdict(text).has_value()) << text;
+    }
+}
+
+// The built module and a copy of it in another directory, both loaded: the same code
+// at two addresses, as after a reload that put the module elsewhere.
+class TwoImages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        directory_ =
+            std::filesystem::temp_directory_path() /
+            ("quorbel-validator-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(directory_);
+        const std::filesystem::path built(QUORBEL_MODULE_PATH);
+        std::filesystem::copy_file(built, directory_ / built.filename());
+        original_ = std::make_unique<standin::LoadedModule>(built);
+        moved_ = std::make_unique<standin::LoadedModule>(directory_ / built.filename());
+        ASSERT_NE(original_->commands().at(0).activate, moved_->commands().at(0).activate);
+    }
+    void TearDown() override {
+        moved_.reset();
+        original_.reset();
+        std::filesystem::remove_all(directory_);
+    }
+
+    std::filesystem::path directory_;
+    std::unique_ptr<standin::LoadedModule> original_;
+    std::unique_ptr<standin::LoadedModule> moved_;
+};
+
+TEST_F(TwoImages, NameAModulePointerByItsOffsetInEither) {
+    PointerNames inOriginal(*original_);
+    PointerNames inMoved(*moved_);
+    std::set<std::string> activations;
+    for (std::size_t i = 0; i < original_->commands().size(); ++i) {
+        SCOPED_TRACE(original_->commands()[i].name);
+        const std::string name = inOriginal(reinterpret_cast<const void *>(original_->commands()[i].activate));
+        EXPECT_TRUE(name.starts_with("module+0x")) << name;
+        EXPECT_EQ(inMoved(reinterpret_cast<const void *>(moved_->commands()[i].activate)), name);
+        activations.insert(name);
+    }
+    EXPECT_EQ(activations.size(), original_->commands().size()) << "each command has its own activation";
+    // Data is named as code is: the descriptor is a static record of the module.
+    const std::string descriptor = inOriginal(&original_->descriptor());
+    EXPECT_TRUE(descriptor.starts_with("module+0x")) << descriptor;
+    EXPECT_EQ(inMoved(&moved_->descriptor()), descriptor);
+    // The other image's pointers are not this module's.
+    EXPECT_FALSE(inOriginal(&moved_->descriptor()).starts_with("module+")) << inOriginal(&moved_->descriptor());
+}
+
+// SetQuorbel's panel hands over its event functions and its working record: a run on
+// either image hands over the same ones.
+TEST_F(TwoImages, HandThePanelCommandsPointersUnderTheSameNames) {
+    const auto handedBy = [](const standin::LoadedModule &module) {
+        standin::Host host;
+        for (const standin::Position &p : {standin::Position{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}) {
+            host.mesh().selectPoint(host.mesh().addPoint(p));
+        }
+        host.setPanelScript("cancel");
+        host.run(module, "SetQuorbel");
+        return handedPointers(host, module);
+    };
+    const std::vector<HandedPointer> original = handedBy(*original_);
+    const std::vector<HandedPointer> moved = handedBy(*moved_);
+    ASSERT_EQ(original.size(), moved.size());
+    int events = 0;
+    int records = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        SCOPED_TRACE(original[i].what);
+        EXPECT_EQ(moved[i].what, original[i].what);
+        EXPECT_EQ(moved[i].name, original[i].name);
+        events += original[i].what.ends_with(": event") && original[i].name.starts_with("module+0x") ? 1 : 0;
+        records += original[i].name.starts_with("record #") ? 1 : 0;
+    }
+    EXPECT_GT(events, 0);
+    EXPECT_GT(records, 0);
+}
+
+int functionOfThisProgram() { return 1; }
+
+TEST(PointerNames, NameOtherPointersByWhereTheyFirstAppear) {
+    const standin::LoadedModule module(QUORBEL_MODULE_PATH);
+    int first = 0;
+    int second = 0;
+    const auto heap = std::make_unique<int>(0);
+    PointerNames names(module);
+    EXPECT_EQ(names(nullptr), "null");
+    EXPECT_EQ(names(&first), "record #1");
+    EXPECT_EQ(names(&second), "record #2");
+    EXPECT_EQ(names(heap.get()), "record #3");
+    EXPECT_EQ(names(&first), "record #1");
+    // Another run numbers afresh, wherever its records lie.
+    PointerNames again(module);
+    EXPECT_EQ(again(&second), "record #1");
+    // A pointer into another image is named by that image, the same in every run.
+    const std::string own = names(reinterpret_cast<const void *>(&functionOfThisProgram));
+    EXPECT_NE(own.find("+0x"), std::string::npos) << own;
+    EXPECT_FALSE(own.starts_with("module+") || own.starts_with("record")) << own;
+    EXPECT_EQ(again(reinterpret_cast<const void *>(&functionOfThisProgram)), own);
+}
+
+// What determinism compares: a pointer's address recorded in a call is not compared,
+// what it designates is; any other difference in a call still fails.
+TEST(TraceDifference, IgnoresAddressesAndCatchesWhatTheyDesignate) {
+    using standin::Call;
+    using standin::Op;
+    Trace base;
+    base.calls = {
+        {Op::AddControl, {QB_CONTROL_FLOAT}, 0, {}, 0},
+        {Op::ControlSet, {QB_CONTROL_EVENT, QB_VALUE_INT, 0}, 0, {}, 0},
+        {Op::ControlSet, {QB_CONTROL_USER_DATA, QB_VALUE_INT, 0}, 0, {}, 0},
+        {Op::ControlSet, {QB_CONTROL_VALUE, QB_VALUE_INT, 2}, 0, {}, 0},
+        {Op::PanelSet, {QB_PANEL_KEY_FUNC, 0}, standin::kNoElement, {}, 0},
+        {Op::PntMove, {}, 3, {1, 2, 3}, 0},
+    };
+    base.handed = {{"control #1 of \"Quorbel\": event", "module+0x1230"},
+                   {"control #1 of \"Quorbel\": user data", "record #1"}};
+    const struct {
+        const char *name;
+        std::function<void(Trace &)> change;
+        std::optional<std::string> difference;
+    } rows[] = {
+        {"nothing", [](Trace &) {}, std::nullopt},
+        // As a stand-in that keeps the value's low bits records it: a reload moves them.
+        {"the event's address in its set", [](Trace &t) { t.calls[1].args[2] = 0x5A5A0; }, std::nullopt},
+        {"the user data's address in its set", [](Trace &t) { t.calls[2].args[2] = -0x7FF0; }, std::nullopt},
+        {"the key handler's address in its set", [](Trace &t) { t.calls[4].args[1] = 0x1234; }, std::nullopt},
+        {"another value", [](Trace &t) { t.calls[3].args[2] = 3; }, "at call 4 (control set then, control set now)"},
+        {"another tag", [](Trace &t) { t.calls[1].args[0] = QB_CONTROL_USER_DATA; },
+         "at call 2 (control set then, control set now)"},
+        {"another record type", [](Trace &t) { t.calls[1].args[1] = QB_VALUE_FLOAT; },
+         "at call 2 (control set then, control set now)"},
+        {"another control", [](Trace &t) { t.calls[1].element = 1; }, "at call 2 (control set then, control set now)"},
+        {"another position", [](Trace &t) { t.calls[5].position[2] = 3.0000000000000004; },
+         "at call 6 (pntMove then, pntMove now)"},
+        {"another function", [](Trace &t) { t.handed[0].name = "module+0x4560"; },
+         "in control #1 of \"Quorbel\": event (module+0x1230 then, module+0x4560 now)"},
+        {"a function of another image", [](Trace &t) { t.handed[0].name = "libc.so.6+0x1230"; },
+         "in control #1 of \"Quorbel\": event (module+0x1230 then, libc.so.6+0x1230 now)"},
+        {"no user data", [](Trace &t) { t.handed[1].name = "null"; },
+         "in control #1 of \"Quorbel\": user data (record #1 then, null now)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Trace now = base;
+        row.change(now);
+        EXPECT_EQ(traceDifference(base, now), row.difference);
+    }
+}
+
+// Runs the load in this process and answers each case as told, so that what the report
+// makes of an outcome shows without a module that crashes or a system that cannot fork.
+class ToldOutcomes : public ::testing::Test {
+  protected:
+    Report validateWith(std::optional<Outcome> load, std::function<Outcome(int)> caseOutcome) const {
+        Options options;
+        options.module = QUORBEL_MODULE_PATH;
+        options.runs = 3;
+        options.seed = 1;
+        options.only = "^GetAngle$";
+        return validate(options, [&](const std::function<std::string()> &work, const std::vector<std::string> &args,
+                                     std::chrono::milliseconds) {
+            const auto at = std::find(args.begin(), args.end(), "--case");
+            if (at == args.end()) {
+                return load ? *load : Outcome{Outcome::Status::Completed, work(), {}};
+            }
+            return caseOutcome(std::stoi(*(at + 1)));
+        });
+    }
+
+    static Outcome clean() {
+        Verdict verdict;
+        verdict.exercised.fill(true);
+        return {Outcome::Status::Completed, encodeVerdict(verdict), {}};
+    }
+
+    static const CheckLine &line(const Report &report, const std::string &command, const std::string &check) {
+        const auto found = std::find_if(report.lines.begin(), report.lines.end(),
+                                        [&](const CheckLine &l) { return l.command == command && l.name == check; });
+        if (found == report.lines.end()) {
+            throw std::logic_error("no line " + command + ": " + check);
+        }
+        return *found;
+    }
+};
+
+TEST_F(ToldOutcomes, ACaseThatCouldNotStartIsNotAFailureOfTheModule) {
+    const Outcome harness{Outcome::Status::Harness, {}, "no child process: Resource temporarily unavailable"};
+    const Outcome crashed{Outcome::Status::Crashed, {}, "signal 11 (Segmentation fault)"};
+    const Outcome hung{Outcome::Status::Timeout, {}, "no end after 10000 ms"};
+    const struct {
+        const char *name;
+        std::function<Outcome(int)> cases;
+        Status robustness;
+        int cases_;
+        int failures;
+        int unstarted;
+        bool moduleFailed;
+    } rows[] = {
+        {"every case ran", [](int) { return clean(); }, Status::Success, 3, 0, 0, false},
+        {"case 1 could not start", [&](int k) { return k == 1 ? harness : clean(); }, Status::Harness, 2, 0, 1, false},
+        {"no case could start", [&](int) { return harness; }, Status::Harness, 0, 0, 3, false},
+        {"case 1 crashed", [&](int k) { return k == 1 ? crashed : clean(); }, Status::Crashed, 3, 1, 0, true},
+        {"case 1 hung", [&](int k) { return k == 1 ? hung : clean(); }, Status::Timeout, 3, 1, 0, true},
+        // The module's failure is the finding; the case that did not start is still told.
+        {"case 0 crashed, case 2 could not start", [&](int k) { return k == 0   ? crashed
+                                                                       : k == 2 ? harness
+                                                                                : clean(); },
+         Status::Crashed, 2, 1, 1, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Report report = validateWith(std::nullopt, row.cases);
+        const CheckLine &robustness = line(report, "GetAngle", "robustness");
+        EXPECT_EQ(robustness.status, row.robustness) << statusName(robustness.status);
+        EXPECT_EQ(robustness.cases, row.cases_);
+        EXPECT_EQ(robustness.failures, row.failures);
+        EXPECT_EQ(robustness.unstarted, row.unstarted);
+        const bool toldUnstarted = std::any_of(robustness.details.begin(), robustness.details.end(), [](auto &d) {
+            return d.find("could not be started: no child process") != std::string::npos;
+        });
+        EXPECT_EQ(toldUnstarted, row.unstarted > 0);
+        EXPECT_EQ(report.moduleFailed(), row.moduleFailed);
+        EXPECT_EQ(report.passed(), row.robustness == Status::Success);
+        // The checks the started cases saw are told as they were.
+        EXPECT_EQ(line(report, "GetAngle", "moves").status, row.cases_ > 0 ? Status::Success : Status::Skipped);
+    }
+}
+
+TEST_F(ToldOutcomes, ALoadThatCouldNotStartLeavesEveryLoadCheckUnstarted) {
+    const Report report =
+        validateWith(Outcome{Outcome::Status::Harness, {}, "the worker could not be created (error 8)"},
+                     [](int) { return clean(); });
+    ASSERT_EQ(report.lines.size(), 6u) << "no command is validated without a load";
+    for (const CheckLine &l : report.lines) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.status, Status::Harness);
+        EXPECT_EQ(l.failures, 0);
+        EXPECT_EQ(l.details, std::vector<std::string>{"loading could not be started: the worker could not be created "
+                                                      "(error 8)"});
+    }
+    EXPECT_FALSE(report.moduleFailed());
+    EXPECT_FALSE(report.passed());
+    EXPECT_STREQ(statusName(Status::Harness), "Could not start");
+}
+
+TEST_F(ToldOutcomes, AnOnlyThatMatchesNoCommandNamesTheModulesCommands) {
+    Options options;
+    options.module = QUORBEL_MODULE_PATH;
+    options.runs = 1;
+    options.only = "^Get(Angel|Lenght)$";
+    const Isolator inProcess = [](const std::function<std::string()> &work, const std::vector<std::string> &,
+                                  std::chrono::milliseconds) {
+        return Outcome{Outcome::Status::Completed, work(), {}};
+    };
+    try {
+        validate(options, inProcess);
+        ADD_FAILURE() << "no error";
+    } catch (const NoCommandMatched &error) {
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with("--only: \"^Get(Angel|Lenght)$\" matches none")) << message;
+        for (const char *command : {"SetQuorbel", "GetLength", "GetAngle", "MovPntCrvInterpPos"}) {
+            EXPECT_NE(message.find(command), std::string::npos) << command << " in " << message;
+        }
     }
 }
 

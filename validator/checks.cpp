@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "standin/system.h"
+#include "validator/pointers.h"
 
 namespace quorbel::validator {
 
@@ -32,18 +33,13 @@ struct PanelSnapshot {
 };
 
 // One run of a case, as the validator sees it afterwards.
-struct RunRecord {
-    int result = 0;
+struct RunRecord : Trace {
     std::string scriptError;
-    std::vector<Call> calls;
-    std::vector<standin::Message> messages;
     std::vector<std::string> faults;
     std::vector<FaultKind> faultKinds;
     std::vector<std::string> lateCalls;
     std::vector<Position> before;
-    std::vector<Position> after;
     std::vector<PanelSnapshot> panels;
-    std::optional<std::string> clipboard;
     std::optional<int> replacements;
     std::optional<int> liveBlocks;
 
@@ -90,6 +86,7 @@ RunRecord record(const standin::LoadedModule &module, const Case &c) {
         }
         r.panels.push_back(std::move(snapshot));
     }
+    r.handed = handedPointers(host, module);
     r.clipboard = standin::clipboardText();
     const std::optional<int> replacementsAfter = standin::clipboardReplacements();
     if (replacementsBefore && replacementsAfter) {
@@ -107,9 +104,31 @@ bool samePositions(const std::vector<Position> &a, const std::vector<Position> &
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameBits);
 }
 
+// A call's arguments as determinism compares them. Where a call hands over a pointer,
+// only its tag and record type are: any record of the value itself is an address, which
+// a reload moves. What the pointer designates is compared from the panels instead.
+std::array<int, 4> comparedArgs(const Call &call) {
+    const int tag = call.args[0];
+    switch (call.op) {
+    case Op::ControlGet:
+    case Op::ControlSet:
+        if (tag == QB_CONTROL_EVENT || tag == QB_CONTROL_USER_DATA) {
+            return {tag, call.args[1], 0, 0};
+        }
+        break;
+    case Op::PanelSet:
+        if (tag == QB_PANEL_OPEN_FUNC || tag == QB_PANEL_KEY_FUNC || tag == QB_PANEL_USER_DATA) {
+            return {tag, 0, 0, 0};
+        }
+        break;
+    default: break;
+    }
+    return call.args;
+}
+
 bool sameCall(const Call &a, const Call &b) {
-    return a.op == b.op && a.args == b.args && a.element == b.element && sameBits(a.position, b.position) &&
-           a.answer == b.answer;
+    return a.op == b.op && comparedArgs(a) == comparedArgs(b) && a.element == b.element &&
+           sameBits(a.position, b.position) && a.answer == b.answer;
 }
 
 bool sameAtOpen(const RunRecord &a, const RunRecord &b) {
@@ -344,36 +363,8 @@ class Checker {
 
     void determinism(const RunRecord &a, const RunRecord &b, const char *aName, const char *bName) {
         exercise(Check::Determinism);
-        const std::string runs = std::string("run ") + bName + " differs from run " + aName;
-        if (a.result != b.result) {
-            fail(Check::Determinism, runs + " in its result");
-            return;
-        }
-        const std::size_t common = std::min(a.calls.size(), b.calls.size());
-        for (std::size_t i = 0; i < common; ++i) {
-            if (!sameCall(a.calls[i], b.calls[i])) {
-                fail(Check::Determinism, runs + " at call " + std::to_string(i + 1) + " (" +
-                                             standin::opName(a.calls[i].op) + " then, " +
-                                             standin::opName(b.calls[i].op) + " now)");
-                return;
-            }
-        }
-        if (a.calls.size() != b.calls.size()) {
-            fail(Check::Determinism, runs + " in its number of calls (" + std::to_string(a.calls.size()) + " then, " +
-                                         std::to_string(b.calls.size()) + " now)");
-            return;
-        }
-        const bool sameMessages =
-            std::equal(a.messages.begin(), a.messages.end(), b.messages.begin(), b.messages.end(),
-                       [](const auto &x, const auto &y) {
-                           return x.service == y.service && x.first == y.first && x.second == y.second;
-                       });
-        if (!sameMessages) {
-            fail(Check::Determinism, runs + " in its messages");
-        } else if (!samePositions(a.after, b.after)) {
-            fail(Check::Determinism, runs + " in the mesh it left");
-        } else if (a.clipboard != b.clipboard) {
-            fail(Check::Determinism, runs + " in what it put on the clipboard");
+        if (const std::optional<std::string> difference = traceDifference(a, b)) {
+            fail(Check::Determinism, std::string("run ") + bName + " differs from run " + aName + " " + *difference);
         }
     }
 
@@ -383,6 +374,71 @@ class Checker {
 };
 
 }  // namespace
+
+std::vector<HandedPointer> handedPointers(const standin::Host &host, const standin::LoadedModule &module) {
+    PointerNames names(module);
+    std::vector<HandedPointer> handed;
+    const auto hand = [&](std::string what, const void *pointer) {
+        handed.push_back({std::move(what), names(pointer)});
+    };
+    for (const auto &panel : host.panels()) {
+        const std::string title = "\"" + panel->title + "\"";
+        hand("panel " + title + ": open handler", reinterpret_cast<const void *>(panel->openFunc));
+        hand("panel " + title + ": key handler", reinterpret_cast<const void *>(panel->keyFunc));
+        hand("panel " + title + ": user data", panel->userData);
+        for (std::size_t k = 0; k < panel->controls.size(); ++k) {
+            const standin::ControlRecord &control = *panel->controls[k];
+            const std::string which = "control #" + std::to_string(k + 1) + " of " + title;
+            hand(which + ": event", reinterpret_cast<const void *>(control.event));
+            hand(which + ": user data", control.userData);
+        }
+    }
+    return handed;
+}
+
+std::optional<std::string> traceDifference(const Trace &then, const Trace &now) {
+    if (then.result != now.result) {
+        return "in its result";
+    }
+    const std::size_t common = std::min(then.calls.size(), now.calls.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (!sameCall(then.calls[i], now.calls[i])) {
+            return "at call " + std::to_string(i + 1) + " (" + standin::opName(then.calls[i].op) + " then, " +
+                   standin::opName(now.calls[i].op) + " now)";
+        }
+    }
+    if (then.calls.size() != now.calls.size()) {
+        return "in its number of calls (" + std::to_string(then.calls.size()) + " then, " +
+               std::to_string(now.calls.size()) + " now)";
+    }
+    const bool sameMessages =
+        std::equal(then.messages.begin(), then.messages.end(), now.messages.begin(), now.messages.end(),
+                   [](const auto &x, const auto &y) {
+                       return x.service == y.service && x.first == y.first && x.second == y.second;
+                   });
+    if (!sameMessages) {
+        return "in its messages";
+    }
+    if (!samePositions(then.after, now.after)) {
+        return "in the mesh it left";
+    }
+    if (then.clipboard != now.clipboard) {
+        return "in what it put on the clipboard";
+    }
+    const std::size_t handed = std::min(then.handed.size(), now.handed.size());
+    for (std::size_t i = 0; i < handed; ++i) {
+        const HandedPointer &was = then.handed[i];
+        const HandedPointer &is = now.handed[i];
+        if (was.what != is.what || was.name != is.name) {
+            return "in " + is.what + " (" + was.name + " then, " + is.name + " now)";
+        }
+    }
+    if (then.handed.size() != now.handed.size()) {
+        return "in the number of pointers it handed over (" + std::to_string(then.handed.size()) + " then, " +
+               std::to_string(now.handed.size()) + " now)";
+    }
+    return std::nullopt;
+}
 
 const char *checkName(Check check) {
     switch (check) {

@@ -54,6 +54,31 @@ struct Verdict {
     std::array<bool, kCheckCount> exercised{};
 };
 
+// A pointer the module handed the host in a run (a panel's handlers and user data, a
+// control's event and user data), as PointerNames names it.
+struct HandedPointer {
+    std::string what;  // e.g. "control #2 of \"Quorbel\": event"
+    std::string name;
+};
+
+// What the panels of the host's last run of `module` hold of the module's pointers.
+std::vector<HandedPointer> handedPointers(const standin::Host &host, const standin::LoadedModule &module);
+
+// What the determinism check compares of one run: what a rerun of the same case must
+// repeat bit for bit, with the module's pointers by name rather than by address.
+struct Trace {
+    int result = 0;
+    std::vector<standin::Call> calls;
+    std::vector<standin::Message> messages;
+    std::vector<standin::Position> after;
+    std::optional<std::string> clipboard;
+    std::vector<HandedPointer> handed;
+};
+
+// How `now` differs from `then` ("at call 3 (pntMove then, pntMove now)", "in its
+// result"), or std::nullopt when it does not.
+std::optional<std::string> traceDifference(const Trace &then, const Trace &now);
+
 // Runs the case four times on `module` (reloading it from `path` halfway, so that the
 // remembered settings start again) and checks every invariant. `module` is the loaded
 // module after the reload.

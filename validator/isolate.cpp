@@ -53,7 +53,7 @@ Outcome runIsolated(const std::function<std::string()> & /*work*/, const std::ve
     wchar_t self[4096];
     const DWORD length = GetModuleFileNameW(nullptr, self, 4096);
     if (length == 0 || length >= 4096) {
-        return {Outcome::Status::Crashed, {}, "the program's own path is unknown"};
+        return {Outcome::Status::Harness, {}, "the program's own path is unknown"};
     }
     std::wstring commandLine = quoted(self);
     for (const std::string &argument : workerArguments) {
@@ -64,7 +64,7 @@ Outcome runIsolated(const std::function<std::string()> & /*work*/, const std::ve
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (CreatePipe(&readEnd, &writeEnd, &inherit, 0) == 0) {
-        return {Outcome::Status::Crashed, {}, "no pipe to a worker"};
+        return {Outcome::Status::Harness, {}, "no pipe to a worker (error " + std::to_string(GetLastError()) + ")"};
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
@@ -76,15 +76,34 @@ Outcome runIsolated(const std::function<std::string()> & /*work*/, const std::ve
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                         nullptr, &startup, &process);
+    const DWORD startError = GetLastError();
     CloseHandle(writeEnd);
     if (started == 0) {
         CloseHandle(readEnd);
-        return {Outcome::Status::Crashed, {}, "the worker could not be started"};
+        return {
+            Outcome::Status::Harness, {}, "the worker could not be created (error " + std::to_string(startError) + ")"};
     }
 
-    // The output is small; read it on this thread until the worker closes its end.
-    Outcome outcome;
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+    // The output is small; read it on this thread until the worker closes its end. The
+    // start limit holds until the worker says it is running, then the case's own.
+    std::string received;
+    bool running = false;
+    ULONGLONG deadline =
+        GetTickCount64() + static_cast<ULONGLONG>(std::chrono::milliseconds(kWorkerStartLimit).count());
+    const auto take = [&](DWORD available) {
+        char buffer[4096];
+        DWORD got = 0;
+        if (ReadFile(readEnd, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) == 0) {
+            return false;
+        }
+        received.append(buffer, got);
+        if (!running && received.starts_with(kWorkerRunning)) {
+            running = true;
+            received.erase(0, kWorkerRunning.size());
+            deadline = GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+        }
+        return true;
+    };
     bool timedOut = false;
     for (;;) {
         DWORD available = 0;
@@ -92,12 +111,9 @@ Outcome runIsolated(const std::function<std::string()> & /*work*/, const std::ve
             break;  // the worker has ended and its output is all read
         }
         if (available > 0) {
-            char buffer[4096];
-            DWORD got = 0;
-            if (ReadFile(readEnd, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) == 0) {
+            if (!take(available)) {
                 break;
             }
-            outcome.output.append(buffer, got);
             continue;
         }
         if (GetTickCount64() > deadline) {
@@ -106,30 +122,36 @@ Outcome runIsolated(const std::function<std::string()> & /*work*/, const std::ve
         }
         if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) {
             // Exited: take what is left in the pipe, then stop.
-            while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) != 0 && available > 0) {
-                char buffer[4096];
-                DWORD got = 0;
-                if (ReadFile(readEnd, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) ==
-                    0) {
-                    break;
-                }
-                outcome.output.append(buffer, got);
+            while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) != 0 && available > 0 &&
+                   take(available)) {
             }
             break;
         }
     }
+    Outcome outcome;
     if (timedOut) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
-        outcome = {Outcome::Status::Timeout, {}, "no end after " + std::to_string(limit.count()) + " ms"};
+        outcome = running
+                      ? Outcome{Outcome::Status::Timeout, {}, "no end after " + std::to_string(limit.count()) + " ms"}
+                      : Outcome{Outcome::Status::Harness,
+                                {},
+                                "the worker did not start within " + std::to_string(kWorkerStartLimit.count()) + " s"};
     } else {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
-        if (code != 0) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
-            outcome = {Outcome::Status::Crashed, {}, std::string("exit code ") + hex};
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+        if (!running) {
+            outcome = {
+                Outcome::Status::Harness, {}, std::string("the worker ended before its work began, exit code ") + hex};
+        } else if (code == static_cast<DWORD>(kWorkerCouldNotWrite)) {
+            outcome = {Outcome::Status::Harness, {}, "the worker could not write its verdict"};
+        } else if (code != 0) {
+            outcome = {Outcome::Status::Crashed, received, std::string("exit code ") + hex};
+        } else {
+            outcome.output = std::move(received);
         }
     }
     CloseHandle(readEnd);
@@ -162,7 +184,7 @@ Outcome runIsolated(const std::function<std::string()> &work, const std::vector<
                     std::chrono::milliseconds limit) {
     int ends[2];
     if (pipe(ends) != 0) {
-        return {Outcome::Status::Crashed, {}, std::string("no pipe: ") + std::strerror(errno)};
+        return {Outcome::Status::Harness, {}, std::string("no pipe: ") + std::strerror(errno)};
     }
     // Nothing buffered before the fork is written twice.
     static_cast<void>(std::fflush(nullptr));
@@ -170,7 +192,7 @@ Outcome runIsolated(const std::function<std::string()> &work, const std::vector<
     if (child < 0) {
         close(ends[0]);
         close(ends[1]);
-        return {Outcome::Status::Crashed, {}, std::string("no child: ") + std::strerror(errno)};
+        return {Outcome::Status::Harness, {}, std::string("no child process: ") + std::strerror(errno)};
     }
     if (child == 0) {
         close(ends[0]);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -183,6 +184,11 @@ std::string loadWork(const std::filesystem::path &path) {
     return out + commandLines + "end\n";
 }
 
+bool againstModule(Status status) {
+    return status == Status::Failed || status == Status::Crashed || status == Status::Timeout;
+}
+
+// The statuses a loading child can tell; Harness is the parent's to give.
 std::optional<Status> parseStatus(std::string_view text) {
     for (const Status status : {Status::Success, Status::Failed, Status::Crashed, Status::Timeout, Status::Skipped}) {
         if (text == statusName(status)) {
@@ -278,8 +284,16 @@ struct Tally {
     std::vector<std::string> details;
 };
 
-std::vector<CheckLine> runCommand(const Options &options, const std::string &command) {
+// The cases whose child process could not be started: no check saw them.
+struct Unstarted {
+    int count = 0;
+    int first = 0;
+    std::string detail;
+};
+
+std::vector<CheckLine> runCommand(const Options &options, const Isolator &isolate, const std::string &command) {
     std::array<Tally, kCheckCount> tallies;
+    Unstarted unstarted;
     std::vector<int> indices;
     if (options.caseIndex) {
         indices.push_back(*options.caseIndex);
@@ -290,10 +304,17 @@ std::vector<CheckLine> runCommand(const Options &options, const std::string &com
     }
     const std::string seedText = std::to_string(options.seed);
     for (const int index : indices) {
-        const Outcome outcome = runIsolated([&] { return caseWork(options.module, options.seed, command, index); },
-                                            {"validate", "--worker", "--module", options.module.string(), "--seed",
-                                             seedText, "--case", std::to_string(index), "--command", command},
-                                            options.timeout);
+        const Outcome outcome = isolate([&] { return caseWork(options.module, options.seed, command, index); },
+                                        {"validate", "--worker", "--module", options.module.string(), "--seed",
+                                         seedText, "--case", std::to_string(index), "--command", command},
+                                        options.timeout);
+        if (outcome.status == Outcome::Status::Harness) {
+            if (unstarted.count++ == 0) {
+                unstarted.first = index;
+                unstarted.detail = outcome.detail;
+            }
+            continue;
+        }
         Verdict verdict;
         Status failure = Status::Failed;
         if (outcome.status == Outcome::Status::Completed) {
@@ -355,7 +376,19 @@ std::vector<CheckLine> runCommand(const Options &options, const std::string &com
             line.replay = shellWord(options.program) + " validate --module " + shellWord(options.module.string()) +
                           " --seed " + seedText + " --case " + std::to_string(*tally.smallest) + " --only " +
                           shellWord("^" + escapeRegex(command) + "$");
-        } else if (tally.cases == 0) {
+        }
+        // A case that could not be started ran no check. It shows on robustness, the check
+        // of whether a case ran to its end, but apart from the module's failures.
+        if (kChecks[i] == Check::Robustness && unstarted.count > 0) {
+            line.unstarted = unstarted.count;
+            const std::string more =
+                unstarted.count > 1 ? " and " + std::to_string(unstarted.count - 1) + " more" : std::string();
+            line.details.push_back("case " + std::to_string(unstarted.first) + more +
+                                   " could not be started: " + unstarted.detail);
+            if (!tally.smallest) {
+                line.status = Status::Harness;
+            }
+        } else if (!tally.smallest && tally.cases == 0) {
             line.status = Status::Skipped;
             const bool noPanel = kChecks[i] == Check::Panels && !traitsOf(command).panel;
             line.details.emplace_back(noPanel ? "the command shows no panel" : "no case gave it anything to check");
@@ -374,6 +407,7 @@ const char *statusName(Status status) {
     case Status::Crashed: return "Crashed";
     case Status::Timeout: return "Timeout";
     case Status::Skipped: return "Skipped";
+    case Status::Harness: return "Could not start";
     }
     return "?";
 }
@@ -384,12 +418,16 @@ bool Report::passed() const {
     });
 }
 
-Report validate(const Options &options) {
+bool Report::moduleFailed() const {
+    return std::any_of(lines.begin(), lines.end(), [](const CheckLine &line) { return againstModule(line.status); });
+}
+
+Report validate(const Options &options, const Isolator &isolate) {
     Report report{options.module, options.seed, options.runs, options.caseIndex, options.timeout, {}};
 
     const Outcome loaded =
-        runIsolated([&] { return loadWork(options.module); },
-                    {"validate", "--worker", "--module", options.module.string(), "--command", ""}, options.timeout);
+        isolate([&] { return loadWork(options.module); },
+                {"validate", "--worker", "--module", options.module.string(), "--command", ""}, options.timeout);
     std::optional<LoadFindings> findings;
     if (loaded.status == Outcome::Status::Completed) {
         findings = decodeLoad(loaded.output);
@@ -404,27 +442,55 @@ Report validate(const Options &options) {
                 line.details.push_back(findings->checks[i].second);
             }
         } else {
-            line.status = loaded.status == Outcome::Status::Timeout ? Status::Timeout : Status::Crashed;
-            line.details.push_back(
-                loaded.status == Outcome::Status::Completed
-                    ? "loading told nothing readable: " + oneLine(loaded.output)
-                    : "loading " + std::string(loaded.status == Outcome::Status::Timeout ? "hung: " : "crashed: ") +
-                          loaded.detail);
+            switch (loaded.status) {
+            case Outcome::Status::Completed:
+                line.status = Status::Crashed;
+                line.details.push_back("loading told nothing readable: " + oneLine(loaded.output));
+                break;
+            case Outcome::Status::Crashed:
+                line.status = Status::Crashed;
+                line.details.push_back("loading crashed: " + loaded.detail);
+                break;
+            case Outcome::Status::Timeout:
+                line.status = Status::Timeout;
+                line.details.push_back("loading hung: " + loaded.detail);
+                break;
+            case Outcome::Status::Harness:
+                line.status = Status::Harness;
+                line.details.push_back("loading could not be started: " + loaded.detail);
+                break;
+            }
         }
-        line.failures = line.status == Status::Success || line.status == Status::Skipped ? 0 : 1;
+        line.failures = againstModule(line.status) ? 1 : 0;
+        if (line.status == Status::Harness) {
+            line.cases = 0;
+            line.unstarted = 1;
+        }
         report.lines.push_back(std::move(line));
     }
     if (!findings) {
         return report;
     }
 
-    const std::optional<std::regex> only =
-        options.only ? std::optional<std::regex>(std::regex(*options.only, std::regex::ECMAScript)) : std::nullopt;
-    for (const std::string &command : findings->commands) {
-        if (only && !std::regex_search(command, *only)) {
-            continue;
+    std::vector<std::string> chosen;
+    if (options.only) {
+        const std::regex only(*options.only, std::regex::ECMAScript);
+        std::copy_if(findings->commands.begin(), findings->commands.end(), std::back_inserter(chosen),
+                     [&](const std::string &command) { return std::regex_search(command, only); });
+        // A module that lists no commands has failed its registry check: that is the finding.
+        if (chosen.empty() && !findings->commands.empty()) {
+            std::string names;
+            for (const std::string &command : findings->commands) {
+                names += (names.empty() ? "" : ", ") + command;
+            }
+            throw NoCommandMatched("--only: \"" + *options.only + "\" matches none of the module's commands (" + names +
+                                   ")");
         }
-        std::vector<CheckLine> lines = runCommand(options, command);
+    } else {
+        chosen = findings->commands;
+    }
+    for (const std::string &command : chosen) {
+        std::vector<CheckLine> lines = runCommand(options, isolate, command);
         report.lines.insert(report.lines.end(), std::make_move_iterator(lines.begin()),
                             std::make_move_iterator(lines.end()));
     }
@@ -436,6 +502,12 @@ int runWorker(const std::filesystem::path &module, std::uint64_t seed, const std
     // The verdict crosses the pipe as it is, without line endings rewritten.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    const auto write = [](std::string_view text) {
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    };
+    if (!write(kWorkerRunning)) {
+        return kWorkerCouldNotWrite;
+    }
     std::string output;
     int status = 0;
     try {
@@ -444,10 +516,7 @@ int runWorker(const std::filesystem::path &module, std::uint64_t seed, const std
         output = std::string("exception ") + error.what() + "\n";
         status = 3;
     }
-    if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() || std::fflush(stdout) != 0) {
-        return 4;  // the parent reads a verdict cut short as a crash
-    }
-    return status;
+    return write(output) ? status : kWorkerCouldNotWrite;
 }
 
 }  // namespace quorbel::validator

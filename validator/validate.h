@@ -6,9 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "validator/isolate.h"
 
 namespace quorbel::validator {
 
@@ -23,15 +27,18 @@ struct Options {
     std::string program = "quorbel-host";
 };
 
-enum class Status { Success, Failed, Crashed, Timeout, Skipped };
+// Harness: the check's child process could not be started, for a fault of the
+// validator's machinery; it tells nothing of the module, good or bad.
+enum class Status { Success, Failed, Crashed, Timeout, Skipped, Harness };
 const char *statusName(Status status);
 
 struct CheckLine {
     std::string command;  // empty for the checks of loading
     std::string name;
     Status status = Status::Success;
-    int cases = 0;     // the cases that gave this check something to check
-    int failures = 0;  // of those, the ones that broke it
+    int cases = 0;      // the cases that gave this check something to check
+    int failures = 0;   // of those, the ones that broke it
+    int unstarted = 0;  // cases that could not be started, counted in neither
     // Why it failed or was skipped; for a failure, what the smallest failing case broke.
     std::vector<std::string> details;
     std::optional<int> smallestCase;
@@ -47,10 +54,25 @@ struct Report {
     std::chrono::milliseconds timeout{0};
     std::vector<CheckLine> lines;
 
+    // Every check held: each is a Success or Skipped.
     bool passed() const;
+    // A check failed against the module: Failed, Crashed or Timeout.
+    bool moduleFailed() const;
 };
 
-Report validate(const Options &options);
+// Thrown when --only matches none of the commands the module lists: a mistake in the
+// command line, not a finding.
+class NoCommandMatched : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// How each check's work is run apart from the validator: runIsolated, but for tests.
+using Isolator =
+    std::function<Outcome(const std::function<std::string()> &work, const std::vector<std::string> &workerArguments,
+                          std::chrono::milliseconds limit)>;
+
+Report validate(const Options &options, const Isolator &isolate = runIsolated);
 
 // The child's side where the program runs itself again for each case (Windows): runs
 // case `index` of `command` and writes its verdict to standard output.

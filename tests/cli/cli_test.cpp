@@ -336,6 +336,17 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
          "--select-edges: edge 0-1 is given twice (as 1-0)"},
         {{"run", "GetAngle", "--mesh", mesh, "--select-edges", "1-2,1-2"}, "--select-edges: edge 1-2 is given twice"},
         {{"demo", "--examples", file("nope").string(), "--out", file("demo").string()}, "nope: no such folder"},
+        // Reads are of regular files alone: nothing that never ends, nothing that blocks.
+        {{"run", "GetLength", "--mesh", mesh, "--select", "@/dev/zero"},
+         "--select: /dev/zero: cannot be read: it is not a regular file (a device)"},
+        {{"run", "GetLength", "--mesh", mesh, "--select", "@" + pipe},
+         "--select: " + pipe + ": cannot be read: it is not a regular file (a FIFO)"},
+        // The other format is written only when asked for, as it cannot hold everything.
+        {{"run", "GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--output",
+          file("curve.obj").string()},
+         "is OBJ, and " + example("curve.lwo") +
+             " is LWO2: give --convert to write it in the other format, which "
+             "loses: 1 curve becomes a line; 1 selection set dropped"},
         {{"run", "NoSuchCommand", "--mesh", example("corner.obj")}, "NoSuchCommand"},
         {{"run", "GetLength", "--mesh", file("missing.obj").string()}, "missing.obj"},
         {{"run", "GetLength", "--mesh", broken}, "broken.obj:2"},
@@ -410,6 +421,34 @@ TEST_F(QuorbelHost, WritesNoFileThroughALinkPlantedBesideItAndWritesThroughTheTa
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file("pic.svg"))));
     EXPECT_TRUE(fs::is_symlink(file("link.obj")));
     EXPECT_NE(slurp(file("real/corner.obj")), slurp(example("corner.obj")));
+}
+
+TEST_F(QuorbelHost, ConvertWritesTheOtherFormatAndListsWhatItCannotHold) {
+    std::ofstream(file("tiny.obj")) << "v 0 0 0\nv 1e-50 1 0\nv 0.5 0 0\nf 1 2 3\n";
+    const struct {
+        std::string mesh;
+        std::string output;
+        std::vector<std::string> losses;
+    } rows[] = {
+        {example("curve.lwo"),
+         file("curve.obj").string(),
+         {"1 curve becomes a line", "1 selection set dropped (\"ends\")", "other chunks dropped: TAGS"}},
+        {file("tiny.obj").string(),
+         file("tiny.lwo").string(),
+         {"1 coordinate rounds to a 32-bit float (a change of 1e-50)"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.output);
+        const Outcome run =
+            host({"run", "GetLength", "--mesh", row.mesh, "--select", "0,1", "--output", row.output, "--convert"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string expected;
+        for (const std::string &loss : row.losses) {
+            expected += "quorbel-host: --convert: " + loss + "\n";
+        }
+        EXPECT_EQ(run.err, expected);
+        EXPECT_TRUE(fs::is_regular_file(row.output));
+    }
 }
 
 // A module named without a folder is the file of that name here, not one the loader
