@@ -7,21 +7,17 @@
 #include "geometry/pair_length.h"
 #include "geometry/selected_point.h"
 #include "host/edit.h"
-#include "host/gather.h"
 #include "host/panel.h"
-#include "host/record_buffer.h"
+#include "host/point_command.h"
 #include "host/report.h"
-#include "host/services.h"
 #include "host/settings.h"
 
 namespace quorbel {
 
 namespace {
 
-constexpr int kMinimumPoints = 2;
+constexpr PointCommandFacts kFacts = {2, "need 2 or more", "err"};
 constexpr const char *kTitle = "SetQuorbel";
-constexpr const char *kTooFew = "need 2 or more";
-constexpr const char *kAllocationFailed = "err";
 
 // The preset lengths in metres, shared by the buttons and the digit keys 1 to 6.
 constexpr std::array<double, 6> kPresetLengths = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02};
@@ -32,20 +28,20 @@ constexpr const char *kInitialItems[] = {"1stSet", "Recent", nullptr};
 constexpr const char *kPairingItems[] = {"1 : 2", "1:n/2", "circle", nullptr};
 constexpr int kPairingModes = 3;
 
-struct Command {
+// The gathered points the panel shows, and the length and pairing chosen in it.
+struct Placement {
     double length;
     const QbMessageServices *messages;
     SelectedPoint *points;
     int count;
     int pairingMode;
-    unsigned build;
 };
 
 struct PanelWork {
     double firstPairLength;
     double rememberedLength;  // taken when the panel is built
     QbGlobalLookup global;
-    Command *command;
+    Placement *placement;
     QbControl *length;
     QbControl *initialChoice;
     QbControl *pairingChoice;
@@ -73,7 +69,7 @@ void onPreset(QbControl *control, void *userData) {
 
 void onClipboard(QbControl * /*control*/, void *userData) {
     const PanelWork &work = *static_cast<PanelWork *>(userData);
-    reportValue(work.global, *work.command->messages, controlFloat(work.length, QB_CONTROL_VALUE));
+    reportValue(work.global, *work.placement->messages, controlFloat(work.length, QB_CONTROL_VALUE));
 }
 
 int onKey(QbPanel panel, void *userData, std::uint16_t key) {
@@ -104,14 +100,14 @@ int onKey(QbPanel panel, void *userData, std::uint16_t key) {
 }
 
 // Builds the panel, opens it, and on acceptance stores the length and the pairing mode
-// in the command and the length and the initial-value choice in the remembered settings.
-int runOptionPanel(QbGlobalLookup global, Command &command) {
+// in the placement and the length and the initial-value choice in the remembered settings.
+int runOptionPanel(QbGlobalLookup global, Placement &placement) {
     RememberedSettings &remembered = rememberedSettings();
     PanelWork work{};
-    work.firstPairLength = firstPairLength(command.points, command.count);
+    work.firstPairLength = firstPairLength(placement.points, placement.count);
     work.rememberedLength = remembered.quorbelLength;
     work.global = global;
-    work.command = &command;
+    work.placement = &placement;
 
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
         const QbControlDescription floatField = floatDescription();
@@ -145,7 +141,7 @@ int runOptionPanel(QbGlobalLookup global, Command &command) {
 
         setControlInt(work.initialChoice, QB_CONTROL_VALUE, remembered.quorbelInitialChoice);
         // Odd counts open in "1:n/2", even ones in "1 : 2".
-        setControlInt(work.pairingChoice, QB_CONTROL_VALUE, command.count & 1);
+        setControlInt(work.pairingChoice, QB_CONTROL_VALUE, placement.count & 1);
         setControlFloat(work.length, QB_CONTROL_VALUE,
                         remembered.quorbelInitialChoice != 0 ? remembered.quorbelLength : work.firstPairLength);
 
@@ -161,10 +157,10 @@ int runOptionPanel(QbGlobalLookup global, Command &command) {
         }
     };
     const auto accept = [&] {
-        command.pairingMode = controlInt(work.pairingChoice, QB_CONTROL_VALUE);
+        placement.pairingMode = controlInt(work.pairingChoice, QB_CONTROL_VALUE);
         remembered.quorbelInitialChoice = controlInt(work.initialChoice, QB_CONTROL_VALUE);
-        command.length = controlFloat(work.length, QB_CONTROL_VALUE);
-        remembered.quorbelLength = command.length;
+        placement.length = controlFloat(work.length, QB_CONTROL_VALUE);
+        remembered.quorbelLength = placement.length;
     };
     return runPanel(global, kTitle, work, onKey, build, accept);
 }
@@ -172,54 +168,39 @@ int runOptionPanel(QbGlobalLookup global, Command &command) {
 }  // namespace
 
 int activateSetQuorbel(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
-    const QbMessageServices *messages = lookupMessages(global);
-    if (messages == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    PointCommand<SelectedPoint> command(global, context, kFacts);
+    if (!command.begin() || !command.scan()) {
+        return command.result();
     }
-    const unsigned build = hostBuild(global);
-    const auto &commandContext = *static_cast<const QbCommandContext *>(context);
-    EditGuard edit(commandContext.editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
-    }
-
-    const int counted = edit.selectedPointCount();
-    if (counted < kMinimumPoints) {
-        return refuse(edit, *messages, kTooFew);
-    }
-    RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
-    if (!points) {
-        return refuseWithError(edit, *messages, kAllocationFailed);
-    }
-    Command command{0.0, messages, points.data(), 0, 0, build};
-    command.count = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
-
-    if (runOptionPanel(global, command) == 0) {
-        return refuseSilently(edit);
+    // The panel shows the first pair's length, so it opens on what the scan delivered;
+    // a delivery too short for a pair is refused once the panel has closed.
+    Placement placement{0.0, &command.messages(), command.records(), command.count(), 0};
+    if (!command.panelAccepted(runOptionPanel(global, placement)) || !command.acceptDelivery()) {
+        return command.result();
     }
     // A pairing index that names no rule pairs nothing.
-    if (command.pairingMode < 0 || command.pairingMode >= kPairingModes) {
-        return refuseSilently(edit);
+    if (placement.pairingMode < 0 || placement.pairingMode >= kPairingModes) {
+        return command.refuseSilently();
     }
-    const auto mode = static_cast<PairingMode>(command.pairingMode);
+    const auto mode = static_cast<PairingMode>(placement.pairingMode);
     // Computed once into the records and checked before the first move, so that the edit
     // is never left half done: a length typed as not a number, or one that overflows,
     // moves nothing. No pair reads a point that an earlier pair moved, so the records can
     // take the new positions in place.
     bool finite = true;
-    placePairs(mode, command.points, command.count, command.length, [&](int point, const Vector3d &position) {
+    placePairs(mode, placement.points, placement.count, placement.length, [&](int point, const Vector3d &position) {
         finite = finite && isFinite(position);
-        setPosition(command.points[point], position);
+        setPosition(placement.points[point], position);
     });
     if (!finite) {
-        return refuse(edit, *messages, kOutOfRange);
+        return command.refuse(kOutOfRange);
     }
-    const int pairs = pairCount(mode, command.count);
+    const int pairs = pairCount(mode, placement.count);
     for (int i = 0; i < pairs; ++i) {
-        const SelectedPoint &moved = command.points[pairAt(mode, command.count, i).second];
-        edit.move(moved.id, positionOf(moved));
+        const SelectedPoint &moved = placement.points[pairAt(mode, placement.count, i).second];
+        command.edit().move(moved.id, positionOf(moved));
     }
-    edit.keep();
+    command.edit().keep();
     return QB_RESULT_OK;
 }
 

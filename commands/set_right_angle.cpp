@@ -8,10 +8,8 @@
 #include "geometry/right_angle.h"
 #include "geometry/selected_point.h"
 #include "host/edit.h"
-#include "host/gather.h"
 #include "host/panel.h"
-#include "host/record_buffer.h"
-#include "host/services.h"
+#include "host/point_command.h"
 #include "host/settings.h"
 
 namespace quorbel {
@@ -19,10 +17,9 @@ namespace quorbel {
 namespace {
 
 constexpr int kMinimumPoints = 3;
+constexpr PointCommandFacts kFacts = {kMinimumPoints, "need 3 or more", "err"};
 constexpr const char *kTitle = "SetRightAngle";
-constexpr const char *kTooFew = "need 3 or more";
 constexpr const char *kTooFewForCorner = "need 4 or more";
-constexpr const char *kAllocationFailed = "err";
 
 constexpr const char *kModeItems[] = {"nearCB", "keepCB", "extCA", "extBA", "crosNB", "flatN-", "rotCB", nullptr};
 
@@ -77,63 +74,51 @@ int runOptionPanel(QbGlobalLookup global, int &r_mode, double &r_phi) {
 }  // namespace
 
 int activateSetRightAngle(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
-    const QbMessageServices *messages = lookupMessages(global);
-    if (messages == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
-    }
-    const unsigned build = hostBuild(global);
-    const auto &command = *static_cast<const QbCommandContext *>(context);
-    EditGuard edit(command.editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
-    }
-
-    const int counted = edit.selectedPointCount();
-    if (counted < kMinimumPoints) {
-        return refuse(edit, *messages, kTooFew);
-    }
+    PointCommand<SelectedPoint> command(global, context, kFacts);
     int modeIndex = 0;
     double phi = 0.0;
-    if (runOptionPanel(global, modeIndex, phi) == 0) {
-        return refuseSilently(edit);
+    if (!command.begin() || !command.panelAccepted(runOptionPanel(global, modeIndex, phi))) {
+        return command.result();
     }
     // A mode index that names no mode moves nothing.
     if (modeIndex < 0 || modeIndex >= kRightAngleModeCount) {
-        return refuseSilently(edit);
+        return command.refuseSilently();
     }
     const auto mode = static_cast<RightAngleMode>(modeIndex);
+    // The corner modes move the points after the first corner, so they need a fourth:
+    // counted before the scan, and delivered by it.
     const bool alignsWithCorner = mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN;
-    if (alignsWithCorner && counted == kMinimumPoints) {
-        return refuse(edit, *messages, kTooFewForCorner);
+    if (alignsWithCorner && command.counted() == kMinimumPoints) {
+        return command.refuse(kTooFewForCorner);
     }
-    RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
-    if (!points) {
-        return refuseWithError(edit, *messages, kAllocationFailed);
+    if (!command.gather()) {
+        return command.result();
     }
-    const int gathered = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
+    if (alignsWithCorner && command.count() == kMinimumPoints) {
+        return command.refuse(kTooFewForCorner);
+    }
 
     // Computed once into the records and checked before the first move, so that the edit
     // is never left half done. Each triple, and the first corner's plane, is read before
     // any of its points is written, so the records can take the new positions in place.
+    SelectedPoint *points = command.records();
+    const int count = command.count();
     bool finite = true;
-    squareCorners(mode, points.data(), gathered, phi, [&](int point, const Vector3d &position) {
+    squareCorners(mode, points, count, phi, [&](int point, const Vector3d &position) {
         finite = finite && isFinite(position);
-        setPosition(points.data()[point], position);
+        setPosition(points[point], position);
     });
     if (!finite) {
-        return refuse(edit, *messages, kOutOfRange);
+        return command.refuse(kOutOfRange);
     }
-    forEachSquaredPoint(mode, gathered, [&](int point) {
-        const SelectedPoint &moved = points.data()[point];
-        edit.move(moved.id, positionOf(moved));
-    });
+    forEachSquaredPoint(mode, count,
+                        [&](int point) { command.edit().move(points[point].id, positionOf(points[point])); });
     if (mode == RightAngleMode::RotCB) {
         char text[32];
         static_cast<void>(std::snprintf(text, sizeof text, "%g", phi * kDegreesPerRadian));
-        messages->info(text, nullptr);
+        command.messages().info(text, nullptr);
     }
-    points.release();
-    edit.keep();
+    command.edit().keep();
     return QB_RESULT_OK;
 }
 

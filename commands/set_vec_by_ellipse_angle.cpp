@@ -9,21 +9,17 @@
 #include "geometry/ellipse.h"
 #include "geometry/selected_point.h"
 #include "host/edit.h"
-#include "host/gather.h"
 #include "host/panel.h"
-#include "host/record_buffer.h"
-#include "host/services.h"
+#include "host/point_command.h"
 #include "host/settings.h"
 
 namespace quorbel {
 
 namespace {
 
-constexpr int kMinimumPoints = 4;
+constexpr PointCommandFacts kFacts = {4, "need 4 or more", "err"};
 constexpr const char *kTitle = "SetVecByEllipseAngle";
-constexpr const char *kTooFew = "need 4 or more";
 constexpr const char *kNoEllipse = "no ellipse";
-constexpr const char *kAllocationFailed = "err";
 
 constexpr double kPi = std::numbers::pi;
 // 15, 22.5, 30, 45, 60, 67.5 and 75 degrees, for the buttons and the keys 1 to 7.
@@ -105,60 +101,38 @@ int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
 }  // namespace
 
 int activateSetVecByEllipseAngle(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
-    const QbMessageServices *messages = lookupMessages(global);
-    if (messages == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
-    }
-    const unsigned build = hostBuild(global);
-    const auto &command = *static_cast<const QbCommandContext *>(context);
-    EditGuard edit(command.editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    PointCommand<SelectedPoint> command(global, context, kFacts);
+    double step = 0.0;
+    if (!command.begin() || !command.panelAccepted(runOptionPanel(global, command.counted(), step)) ||
+        !command.gather()) {
+        return command.result();
     }
 
-    const int counted = edit.selectedPointCount();
-    if (counted < kMinimumPoints) {
-        return refuse(edit, *messages, kTooFew);
-    }
-    double step = 0.0;
-    if (runOptionPanel(global, counted, step) == 0) {
-        return refuseSilently(edit);
-    }
-    RecordBuffer<SelectedPoint, kSelectedPointAlignment> points(counted);
-    if (!points) {
-        return refuseWithError(edit, *messages, kAllocationFailed);
-    }
-    const int gathered = gatherSelectedPoints(*edit.table(), build, points.data(), points.capacity());
-    // A host that delivers fewer points than it counted gets the same refusal as a
-    // selection that small.
-    if (gathered < kMinimumPoints) {
-        return refuse(edit, *messages, kTooFew);
-    }
-    const SelectedPoint *p = points.data();
+    SelectedPoint *points = command.records();
+    const int count = command.count();
     EllipseFrame frame{};
-    if (!ellipseFrame(frame, positionOf(p[0]), positionOf(p[1]), positionOf(p[2]))) {
-        return refuse(edit, *messages, kNoEllipse);
+    if (!ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]))) {
+        return command.refuse(kNoEllipse);
     }
     // Computed once into the records (the placement reads only the frame) and checked
     // before the first move, so that the edit is never left half done.
     bool finite = true;
-    layOnEllipse(frame, gathered, step, [&](int k, const Vector3d &position) {
+    layOnEllipse(frame, count, step, [&](int k, const Vector3d &position) {
         finite = finite && isFinite(position);
-        setPosition(points.data()[k], position);
+        setPosition(points[k], position);
     });
     if (!finite) {
-        return refuse(edit, *messages, kOutOfRange);
+        return command.refuse(kOutOfRange);
     }
-    for (int k = gathered - 1; k >= 3; --k) {
-        edit.move(p[k].id, positionOf(p[k]));
+    for (int k = count - 1; k >= 3; --k) {
+        command.edit().move(points[k].id, positionOf(points[k]));
     }
-    edit.keep();
-    points.release();
+    command.edit().keep();
 
     char text[96];
     static_cast<void>(std::snprintf(text, sizeof text, "U:%g, V:%g, Angle %g", frame.ru * frame.ru, frame.rv * frame.rv,
                                     step * kDegreesPerRadian));
-    messages->info(text, nullptr);
+    command.messages().info(text, nullptr);
     return QB_RESULT_OK;
 }
 

@@ -126,6 +126,21 @@ double finitePolylineLength(const SelectedPoint *positions, int segments, double
     });
 }
 
+void PathLength::add(const Vector3d &point) {
+    points_[count_] = {point.x, point.y, point.z, nullptr};
+    ++count_;
+    if (count_ % kBlock == 0) {
+        sum_ = polylineLength(points_ + summedSegments_, count_ - 1 - summedSegments_, sum_);
+        summedSegments_ = count_ - 1;
+    }
+}
+
+double PathLength::result() const {
+    const int segments = count_ - 1;
+    const double measured = polylineLength(points_ + summedSegments_, segments - summedSegments_, sum_);
+    return finitePolylineLength(points_, segments, measured);
+}
+
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c) { return (a - b) * 3.0 + c; }
 
 int curveControlPointCount(int pointCount, bool startIsControl, bool endIsControl) {

@@ -22,6 +22,31 @@ double polylineLength(const SelectedPoint *positions, int segments, double sum =
 // doubles.
 double finitePolylineLength(const SelectedPoint *positions, int segments, double measured);
 
+// The open path through the points added, in order, measured as they arrive: the same
+// result, bit for bit, as finitePolylineLength over polylineLength of those points. The
+// points are kept in the caller's `block`, which must have room for every point added:
+// a path whose differences' squares overflow is measured again from them, at a
+// power-of-two scale that only the largest coordinate of the whole path decides.
+class PathLength {
+  public:
+    explicit PathLength(SelectedPoint *block) : points_(block) {}
+
+    void add(const Vector3d &point);
+
+    // The length through the points added so far, 0 for fewer than two. Finite points
+    // give a number: +infinity only for a length beyond the doubles.
+    double result() const;
+
+  private:
+    // Summed a block of points at a time, while they are still in the cache.
+    static constexpr int kBlock = 256;
+
+    SelectedPoint *points_;
+    int count_ = 0;
+    int summedSegments_ = 0;
+    double sum_ = 0.0;
+};
+
 // 3 (a - b) + c: the control point beyond a, continuing the spacing of c, b, a.
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c);
 

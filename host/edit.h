@@ -23,6 +23,9 @@ class EditGuard {
     void discard() { end(QB_DONE_DISCARD); }
 
     int selectedPointCount() const { return edit_->pointCount(edit_->state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED); }
+    int selectedEdgeCount() const {
+        return edit_->countSelectedEdges(edit_->state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
+    }
 
     void move(QbPointId id, const Vector3d &position) const {
         const double xyz[3] = {position.x, position.y, position.z};

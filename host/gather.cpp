@@ -1,3 +1,5 @@
+// The gathering adapter: the one choice of scan by host build, the one capacity guard,
+// and the sinks they feed.
 #include "host/gather.h"
 
 #include "host/services.h"
@@ -6,80 +8,206 @@ namespace quorbel {
 
 namespace {
 
-template <class Record>
-Record *nextRecord(Collector<Record> &collector) {
-    return collector.count < collector.capacity ? &collector.records[collector.count] : nullptr;
+constexpr int kGoOn = 0;
+constexpr int kStop = 4;
+
+// ---- The host's scans ----
+
+void selectionScan(const QbMeshEdit &edit, QbPointIdScanFunc visit, void *data) {
+    edit.scanSelectedPoints(edit.state, visit, data, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
+}
+void selectionScan(const QbMeshEdit &edit, QbPolygonIdScanFunc visit, void *data) {
+    edit.scanSelectedPolygons(edit.state, visit, data, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
+}
+void selectionScan(const QbMeshEdit &edit, QbEdgeIdScanFunc visit, void *data) {
+    edit.scanSelectedEdges(edit.state, visit, data, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
+}
+void legacyScan(const QbMeshEdit &edit, QbPointScanFunc visit, void *data) {
+    edit.pointScan(edit.state, visit, data, QB_LAYERS_PRIMARY);
+}
+void legacyScan(const QbMeshEdit &edit, QbPolygonScanFunc visit, void *data) {
+    edit.polyScan(edit.state, visit, data, QB_LAYERS_PRIMARY);
 }
 
-int collectPoint(void *data, QbPointId id) {
-    auto &collector = *static_cast<PointCollector *>(data);
-    if (SelectedPoint *record = nextRecord(collector)) {
-        // Zeroed first, so a host that writes nothing leaves a finite origin.
-        double xyz[3] = {0.0, 0.0, 0.0};
-        collector.edit->pointPosition(collector.edit->state, id, xyz);
-        *record = {xyz[0], xyz[1], xyz[2], id};
-        ++collector.count;
-    }
-    return 0;
-}
-
-int collectPointLegacy(void *data, const QbPointInfo *info) {
-    auto &collector = *static_cast<PointCollector *>(data);
-    if ((info->flags & QB_FLAG_SELECTED) == 0) {
-        return 0;
-    }
-    if (SelectedPoint *record = nextRecord(collector)) {
-        *record = {info->position[0], info->position[1], info->position[2], info->id};
-        ++collector.count;
-    }
-    return 0;
-}
-
-int collectId(void *data, QbPointId id) {
-    auto &collector = *static_cast<IdCollector *>(data);
-    if (QbPointId *record = nextRecord(collector)) {
-        *record = id;
-        ++collector.count;
-    }
-    return 0;
-}
-
-int collectIdLegacy(void *data, const QbPointInfo *info) {
-    return (info->flags & QB_FLAG_SELECTED) != 0 ? collectId(data, info->id) : 0;
-}
-
-template <class Record>
-int gather(const QbMeshEdit &edit, unsigned build, Collector<Record> collector, QbPointIdScanFunc scan,
-           QbPointScanFunc legacyScan) {
+// The one choice of scan by host build: the selection scan where the build offers it,
+// else the legacy scan of every element, whose visitor skips the unselected ones.
+template <class ById, class ByRecord>
+void scanSelection(const QbMeshEdit &edit, unsigned build, void *data, ById byId, ByRecord byRecord) {
     if (hasSelectionScans(build)) {
-        edit.scanSelectedPoints(edit.state, scan, &collector, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED);
+        selectionScan(edit, byId, data);
     } else {
-        edit.pointScan(edit.state, legacyScan, &collector, QB_LAYERS_PRIMARY);
+        legacyScan(edit, byRecord, data);
     }
-    return collector.count;
+}
+
+bool selected(std::uint32_t flags) { return (flags & QB_FLAG_SELECTED) != 0; }
+
+Vector3d positionById(const QbMeshEdit &edit, QbPointId id) {
+    // Zeroed first, so a host that writes nothing leaves a finite origin.
+    double xyz[3] = {0.0, 0.0, 0.0};
+    edit.pointPosition(edit.state, id, xyz);
+    return {xyz[0], xyz[1], xyz[2]};
+}
+
+Vector3d positionOfRecord(const QbPointInfo &info) { return {info.position[0], info.position[1], info.position[2]}; }
+
+// ---- The sinks: each takes the k-th delivery, by identifier or by legacy record ----
+
+struct PointRecords {
+    SelectedPoint *points;
+    void take(const QbMeshEdit &edit, int k, QbPointId id) const {
+        const Vector3d p = positionById(edit, id);
+        points[k] = {p.x, p.y, p.z, id};
+    }
+    void take(const QbMeshEdit & /*edit*/, int k, const QbPointInfo &info) const {
+        const Vector3d p = positionOfRecord(info);
+        points[k] = {p.x, p.y, p.z, info.id};
+    }
+};
+
+struct PointIds {
+    QbPointId *ids;
+    void take(const QbMeshEdit & /*edit*/, int k, QbPointId id) const { ids[k] = id; }
+    void take(const QbMeshEdit & /*edit*/, int k, const QbPointInfo &info) const { ids[k] = info.id; }
+};
+
+struct PathPositions {
+    PathLength *path;
+    void take(const QbMeshEdit &edit, int /*k*/, QbPointId id) const { path->add(positionById(edit, id)); }
+    void take(const QbMeshEdit & /*edit*/, int /*k*/, const QbPointInfo &info) const {
+        path->add(positionOfRecord(info));
+    }
+};
+
+struct EdgeRecords {
+    SelectedEdge *edges;
+    void take(const QbMeshEdit &edit, int k, QbEdgeId id) const { edges[k] = readSelectedEdge(edit, id); }
+};
+
+struct EdgeIds {
+    QbEdgeId *ids;
+    void take(const QbMeshEdit & /*edit*/, int k, QbEdgeId id) const { ids[k] = id; }
+};
+
+// ---- The one capacity guard ----
+
+template <class Sink>
+struct Delivery {
+    const QbMeshEdit &edit;
+    Sink sink;
+    int count;
+    int capacity;
+
+    // Called before anything is read for the element, so that an ignored delivery
+    // costs the host no call.
+    template <class Element>
+    void offer(const Element &element) {
+        if (count < capacity) {
+            sink.take(edit, count, element);
+            ++count;
+        }
+    }
+};
+
+template <class Sink, class Id>
+int deliverById(void *data, Id id) {
+    static_cast<Delivery<Sink> *>(data)->offer(id);
+    return kGoOn;
+}
+
+template <class Sink>
+int deliverPointRecord(void *data, const QbPointInfo *info) {
+    if (selected(info->flags)) {
+        static_cast<Delivery<Sink> *>(data)->offer(*info);
+    }
+    return kGoOn;
+}
+
+template <class Sink>
+int gatherPoints(const QbMeshEdit &edit, unsigned build, Sink sink, int capacity) {
+    Delivery<Sink> delivery{edit, sink, 0, capacity};
+    scanSelection(edit, build, &delivery, &deliverById<Sink, QbPointId>, &deliverPointRecord<Sink>);
+    return delivery.count;
+}
+
+template <class Sink>
+int gatherEdges(const QbMeshEdit &edit, Sink sink, int capacity) {
+    Delivery<Sink> delivery{edit, sink, 0, capacity};
+    selectionScan(edit, &deliverById<Sink, QbEdgeId>, &delivery);
+    return delivery.count;
+}
+
+// ---- The polygon search ----
+
+struct PolygonSearch {
+    const QbMeshEdit &edit;
+    bool (*accepts)(std::uint32_t type);
+    FoundPolygon found;
+};
+
+int searchById(void *data, QbPolygonId id) {
+    auto &search = *static_cast<PolygonSearch *>(data);
+    const std::uint32_t type = search.edit.polygonType(search.edit.state, id);
+    if (!search.accepts(type)) {
+        return kGoOn;
+    }
+    search.found = {id, type};
+    return kStop;
+}
+
+int searchByRecord(void *data, const QbPolygonInfo *info) {
+    auto &search = *static_cast<PolygonSearch *>(data);
+    if (!selected(info->flags) || !search.accepts(info->type)) {
+        return kGoOn;
+    }
+    search.found = {info->id, info->type};
+    return kStop;
 }
 
 }  // namespace
 
 int gatherSelectedPoints(const QbMeshEdit &edit, unsigned build, SelectedPoint *points, int capacity) {
-    return gather(edit, build, PointCollector{&edit, points, 0, capacity}, collectPoint, collectPointLegacy);
+    return gatherPoints(edit, build, PointRecords{points}, capacity);
 }
 
 int gatherSelectedIds(const QbMeshEdit &edit, unsigned build, QbPointId *ids, int capacity) {
-    return gather(edit, build, IdCollector{nullptr, ids, 0, capacity}, collectId, collectIdLegacy);
+    return gatherPoints(edit, build, PointIds{ids}, capacity);
+}
+
+int gatherSelectedPositions(const QbMeshEdit &edit, unsigned build, PathLength &path, int capacity) {
+    return gatherPoints(edit, build, PathPositions{&path}, capacity);
+}
+
+int gatherSelectedEdges(const QbMeshEdit &edit, SelectedEdge *edges, int capacity) {
+    return gatherEdges(edit, EdgeRecords{edges}, capacity);
+}
+
+int gatherSelectedEdgeIds(const QbMeshEdit &edit, QbEdgeId *ids, int capacity) {
+    return gatherEdges(edit, EdgeIds{ids}, capacity);
+}
+
+FoundPolygon findSelectedPolygon(const QbMeshEdit &edit, unsigned build, bool (*accepts)(std::uint32_t type)) {
+    PolygonSearch search{edit, accepts, {nullptr, 0}};
+    scanSelection(edit, build, &search, &searchById, &searchByRecord);
+    return search.found;
 }
 
 Vector3d readPointPosition(const QbMeshEdit &edit, unsigned build, QbPointId id) {
     if (hasSelectionScans(build)) {
-        double xyz[3] = {0.0, 0.0, 0.0};
-        edit.pointPosition(edit.state, id, xyz);
-        return {xyz[0], xyz[1], xyz[2]};
+        return positionById(edit, id);
     }
     const QbPointInfo *info = edit.pointInfo(edit.state, id);
-    if (info == nullptr) {
-        return {0.0, 0.0, 0.0};
-    }
-    return {info->position[0], info->position[1], info->position[2]};
+    return info != nullptr ? positionOfRecord(*info) : Vector3d{0.0, 0.0, 0.0};
+}
+
+SelectedEdge readSelectedEdge(const QbMeshEdit &edit, QbEdgeId id) {
+    SelectedEdge edge{};
+    edge.id = id;
+    edge.firstId = edit.edgeStartPoint(edit.state, id);
+    setPosition(edge.first, positionById(edit, edge.firstId));
+    edge.secondId = edit.edgeEndPoint(edit.state, id);
+    setPosition(edge.second, positionById(edit, edge.secondId));
+    return edge;
 }
 
 }  // namespace quorbel

@@ -1,5 +1,6 @@
 // Gathering the selection through the loaded module: which scan each host build
 // gets, the order the points arrive in, and hosts whose counts disagree with their scans.
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -160,21 +161,60 @@ TEST_F(Gathering, DeliveryAboveCountIsIgnored) {
     }
 }
 
+// A host that counts enough but delivers fewer than the minimum: each placing command
+// refuses as a selection that small is refused, once the scan is done. The panel commands
+// have opened their panel by then (SetQuorbel's shows the first pair's length of what
+// arrived), and the refusal follows its closing.
 TEST_F(Gathering, DeliveryBelowTheMinimumIsRefused) {
-    selectWithUnselectedBetween(3);
-    host_.setReportedCount(ElementKind::Point, 4);
-    ASSERT_EQ(run("SetDivAngle"), QB_RESULT_OK);
-    ASSERT_EQ(host_.messages().size(), 1u);
-    EXPECT_EQ(host_.messages()[0].first, "need 4 or more");
-    EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_DISCARD});
-
-    host_.mesh() = {};
-    selectWithUnselectedBetween(4);
-    host_.setReportedCount(ElementKind::Point, 5);
-    ASSERT_EQ(run("MovPntCrvInterpPos"), QB_RESULT_OK);
-    EXPECT_TRUE(host_.messages().empty());
-    EXPECT_TRUE(host_.moves().empty());
-    EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_DISCARD});
+    enum class Panel { None, BeforeScan, AfterScan };
+    const struct {
+        const char *command;
+        int minimum;
+        const char *tooFew;  // null: refused silently
+        Panel panel;
+    } rows[] = {
+        {"SetQuorbel", 2, "need 2 or more", Panel::AfterScan},
+        {"SetRightAngle", 3, "need 3 or more", Panel::BeforeScan},
+        {"SetVecByEllipseAngle", 4, "need 4 or more", Panel::BeforeScan},
+        {"SetDivAngle", 4, "need 4 or more", Panel::None},
+        {"MovPntCrvInterpPos", 5, nullptr, Panel::None},
+    };
+    for (const auto &row : rows) {
+        for (unsigned build : {997u, 998u}) {
+            SCOPED_TRACE(::testing::Message() << row.command << " build " << build);
+            host_.mesh() = {};
+            host_.setBuild(build);
+            selectWithUnselectedBetween(row.minimum - 1);
+            host_.setReportedCount(ElementKind::Point, row.minimum);
+            ASSERT_EQ(run(row.command), QB_RESULT_OK);
+            if (row.tooFew != nullptr) {
+                ASSERT_EQ(host_.messages().size(), 1u);
+                EXPECT_EQ(host_.messages()[0].service, Op::Info);
+                EXPECT_EQ(host_.messages()[0].first, row.tooFew);
+            } else {
+                EXPECT_TRUE(host_.messages().empty());
+            }
+            EXPECT_TRUE(host_.moves().empty());
+            EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_DISCARD});
+            EXPECT_EQ(host_.panels().size(), row.panel == Panel::None ? 0u : 1u);
+            // Refused after the one scan, the message shown before the edit ends.
+            const std::vector<Op> ops = host_.ops();
+            const auto scan = std::find(ops.begin(), ops.end(), build >= 998 ? Op::ScanSelectedPoints : Op::PointScan);
+            ASSERT_NE(scan, ops.end());
+            EXPECT_EQ(host_.count(Op::ScanSelectedPoints) + host_.count(Op::PointScan), 1);
+            EXPECT_EQ(ops.back(), Op::Done);
+            if (row.tooFew != nullptr) {
+                EXPECT_EQ(ops[ops.size() - 2], Op::Info);
+            }
+            const auto open = std::find(ops.begin(), ops.end(), Op::PanelOpen);
+            if (row.panel == Panel::BeforeScan) {
+                EXPECT_LT(open, scan);
+            } else if (row.panel == Panel::AfterScan) {
+                EXPECT_LT(scan, open);
+                EXPECT_LT(open, ops.end() - 1);
+            }
+        }
+    }
 }
 
 }  // namespace

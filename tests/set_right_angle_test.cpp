@@ -133,6 +133,32 @@ TEST_F(SetRightAngle, CornerModesNeedAFourthPointButRememberTheChoice) {
     EXPECT_NEAR(control("rot").number, -12 * kDegree, 1e-15);
 }
 
+// Counted four but delivered only the corner: the corner modes refuse it as they refuse a
+// selection of three, once the scan is done; the triple modes square it.
+TEST_F(SetRightAngle, CornerModesRefuseADeliveryOfOnlyTheCorner) {
+    const struct {
+        const char *script;
+        const char *name;
+        std::size_t moves;
+    } rows[] = {{"key:5", "crosNB", 0}, {"key:6", "flatN-", 0}, {"key:1", "nearCB", 1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        host_.mesh() = {};
+        selectPoints({{3, 1, 1}, {1, 1, 1}, {1, 4, 1}});
+        host_.setReportedCount(standin::ElementKind::Point, 4);
+        ASSERT_EQ(run(row.script), QB_RESULT_OK);
+        EXPECT_EQ(host_.moves().size(), row.moves);
+        EXPECT_EQ(host_.count(Op::ScanSelectedPoints), 1);
+        if (row.moves == 0) {
+            expectOneMessage(Op::Info, "need 4 or more");
+            EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_DISCARD});
+            EXPECT_EQ(host_.ops().back(), Op::Done);
+        } else {
+            EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_KEEP});
+        }
+    }
+}
+
 TEST_F(SetRightAngle, RotCBSwingsCToTheNegatedAngle) {
     // C on the near side of AB; an entry of 30 degrees puts it 30 degrees to the far side.
     selectPoints({{1, 0, 0}, {0, 0, 0}, {0, 2, 0}});

@@ -232,6 +232,14 @@ TEST(FinitePolylineLength, MeasuresPathsBeyondTheRangeOfSquares) {
             EXPECT_EQ(measured, expected);
         }
 
+        // Fed one point at a time, the accumulator gives the same bits.
+        std::vector<SelectedPoint> block(points.size());
+        PathLength path(block.data());
+        for (const SelectedPoint &point : points) {
+            path.add(positionOf(point));
+        }
+        EXPECT_TRUE(sameBits(path.result(), measured)) << path.result() << " against " << measured;
+
         std::vector<SelectedEdge> edges;
         edges.reserve(static_cast<std::size_t>(segments));
         for (int i = 0; i < segments; ++i) {
@@ -248,6 +256,120 @@ TEST(FinitePolylineLength, MeasuresPathsBeyondTheRangeOfSquares) {
     // A finite sum is kept as it is.
     const auto plain = records({{0, 0, 0}, {3, 4, 0}});
     EXPECT_EQ(finitePolylineLength(plain.data(), 1, 42.0), 42.0);
+}
+
+// The block a PathLength keeps its points in, patterned and followed by guard records, so
+// that a record written past the points added shows.
+class PathLengthTest : public ::testing::Test {
+  protected:
+    static constexpr std::size_t kGuard = 4;
+    static constexpr double kPattern = std::bit_cast<double>(std::uint64_t{0x7FF8DEADBEEF0002});
+
+    SelectedPoint *block(std::size_t points) {
+        block_.assign(points + kGuard, SelectedPoint{kPattern, kPattern, kPattern, nullptr});
+        added_ = points;
+        return block_.data();
+    }
+
+    void expectGuardsUntouched() const {
+        for (std::size_t i = added_; i < block_.size(); ++i) {
+            EXPECT_TRUE(sameBits(block_[i].x, kPattern) && sameBits(block_[i].y, kPattern) &&
+                        sameBits(block_[i].z, kPattern))
+                << "record " << i << " was written";
+        }
+    }
+
+  private:
+    std::vector<SelectedPoint> block_;
+    std::size_t added_ = 0;
+};
+
+// Added one point at a time, across the blocks it sums by, the length is the plain sum in
+// order at every count, bit for bit.
+TEST_F(PathLengthTest, IsTheSumInOrderAtEveryCount) {
+    std::mt19937_64 random(14);
+    std::uniform_real_distribution<double> exponent(-30, 30);
+    constexpr int kPoints = 700;
+    PathLength path(block(kPoints));
+    EXPECT_EQ(path.result(), 0.0);
+    SelectedPoint previous{};
+    double expected = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+        const SelectedPoint point{std::exp2(exponent(random)), -std::exp2(exponent(random)),
+                                  std::exp2(exponent(random)), nullptr};
+        path.add(positionOf(point));
+        if (i > 0) {
+            expected += referenceDistance(previous, point);
+        }
+        previous = point;
+        ASSERT_EQ(path.result(), expected) << i + 1 << " points";
+    }
+    expectGuardsUntouched();
+}
+
+// Past its summing blocks, a path whose squares overflow is measured again at the scale
+// that the largest coordinate of the whole path decides: exact where its shape's length
+// is, and the same bits as the two-call form.
+TEST_F(PathLengthTest, RescalesAPathLongerThanItsBlocks) {
+    std::vector<Vector3d> zigzag(601, Vector3d{0, 0, 0});
+    for (std::size_t i = 1; i < zigzag.size(); i += 2) {
+        zigzag[i] = {3, 4, 0};
+    }
+    std::vector<Vector3d> lateLargest(zigzag.begin(), zigzag.begin() + 299);
+    lateLargest.push_back({0, 0, std::ldexp(1.0, 400)});
+    const struct {
+        const char *name;
+        const std::vector<Vector3d> &points;
+        double expected;  // with every position times 2^600
+    } rows[] = {
+        {"600 chords of 5", zigzag, std::ldexp(3000.0, 600)},
+        // 1490 * 2^600 is far below half an ulp of 2^1000.
+        {"the largest coordinate in the last block", lateLargest, std::ldexp(1.0, 1000)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<SelectedPoint> points;
+        points.reserve(row.points.size());
+        PathLength path(block(row.points.size()));
+        for (const Vector3d &p : row.points) {
+            const Vector3d scaled = p * std::ldexp(1.0, 600);
+            points.push_back({scaled.x, scaled.y, scaled.z, nullptr});
+            path.add(scaled);
+        }
+        const int segments = static_cast<int>(points.size()) - 1;
+        EXPECT_EQ(path.result(), row.expected);
+        EXPECT_TRUE(sameBits(path.result(),
+                             finitePolylineLength(points.data(), segments, polylineLength(points.data(), segments))));
+        expectGuardsUntouched();
+    }
+}
+
+// Random paths of every size of coordinate, most of them with squares that overflow:
+// the same bits as the two-call form, at every count up to past two blocks.
+TEST_F(PathLengthTest, MatchesTheTwoCallFormBitForBit) {
+    std::mt19937_64 random(15);
+    std::uniform_int_distribution<int> exponent(-1074, 1023);
+    std::uniform_int_distribution<int> size(0, 600);
+    std::uniform_int_distribution<int> coin(0, 1);
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto count = static_cast<std::size_t>(size(random));
+        std::vector<SelectedPoint> points(count);
+        for (SelectedPoint &p : points) {
+            const auto coordinate = [&] {
+                return (coin(random) == 0 ? -1.0 : 1.0) * std::ldexp(1.0, exponent(random));
+            };
+            p = {coordinate(), coordinate(), coordinate(), nullptr};
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << count << " points");
+        PathLength path(block(count));
+        for (const SelectedPoint &point : points) {
+            path.add(positionOf(point));
+        }
+        const int segments = static_cast<int>(count) - 1;
+        const double twoCalls = finitePolylineLength(points.data(), segments, polylineLength(points.data(), segments));
+        EXPECT_TRUE(sameBits(path.result(), twoCalls)) << path.result() << " against " << twoCalls;
+        expectGuardsUntouched();
+    }
 }
 
 TEST(ExtrapolateControlPoint, ContinuesEvenSpacing) {
