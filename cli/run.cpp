@@ -86,7 +86,9 @@ void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std
     std::vector<bool> seen(size, false);
     for (const int index : indices) {
         if (seen[static_cast<std::size_t>(index)]) {
-            throw UsageError(where + ": " + kind + " " + std::to_string(index) + verb);
+            std::string message = where;
+            message.append(": ").append(kind).append(" ").append(std::to_string(index)).append(verb);
+            throw UsageError(message);
         }
         seen[static_cast<std::size_t>(index)] = true;
     }
@@ -262,12 +264,13 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }();
     std::vector<std::string> conversionLosses;
     if (options.output) {
-        meshio::Format target = file.format();
-        try {
-            target = meshio::formatOf(*options.output);
-        } catch (const meshio::MeshFileError &error) {
-            throw UsageError(std::string("--output: ") + error.what());
-        }
+        const meshio::Format target = [&] {
+            try {
+                return meshio::formatOf(*options.output);
+            } catch (const meshio::MeshFileError &error) {
+                throw UsageError(std::string("--output: ") + error.what());
+            }
+        }();
         // The other format cannot hold everything; writing it is the user's choice.
         if (target != file.format()) {
             conversionLosses = file.conversionLosses(target);

@@ -427,7 +427,7 @@ class ToldOutcomes : public ::testing::Test {
 };
 
 TEST_F(ToldOutcomes, ACaseThatCouldNotStartIsNotAFailureOfTheModule) {
-    const Outcome harness{Outcome::Status::Harness, {}, "no child process: Resource temporarily unavailable"};
+    Outcome harness{Outcome::Status::Harness, {}, "no child process: Resource temporarily unavailable"};
     const Outcome crashed{Outcome::Status::Crashed, {}, "signal 11 (Segmentation fault)"};
     const Outcome hung{Outcome::Status::Timeout, {}, "no end after 10000 ms"};
     const struct {

@@ -45,9 +45,9 @@ std::optional<Image> imageOf(const void *pointer) {
 
 std::string offsetText(const void *pointer, const void *base) {
     char text[32];
-    std::snprintf(text, sizeof text, "+0x%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer) -
-                                                  reinterpret_cast<std::uintptr_t>(base)));
+    static_cast<void>(std::snprintf(text, sizeof text, "+0x%llx",
+                                    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer) -
+                                                                    reinterpret_cast<std::uintptr_t>(base))));
     return text;
 }
 

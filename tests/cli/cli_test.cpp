@@ -12,22 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tool_fixture.h"
+
 namespace {
 
+using quorbel::cli::test::Outcome;
+using quorbel::cli::test::slurp;
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string shellQuoted(const std::string &text) {
     std::string result = "'";
@@ -37,15 +28,9 @@ std::string shellQuoted(const std::string &text) {
     return result + "'";
 }
 
-class QuorbelHost : public ::testing::Test {
+class QuorbelHost : public quorbel::cli::test::ScratchTest {
   protected:
-    void SetUp() override {
-        directory_ = fs::temp_directory_path() /
-                     ("quorbel-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-    }
-    void TearDown() override { fs::remove_all(directory_); }
+    QuorbelHost() : ScratchTest("quorbel-cli-") {}
 
     Outcome host(const std::vector<std::string> &arguments) const {
         std::string command = shellQuoted(QUORBEL_HOST_PATH);
@@ -61,9 +46,6 @@ class QuorbelHost : public ::testing::Test {
     }
 
     static std::string example(const char *name) { return std::string(QUORBEL_EXAMPLES_DIR) + "/" + name; }
-    fs::path file(const char *name) const { return directory_ / name; }
-
-    fs::path directory_;
 };
 
 TEST_F(QuorbelHost, ListsTheRegistryInOrder) {

@@ -13,33 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "tool_fixture.h"
+
 namespace {
 
+using quorbel::cli::test::Outcome;
+using quorbel::cli::test::slurp;
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class Validate : public ::testing::Test {
+class Validate : public quorbel::cli::test::ScratchTest {
   protected:
-    void SetUp() override {
-        directory_ =
-            fs::temp_directory_path() /
-            ("quorbel-validate-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-    }
-    void TearDown() override { fs::remove_all(directory_); }
+    Validate() : ScratchTest("quorbel-validate-cli-") {}
 
     // Runs `quorbel-host validate ARGUMENTS` with its output in files and nothing else
     // open. `noRoomForAPipe`: a limit on open files that leaves room for the one the loader
@@ -50,6 +34,7 @@ class Validate : public ::testing::Test {
         std::vector<std::string> words = {QUORBEL_HOST_PATH, "validate"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
+        argv.reserve(words.size() + 1);
         for (std::string &word : words) {
             argv.push_back(word.data());
         }
@@ -73,8 +58,6 @@ class Validate : public ::testing::Test {
         waitpid(child, &status, 0);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
     }
-
-    fs::path directory_;
 };
 
 TEST_F(Validate, RefusesANumberThatIsNotOneInItsRange) {

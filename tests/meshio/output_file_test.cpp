@@ -148,7 +148,7 @@ TEST(OutputFile, AKilledWriterLeavesNothingBehind) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         const StagedFile staged(dir / "mesh.obj", std::string(1 << 20, 'x'));
-        std::raise(SIGKILL);
+        static_cast<void>(std::raise(SIGKILL));
         _exit(0);
     }
     int status = 0;
@@ -164,11 +164,13 @@ TEST(OutputFile, ConcurrentWritersEachReplaceTheTargetWhole) {
     constexpr int kWriters = 3;
     constexpr int kRounds = 20;
     std::vector<std::string> contents;
+    contents.reserve(kWriters);
     for (int writer = 0; writer < kWriters; ++writer) {
         contents.push_back(std::string(4096 + static_cast<std::size_t>(writer), static_cast<char>('a' + writer)));
     }
     std::vector<int> failures(kWriters, 0);
     std::vector<std::thread> threads;
+    threads.reserve(kWriters);
     for (int writer = 0; writer < kWriters; ++writer) {
         threads.emplace_back([&, writer] {
             for (int round = 0; round < kRounds; ++round) {
