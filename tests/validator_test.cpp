@@ -444,6 +444,10 @@ TEST_F(ToldOutcomes, ACaseThatCouldNotStartIsNotAFailureOfTheModule) {
         {"no case could start", [&](int) { return harness; }, Status::Harness, 0, 0, 3, false},
         {"case 1 crashed", [&](int k) { return k == 1 ? crashed : clean(); }, Status::Crashed, 3, 1, 0, true},
         {"case 1 hung", [&](int k) { return k == 1 ? hung : clean(); }, Status::Timeout, 3, 1, 0, true},
+        // A start that fails once is tried again: the case never began, so it is the same.
+        {"case 1 started at the second try",
+         [&, tries = std::make_shared<int>(0)](int k) { return k == 1 && (*tries)++ == 0 ? harness : clean(); },
+         Status::Success, 3, 0, 0, false},
         // The module's failure is the finding; the case that did not start is still told.
         {"case 0 crashed, case 2 could not start", [&](int k) { return k == 0   ? crashed
                                                                        : k == 2 ? harness

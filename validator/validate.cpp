@@ -184,6 +184,20 @@ std::string loadWork(const std::filesystem::path &path) {
     return out + commandLines + "end\n";
 }
 
+// A child that could not be started never began its work, so starting it again tells
+// the same case; a machine short of processes for a moment (Wine's process creation
+// fails now and then under load) is not left to decide a check.
+constexpr int kStartAttempts = 3;
+
+Outcome started(const Isolator &isolate, const std::function<std::string()> &work,
+                const std::vector<std::string> &workerArguments, std::chrono::milliseconds limit) {
+    Outcome outcome = isolate(work, workerArguments, limit);
+    for (int attempt = 1; attempt < kStartAttempts && outcome.status == Outcome::Status::Harness; ++attempt) {
+        outcome = isolate(work, workerArguments, limit);
+    }
+    return outcome;
+}
+
 bool againstModule(Status status) {
     return status == Status::Failed || status == Status::Crashed || status == Status::Timeout;
 }
@@ -304,10 +318,11 @@ std::vector<CheckLine> runCommand(const Options &options, const Isolator &isolat
     }
     const std::string seedText = std::to_string(options.seed);
     for (const int index : indices) {
-        const Outcome outcome = isolate([&] { return caseWork(options.module, options.seed, command, index); },
-                                        {"validate", "--worker", "--module", options.module.string(), "--seed",
-                                         seedText, "--case", std::to_string(index), "--command", command},
-                                        options.timeout);
+        const Outcome outcome = started(
+            isolate, [&] { return caseWork(options.module, options.seed, command, index); },
+            {"validate", "--worker", "--module", options.module.string(), "--seed", seedText, "--case",
+             std::to_string(index), "--command", command},
+            options.timeout);
         if (outcome.status == Outcome::Status::Harness) {
             if (unstarted.count++ == 0) {
                 unstarted.first = index;
@@ -425,9 +440,9 @@ bool Report::moduleFailed() const {
 Report validate(const Options &options, const Isolator &isolate) {
     Report report{options.module, options.seed, options.runs, options.caseIndex, options.timeout, {}};
 
-    const Outcome loaded =
-        isolate([&] { return loadWork(options.module); },
-                {"validate", "--worker", "--module", options.module.string(), "--command", ""}, options.timeout);
+    const Outcome loaded = started(
+        isolate, [&] { return loadWork(options.module); },
+        {"validate", "--worker", "--module", options.module.string(), "--command", ""}, options.timeout);
     std::optional<LoadFindings> findings;
     if (loaded.status == Outcome::Status::Completed) {
         findings = decodeLoad(loaded.output);
