@@ -23,9 +23,14 @@ int activateMovPntCrvInterpPos(int /*version*/, QbGlobalLookup global, void *con
     // Spread what the host delivered: a host that delivers fewer points than it counted
     // gets them spread evenly.
     const QbPointId *id = command.records();
+    // Read one by one, so that the host is asked in selection order whatever the
+    // compiler's order of arguments.
+    Vector3d control[kControlPoints];
+    for (int k = 0; k < kControlPoints; ++k) {
+        control[k] = command.readPosition(id[k]);
+    }
     HermiteSpan span{};
-    hermiteSpan(span, command.readPosition(id[0]), command.readPosition(id[1]), command.readPosition(id[2]),
-                command.readPosition(id[3]));
+    hermiteSpan(span, control[0], control[1], control[2], control[3]);
     const int moved = command.count() - kControlPoints;
     // Checked before the first move, so that the edit is never left half done; a bounded
     // span cannot give a point that is not finite, and needs no checking walk.

@@ -29,6 +29,24 @@ TEST_F(MovPntCrvInterpPos, FifthPointGoesToTheMiddleOfTheSpan) {
     EXPECT_EQ(host_.mesh().points()[3].position, (Position{1, 2, 4}));
 }
 
+// The control points are asked for in selection order, by either build's rule.
+TEST_F(MovPntCrvInterpPos, ReadsTheControlPointsInSelectionOrder) {
+    for (const unsigned build : {997u, 998u}) {
+        SCOPED_TRACE(build);
+        host_.mesh() = {};
+        host_.setBuild(build);
+        selectPoints({{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 4}, {50, -50, 50}});
+        ASSERT_EQ(run(), QB_RESULT_OK);
+        std::vector<int> read;
+        for (const standin::Call &call : host_.calls()) {
+            if (call.op == (build >= 998 ? Op::PointPosition : Op::PointInfo)) {
+                read.push_back(call.element);
+            }
+        }
+        EXPECT_EQ(read, (std::vector<int>{0, 1, 2, 3}));
+    }
+}
+
 TEST_F(MovPntCrvInterpPos, EvenlySpacedLineSpreadsThePointsEvenly) {
     selectPoints({{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0}});
     ASSERT_EQ(run(), QB_RESULT_OK);
