@@ -14,6 +14,9 @@ namespace {
 using quorbel::SelectedEdge;
 using quorbel::SelectedPoint;
 
+// The records keep geometry's opaque identifiers; the host takes its own type back.
+QbPointId hostPointId(quorbel::ElementId id) { return static_cast<QbPointId>(const_cast<void *>(id)); }
+
 constexpr unsigned kSelectionScanBuild = 998;
 constexpr int kStop = 4;
 
@@ -126,7 +129,7 @@ int gatherIds(const QbMeshEdit &edit, unsigned build, Id *records, int capacity)
 
 void move(const QbMeshEdit &edit, const SelectedPoint &record) {
     const double xyz[3] = {record.x, record.y, record.z};
-    edit.pntMove(edit.state, record.id, xyz);
+    edit.pntMove(edit.state, hostPointId(record.id), xyz);
 }
 
 // ---- The option panel: the same controls and as many calls of each kind ----
@@ -423,10 +426,10 @@ int storeEdge(void *data, QbEdgeId id) {
     edge.id = id;
     double xyz[3] = {0.0, 0.0, 0.0};
     edge.firstId = edit.edgeStartPoint(edit.state, id);
-    edit.pointPosition(edit.state, edge.firstId, xyz);
+    edit.pointPosition(edit.state, hostPointId(edge.firstId), xyz);
     edge.first = {xyz[0], xyz[1], xyz[2], nullptr};
     edge.secondId = edit.edgeEndPoint(edit.state, id);
-    edit.pointPosition(edit.state, edge.secondId, xyz);
+    edit.pointPosition(edit.state, hostPointId(edge.secondId), xyz);
     edge.second = {xyz[0], xyz[1], xyz[2], nullptr};
     return 0;
 }
@@ -560,9 +563,7 @@ void shutdown(void *) {}
 
 }  // namespace
 
-extern "C" {
-__attribute__((visibility("default"))) extern const QbModuleDescriptor _mod_descrip;  // NOLINT
+QB_DECLARE_MODULE_DESCRIPTOR(__attribute__((visibility("default"))));
 const QbModuleDescriptor _mod_descrip = {
     QB_MODULE_SYNC_WORD, QB_MODULE_VERSION, QB_MODULE_MACHINE, 0, startup, shutdown, kServers,
 };
-}

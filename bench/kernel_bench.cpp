@@ -47,7 +47,7 @@ class Records {
 void fill(Records<SelectedPoint> &points) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Xyz p = samplePoint(i);
-        points.data()[i] = {p.x, p.y, p.z, reinterpret_cast<QbPointId>(i + 1)};
+        points.data()[i] = {p.x, p.y, p.z, reinterpret_cast<ElementId>(i + 1)};
     }
 }
 

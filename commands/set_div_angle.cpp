@@ -6,6 +6,7 @@
 #include "geometry/angle_division.h"
 #include "geometry/selected_point.h"
 #include "host/edit.h"
+#include "host/gather.h"
 #include "host/point_command.h"
 
 namespace quorbel {
@@ -31,7 +32,7 @@ int activateSetDivAngle(int /*version*/, QbGlobalLookup global, void *context, v
         return command.refuse(result == DivisionResult::NoPlane ? kNoPlane : kOutOfRange);
     }
     for (int k = 3; k < count; ++k) {
-        command.edit().move(points[k].id, positionOf(points[k]));
+        command.edit().move(hostPointId(points[k].id), positionOf(points[k]));
     }
     command.edit().keep();
 

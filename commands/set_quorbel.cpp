@@ -7,6 +7,7 @@
 #include "geometry/pair_length.h"
 #include "geometry/selected_point.h"
 #include "host/edit.h"
+#include "host/gather.h"
 #include "host/panel.h"
 #include "host/point_command.h"
 #include "host/report.h"
@@ -198,7 +199,7 @@ int activateSetQuorbel(int /*version*/, QbGlobalLookup global, void *context, vo
     const int pairs = pairCount(mode, placement.count);
     for (int i = 0; i < pairs; ++i) {
         const SelectedPoint &moved = placement.points[pairAt(mode, placement.count, i).second];
-        command.edit().move(moved.id, positionOf(moved));
+        command.edit().move(hostPointId(moved.id), positionOf(moved));
     }
     command.edit().keep();
     return QB_RESULT_OK;

@@ -8,6 +8,7 @@
 #include "geometry/right_angle.h"
 #include "geometry/selected_point.h"
 #include "host/edit.h"
+#include "host/gather.h"
 #include "host/panel.h"
 #include "host/point_command.h"
 #include "host/settings.h"
@@ -111,8 +112,8 @@ int activateSetRightAngle(int /*version*/, QbGlobalLookup global, void *context,
     if (!finite) {
         return command.refuse(kOutOfRange);
     }
-    forEachSquaredPoint(mode, count,
-                        [&](int point) { command.edit().move(points[point].id, positionOf(points[point])); });
+    forEachSquaredPoint(
+        mode, count, [&](int point) { command.edit().move(hostPointId(points[point].id), positionOf(points[point])); });
     if (mode == RightAngleMode::RotCB) {
         char text[32];
         static_cast<void>(std::snprintf(text, sizeof text, "%g", phi * kDegreesPerRadian));

@@ -9,6 +9,7 @@
 #include "geometry/ellipse.h"
 #include "geometry/selected_point.h"
 #include "host/edit.h"
+#include "host/gather.h"
 #include "host/panel.h"
 #include "host/point_command.h"
 #include "host/settings.h"
@@ -125,7 +126,7 @@ int activateSetVecByEllipseAngle(int /*version*/, QbGlobalLookup global, void *c
         return command.refuse(kOutOfRange);
     }
     for (int k = count - 1; k >= 3; --k) {
-        command.edit().move(points[k].id, positionOf(points[k]));
+        command.edit().move(hostPointId(points[k].id), positionOf(points[k]));
     }
     command.edit().keep();
 

@@ -96,7 +96,7 @@ inline constexpr int kMaxPoints = 40;
 inline void readPoints(FuzzInput &input, SelectedPoint *points, int count) {
     for (int i = 0; i < count; ++i) {
         setPosition(points[i], input.vector());
-        points[i].id = reinterpret_cast<QbPointId>(static_cast<std::uintptr_t>(i + 1));
+        points[i].id = reinterpret_cast<ElementId>(static_cast<std::uintptr_t>(i + 1));
     }
 }
 

@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Two edges over four of a few point identifiers, so that some share one.
     SelectedEdge edges[2]{};
     const Vector3d places[] = {a, v, c, input.vector()};
-    QbPointId ids[4];
-    for (QbPointId &id : ids) {
-        id = reinterpret_cast<QbPointId>(static_cast<std::uintptr_t>(input.count(1, 4)));
+    ElementId ids[4];
+    for (ElementId &id : ids) {
+        id = reinterpret_cast<ElementId>(static_cast<std::uintptr_t>(input.count(1, 4)));
     }
     edges[0] = {nullptr, ids[0], ids[1], {}, {}};
     edges[1] = {nullptr, ids[2], ids[3], {}, {}};

@@ -2,16 +2,15 @@
 #pragma once
 
 #include "geometry/selected_point.h"
-#include "interface/host_api.h"
 
 namespace quorbel {
 
 // One selected edge: its identifier, its two points' identifiers, and their positions
 // (position records whose id is not filled).
 struct SelectedEdge {
-    QbEdgeId id;
-    QbPointId firstId;
-    QbPointId secondId;
+    ElementId id;
+    ElementId firstId;
+    ElementId secondId;
     SelectedPoint first;
     SelectedPoint second;
 };

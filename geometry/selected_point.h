@@ -1,10 +1,16 @@
 // The gathered point record that the scans fill and the placements work on in place.
 #pragma once
 
+#include <cstddef>
+
 #include "geometry/vector.h"
-#include "interface/host_api.h"
 
 namespace quorbel {
+
+// An element's identifier as geometry keeps it: opaque and pointer-sized, compared and
+// copied but never looked into. The host's typed identifiers convert to it implicitly;
+// host/gather.h gives them back their host types.
+using ElementId = const void *;
 
 // 32 bytes and, in arrays, 16-byte aligned, so that every record's x and y form an
 // aligned pair of doubles.
@@ -12,7 +18,7 @@ struct SelectedPoint {
     double x;
     double y;
     double z;
-    QbPointId id;
+    ElementId id;
 };
 
 static_assert(sizeof(SelectedPoint) == 32);

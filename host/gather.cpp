@@ -204,9 +204,9 @@ SelectedEdge readSelectedEdge(const QbMeshEdit &edit, QbEdgeId id) {
     SelectedEdge edge{};
     edge.id = id;
     edge.firstId = edit.edgeStartPoint(edit.state, id);
-    setPosition(edge.first, positionById(edit, edge.firstId));
+    setPosition(edge.first, positionById(edit, hostPointId(edge.firstId)));
     edge.secondId = edit.edgeEndPoint(edit.state, id);
-    setPosition(edge.second, positionById(edit, edge.secondId));
+    setPosition(edge.second, positionById(edit, hostPointId(edge.secondId)));
     return edge;
 }
 

@@ -12,6 +12,12 @@
 
 namespace quorbel {
 
+// Geometry's records keep the host's identifiers as opaque ElementIds (the host's typed
+// ones convert to them implicitly); these give them back their host types where they go
+// to the host.
+inline QbPointId hostPointId(ElementId id) { return static_cast<QbPointId>(const_cast<void *>(id)); }
+inline QbEdgeId hostEdgeId(ElementId id) { return static_cast<QbEdgeId>(const_cast<void *>(id)); }
+
 // Each gather fills its sink in delivery order, one element a delivery, and gives the
 // number filled. Never more than `capacity`: deliveries beyond it (a host that delivers
 // more than it counted) are ignored, and make no host call of their own.

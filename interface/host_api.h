@@ -103,6 +103,16 @@ QB_ASSERT_OFFSET(QbTagEntry, text, 0);
 QB_ASSERT_OFFSET(QbTagEntry, code, 8);
 QB_ASSERT_OFFSET(QbTagEntry, reserved, 12);
 
+/* The one declaration of the descriptor, for the module to expand once before it
+ * defines `_mod_descrip`: C linkage under the name the host looks up, with the
+ * module's own export attribute (dllexport, or default visibility), so that the export
+ * table holds this name. The hosts find it by QB_MODULE_DESCRIPTOR_SYMBOL instead. */
+#ifdef __cplusplus
+#define QB_DECLARE_MODULE_DESCRIPTOR(exportAttribute) extern "C" exportAttribute const QbModuleDescriptor _mod_descrip
+#else
+#define QB_DECLARE_MODULE_DESCRIPTOR(exportAttribute) extern exportAttribute const QbModuleDescriptor _mod_descrip
+#endif
+
 /* A slot of a host table that this module never calls. It is declared only so that
  * the slots after it sit where the host puts them; its real signature is the host's. */
 typedef void (*QbReservedSlot)(void);

@@ -1,6 +1,6 @@
 // The Windows calls the module makes for the clipboard and the desktop: Windows' own on
 // Windows; elsewhere the same names and signatures, answered by the stand-in layer
-// (windows_standin), so that the module has one code path.
+// (standin/windows_standin), so that the module has one code path.
 #pragma once
 
 #if defined(_WIN32)

@@ -14,11 +14,8 @@ void shutdown(void * /*token*/) {}
 
 }  // namespace
 
-// The name is fixed by the host.
-extern "C" {
-QUORBEL_EXPORT extern const QbModuleDescriptor _mod_descrip;  // NOLINT(bugprone-reserved-identifier)
+// The name is fixed by the host; the declaration, with C linkage, is the interface's.
+QB_DECLARE_MODULE_DESCRIPTOR(QUORBEL_EXPORT);
 const QbModuleDescriptor _mod_descrip = {
-    // NOLINT(bugprone-reserved-identifier)
     QB_MODULE_SYNC_WORD, QB_MODULE_VERSION, QB_MODULE_MACHINE, 0, startup, shutdown, quorbel::kServerRecords,
 };
-}

@@ -1,4 +1,5 @@
-// Marks the module's one exported symbol; everything else is hidden.
+// The export attribute the module hands to QB_DECLARE_MODULE_DESCRIPTOR for its one
+// exported symbol; everything else is hidden.
 #pragma once
 
 #if defined(_WIN32)

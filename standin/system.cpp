@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 #else
-#include "interface/windows_standin.h"
+#include "standin/windows_standin.h"
 #endif
 
 namespace quorbel::standin {

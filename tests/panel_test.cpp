@@ -9,7 +9,7 @@
 #include "interface/windows_api.h"
 
 #if !defined(_WIN32)
-#include "interface/windows_standin.h"
+#include "standin/windows_standin.h"
 #endif
 
 namespace quorbel {

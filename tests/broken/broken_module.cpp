@@ -125,12 +125,10 @@ void shutdown(void * /*token*/) {}
 
 }  // namespace
 
-extern "C" {
-BROKEN_EXPORT extern const QbModuleDescriptor _mod_descrip;
+QB_DECLARE_MODULE_DESCRIPTOR(BROKEN_EXPORT);
 const QbModuleDescriptor _mod_descrip = {
     QB_MODULE_SYNC_WORD, QB_MODULE_VERSION, QB_MODULE_MACHINE, 0, startup, shutdown, kServers,
 };
 
 // The export too many.
-BROKEN_EXPORT int brokenExtraExport() { return 0; }
-}
+extern "C" BROKEN_EXPORT int brokenExtraExport() { return 0; }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+#include "interface/host_api.h"
+
 namespace quorbel {
 namespace {
 

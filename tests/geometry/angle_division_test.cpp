@@ -1,3 +1,4 @@
+// Tests of SetDivAngle's placement of points over the equal divisions of an angle.
 #include "geometry/angle_division.h"
 
 #include <algorithm>
@@ -7,22 +8,13 @@
 #include <random>
 #include <vector>
 
+#include "expect.h"
+
 namespace quorbel {
 namespace {
 
-std::vector<SelectedPoint> records(std::initializer_list<Vector3d> positions) {
-    std::vector<SelectedPoint> points;
-    for (const Vector3d &p : positions) {
-        points.push_back({p.x, p.y, p.z, nullptr});
-    }
-    return points;
-}
-
-void expectPosition(const SelectedPoint &p, const Vector3d &expected, double tolerance = 1e-12) {
-    EXPECT_NEAR(p.x, expected.x, tolerance);
-    EXPECT_NEAR(p.y, expected.y, tolerance);
-    EXPECT_NEAR(p.z, expected.z, tolerance);
-}
+using test::expectPosition;
+using test::records;
 
 TEST(DivideAngle, FourthPointGoesOntoTheBisector) {
     // Wherever it is, only its distance 2 from the vertex carries over.

@@ -7,22 +7,15 @@
 #include <random>
 #include <vector>
 
+#include "expect.h"
+
 namespace quorbel {
 namespace {
 
+using test::expectSame;
+using test::expectVector;
+
 constexpr double kDegree = std::numbers::pi / 180;
-
-void expectVector(const Vector3d &actual, const Vector3d &expected, double tolerance = 1e-12) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-void expectSame(const Vector3d &actual, const Vector3d &expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-}
 
 struct Visit {
     int index;

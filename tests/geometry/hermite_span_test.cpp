@@ -1,3 +1,4 @@
+// Tests of MovPntCrvInterpPos's Hermite span: its tangents, its points and the walk along it.
 #include "geometry/hermite_span.h"
 
 #include <cmath>
@@ -6,14 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "expect.h"
+
 namespace quorbel {
 namespace {
 
-void expectVector(const Vector3d &actual, const Vector3d &expected, double tolerance = 1e-12) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::expectVector;
 
 std::vector<Vector3d> walk(const HermiteSpan &span, int movedCount) {
     std::vector<Vector3d> points;

@@ -10,16 +10,12 @@
 #include <random>
 #include <vector>
 
+#include "expect.h"
+
 namespace quorbel {
 namespace {
 
-std::vector<SelectedPoint> records(std::initializer_list<Vector3d> positions) {
-    std::vector<SelectedPoint> points;
-    for (const Vector3d &p : positions) {
-        points.push_back({p.x, p.y, p.z, nullptr});
-    }
-    return points;
-}
+using test::records;
 
 double referenceDistance(const SelectedPoint &p, const SelectedPoint &q) {
     const double dx = q.x - p.x;
@@ -585,7 +581,7 @@ TEST_F(CurveLengthTest, ManySamplesNeedNoMoreWorkAndApproachTheArc) {
 }
 
 TEST(EdgeLengthSum, AddsEachEdgeWhole) {
-    const auto tag = [](std::uintptr_t n) { return reinterpret_cast<QbPointId>(n); };
+    const auto tag = [](std::uintptr_t n) { return reinterpret_cast<ElementId>(n); };
     const SelectedEdge apart[] = {
         {nullptr, tag(1), tag(2), {0, 0, 0, nullptr}, {1, 0, 0, nullptr}},
         {nullptr, tag(3), tag(4), {5, 5, 5, nullptr}, {5, 7, 5, nullptr}},

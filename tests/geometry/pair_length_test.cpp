@@ -6,14 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "expect.h"
+
 namespace quorbel {
 namespace {
 
-void expectVector(const Vector3d &actual, const Vector3d &expected, double tolerance = 1e-12) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::expectVector;
 
 struct Visit {
     int index;

@@ -8,22 +8,16 @@
 #include <random>
 #include <vector>
 
+#include "expect.h"
+
 namespace quorbel {
 namespace {
 
+using test::expectSame;
+using test::expectVector;
+using test::records;
+
 constexpr double kDegree = std::numbers::pi / 180;
-
-void expectVector(const Vector3d &actual, const Vector3d &expected, double tolerance = 1e-12) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-void expectSame(const Vector3d &actual, const Vector3d &expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-}
 
 Vector3d unitOf(const Vector3d &v) {
     Vector3d u = v;
@@ -35,14 +29,6 @@ struct Visit {
     int index;
     Vector3d position;
 };
-
-std::vector<SelectedPoint> records(std::initializer_list<Vector3d> positions) {
-    std::vector<SelectedPoint> points;
-    for (const Vector3d &p : positions) {
-        points.push_back({p.x, p.y, p.z, nullptr});
-    }
-    return points;
-}
 
 std::vector<Visit> square(RightAngleMode mode, const std::vector<SelectedPoint> &points, double phi = 0) {
     std::vector<Visit> visits;

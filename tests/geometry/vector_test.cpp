@@ -1,3 +1,4 @@
+// Tests of the vector and quaternion helpers that every placement and measurement is built from.
 #include "geometry/vector.h"
 
 #include <cmath>
@@ -6,21 +7,21 @@
 #include <numbers>
 #include <random>
 
+#include "expect.h"
+
 namespace quorbel {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::expectVector;
 
-void expectVector(const Vector3d &actual, const Vector3d &expected, double tolerance = 1e-15) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The helpers are a few operations each, so their results are held closer than the placements are.
+constexpr double kTolerance = 1e-15;
 
 TEST(Normalize, ScalesToUnitLength) {
     Vector3d out{9, 9, 9};
     EXPECT_EQ(normalize(out, {3, 0, 4}), kHasDirection);
-    expectVector(out, {0.6, 0, 0.8});
+    expectVector(out, {0.6, 0, 0.8}, kTolerance);
 }
 
 TEST(Normalize, LeavesOutUntouchedWithoutDirection) {
@@ -53,7 +54,7 @@ TEST(Normalize, UnitWhereTheSquaredLengthOverflowsOrIsSubnormal) {
         SCOPED_TRACE(row.name);
         Vector3d out{9, 9, 9};
         EXPECT_EQ(normalize(out, row.v), kHasDirection);
-        expectVector(out, row.expected);
+        expectVector(out, row.expected, kTolerance);
     }
 }
 
@@ -72,24 +73,24 @@ TEST(UnitCross, FirstOperandIsTheLeftFactor) {
                                           << row.b.y << "," << row.b.z);
         Vector3d out{9, 9, 9};
         EXPECT_EQ(unitCross(out, row.a, row.b), row.status);
-        expectVector(out, row.expected);
+        expectVector(out, row.expected, kTolerance);
     }
 }
 
 TEST(UnitCross, OutMayBeAnOperand) {
     Vector3d a{1, 0, 0};
     unitCross(a, a, {0, 1, 0});
-    expectVector(a, {0, 0, 1});
+    expectVector(a, {0, 0, 1}, kTolerance);
 }
 
 TEST(PlaneNormal, CounterClockwiseSeenFromTheNormal) {
     Vector3d out;
     planeNormal(out, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-    expectVector(out, {0, 0, 1});
+    expectVector(out, {0, 0, 1}, kTolerance);
     planeNormal(out, {0, 0, 0}, {0, 1, 0}, {1, 0, 0});
-    expectVector(out, {0, 0, -1});
+    expectVector(out, {0, 0, -1}, kTolerance);
     planeNormal(out, {1, 1, 1}, {1, 3, 1}, {1, 1, 4});
-    expectVector(out, {1, 0, 0});
+    expectVector(out, {1, 0, 0}, kTolerance);
 }
 
 TEST(PlaneNormal, CollinearPointsGiveNoNumber) {
@@ -114,9 +115,9 @@ TEST(PlaneNormal, FoundWhereTheCrossProductsSquareOverflowsOrIsSubnormal) {
         SCOPED_TRACE(row.name);
         Vector3d out{9, 9, 9};
         EXPECT_EQ(unitCross(out, row.a, row.b), kHasDirection);
-        expectVector(out, row.expected);
+        expectVector(out, row.expected, kTolerance);
         planeNormal(out, {0, 0, 0}, row.a, row.b);
-        expectVector(out, row.expected);
+        expectVector(out, row.expected, kTolerance);
     }
 }
 
@@ -158,7 +159,7 @@ TEST(RotateByQuaternion, RightHandRuleAndUnnormalisedScaling) {
         axisAngleQuaternion(q, row.axis, row.angle);
         Vector3d out;
         rotateByQuaternion(out, {1, 0, 0}, q);
-        expectVector(out, row.expected);
+        expectVector(out, row.expected, kTolerance);
     }
 }
 
@@ -187,18 +188,18 @@ TEST(RotateByQuaternion, OutMayBeTheTurnedVector) {
     axisAngleQuaternion(q, {0, 0, 1}, std::numbers::pi / 2);
     Vector3d v{1, 0, 0};
     rotateByQuaternion(v, v, q);
-    expectVector(v, {0, 1, 0});
+    expectVector(v, {0, 1, 0}, kTolerance);
 }
 
 TEST(CombineBasis, WeightsTheAxesByTheCoefficients) {
     Vector3d out;
     combineBasis(out, {2, 3, 4}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
-    expectVector(out, {2, 3, 4});
+    expectVector(out, {2, 3, 4}, kTolerance);
     combineBasis(out, {1, -2, 0.5}, {{0, 1, 0}, {0, 0, 1}, {2, 0, 0}});
-    expectVector(out, {1, 1, -2});
+    expectVector(out, {1, 1, -2}, kTolerance);
     Vector3d inPlace{2, 3, 4};
     combineBasis(inPlace, inPlace, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}});
-    expectVector(inPlace, {3, 2, -4});
+    expectVector(inPlace, {3, 2, -4}, kTolerance);
 }
 
 }  // namespace

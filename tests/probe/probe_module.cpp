@@ -286,9 +286,7 @@ void shutdown(void *) {}
 #define PROBE_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" {
-PROBE_EXPORT extern const QbModuleDescriptor _mod_descrip;
+QB_DECLARE_MODULE_DESCRIPTOR(PROBE_EXPORT);
 const QbModuleDescriptor _mod_descrip = {
     QB_MODULE_SYNC_WORD, QB_MODULE_VERSION, QB_MODULE_MACHINE, 0, startup, shutdown, kServers,
 };
-}

@@ -2,7 +2,7 @@
 // rectangle, in memory, for the builds that do not run on Windows. A shared library,
 // so that the module and the stand-in host see one clipboard, as they would see one
 // system on Windows.
-#include "interface/windows_standin.h"
+#include "standin/windows_standin.h"
 
 #include <cstring>
 #include <memory>
