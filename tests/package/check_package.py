@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Checks the release archive: one folder named after it holding exactly the module, the
+Windows quorbel-host and the install text; the module passing the module file check,
+the tool a 64-bit Windows program, the text in Windows line ends naming this version.
+Usage: check_package.py ARCHIVE VERSION MODULE_CHECK. Exits non-zero with one line per
+problem."""
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import pefile
+
+
+def problems(archive, version, module_check):
+    folder = os.path.basename(archive).removesuffix(".zip")
+    if folder != f"Quorbel-{version}-win64":
+        yield f"archive is named {folder!r}, not 'Quorbel-{version}-win64'"
+    expected = {f"{folder}/{name}" for name in ("Quorbel.p", "quorbel-host.exe", "INSTALL.txt")}
+    with zipfile.ZipFile(archive) as zipped:
+        files = {info.filename for info in zipped.infolist() if not info.is_dir()}
+        for name in sorted(expected - files):
+            yield f"missing {name}"
+        for name in sorted(files - expected):
+            yield f"holds {name}, which is not to be shipped"
+        with tempfile.TemporaryDirectory() as scratch:
+            module = f"{folder}/Quorbel.p"
+            if module in files:
+                extracted = zipped.extract(module, scratch)
+                check = subprocess.run([sys.executable, module_check, extracted],
+                                       capture_output=True, text=True, check=False)
+                if check.returncode != 0:
+                    yield f"Quorbel.p: the module check failed with status {check.returncode}"
+                    for line in check.stdout.splitlines() + check.stderr.splitlines():
+                        yield "Quorbel.p: " + line.removeprefix(f"{extracted}: ")
+            tool = f"{folder}/quorbel-host.exe"
+            if tool in files:
+                pe = pefile.PE(data=zipped.read(tool))
+                if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]:
+                    yield "quorbel-host.exe: machine is not x86-64"
+                if pe.is_dll() or not pe.is_exe():
+                    yield "quorbel-host.exe: not a program"
+        text_name = f"{folder}/INSTALL.txt"
+        if text_name in files:
+            text = zipped.read(text_name).decode("utf-8")
+            if "\n" in text.replace("\r\n", ""):
+                yield "INSTALL.txt: a line does not end in CR LF"
+            if f"Release {version}," not in text:
+                yield f"INSTALL.txt: does not name version {version}"
+            if "@" in text:
+                yield "INSTALL.txt: holds an unreplaced @ variable"
+
+
+def main():
+    archive, version, module_check = sys.argv[1:4]
+    found = list(problems(archive, version, module_check))
+    for problem in found:
+        print(problem)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

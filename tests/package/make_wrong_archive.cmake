@@ -1,0 +1,9 @@
+# Makes DIR/NAME.zip holding, in the folder NAME, MODULE as Quorbel.p, TOOL, and a stray
+# file, but no install text.
+file(REMOVE_RECURSE ${DIR})
+file(MAKE_DIRECTORY ${DIR}/${NAME})
+file(COPY_FILE ${MODULE} ${DIR}/${NAME}/Quorbel.p)
+file(COPY_FILE ${TOOL} ${DIR}/${NAME}/quorbel-host.exe)
+file(WRITE ${DIR}/${NAME}/stray.txt "not to be shipped\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${NAME}.zip --format=zip ${NAME}
+  WORKING_DIRECTORY ${DIR} COMMAND_ERROR_IS_FATAL ANY)
