@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "commands/facts.h"
 #include "interface/host_api.h"
 #include "standin/host.h"
 #include "standin/module.h"
@@ -22,6 +23,9 @@ using standin::Op;
 
 int gQuorbelTally = 0;  // Quorbel.p's allocation tally
 
+// The one command measured by curve and by edges as well as by points.
+const CommandFacts *const kGetLength = &factsOf(CommandId::GetLength);
+
 enum class Shape {
     Points,  // every mesh point selected, in mesh order
     Sparse,  // one in every mesh / size points selected
@@ -30,7 +34,7 @@ enum class Shape {
 };
 
 struct Scenario {
-    std::string command;
+    const CommandFacts *command;
     Shape shape;
     unsigned build;
     int size;
@@ -38,7 +42,7 @@ struct Scenario {
     int samples;
 
     std::string key() const {
-        std::string k = command;
+        std::string k = command->name;
         switch (shape) {
         case Shape::Points: k += "/points"; break;
         case Shape::Sparse: k += "/sparse"; break;
@@ -83,7 +87,6 @@ struct Scenario {
         }
         return "";
     }
-    bool measuring() const { return command == "GetLength" || command == "GetAngle"; }
 };
 
 void buildMesh(Host &host, const Scenario &s) {
@@ -173,11 +176,12 @@ RunRecord recordedRun(Host &host, const LoadedModule &module, const std::string 
 // second, separate benchmarks minutes apart would divide times taken under different conditions.
 void runScenario(benchmark::State &state, const Scenario &s) {
     Host &host = hostFor(s);
-    const std::string floorCommand = "Floor" + s.command;
+    // The floor module offers each command under the command's own name.
+    const std::string name = s.command->name;
     const double units = s.units();
     // Grows the host's record to this size before the clock runs, and checks both runs.
-    const RunRecord command = recordedRun(host, quorbelModule(), s.command);
-    const RunRecord floor = recordedRun(host, floorModule(), floorCommand);
+    const RunRecord command = recordedRun(host, quorbelModule(), name);
+    const RunRecord floor = recordedRun(host, floorModule(), name);
     if (!command.fault.empty() || !floor.fault.empty()) {
         state.SkipWithError((command.fault.empty() ? floor.fault : command.fault).c_str());
         return;
@@ -188,11 +192,11 @@ void runScenario(benchmark::State &state, const Scenario &s) {
     for (auto _ : state) {
         static_cast<void>(_);
         if (floorFirst) {
-            floorSeconds += timedRun(host, floorModule(), floorCommand, Side::Floor, units);
+            floorSeconds += timedRun(host, floorModule(), name, Side::Floor, units);
         }
-        state.SetIterationTime(timedRun(host, quorbelModule(), s.command, Side::Measured, units));
+        state.SetIterationTime(timedRun(host, quorbelModule(), name, Side::Measured, units));
         if (!floorFirst) {
-            floorSeconds += timedRun(host, floorModule(), floorCommand, Side::Floor, units);
+            floorSeconds += timedRun(host, floorModule(), name, Side::Floor, units);
         }
         floorFirst = !floorFirst;
     }
@@ -210,31 +214,29 @@ void runScenario(benchmark::State &state, const Scenario &s) {
         benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-const std::array<const char *, 7> kCommands = {"SetQuorbel", "SetRightAngle", "SetVecByEllipseAngle", "SetDivAngle",
-                                               "GetLength",  "GetAngle",      "MovPntCrvInterpPos"};
 constexpr std::array<int, 4> kSizes = {1000, 10000, 100000, 1000000};
 constexpr std::array<unsigned, 2> kBuilds = {997, 998};
 
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
-    for (const char *command : kCommands) {
+    for (const CommandFacts &command : kCommands) {
         for (unsigned build : kBuilds) {
             for (int n : kSizes) {
-                list.push_back({command, Shape::Points, build, n, n, 0});
+                list.push_back({&command, Shape::Points, build, n, n, 0});
             }
         }
-        list.push_back({command, Shape::Sparse, 997, 1000, 1000000, 0});
+        list.push_back({&command, Shape::Sparse, 997, 1000, 1000000, 0});
     }
     for (int n : kSizes) {
-        list.push_back({"GetLength", Shape::Edges, 998, n, n + 1, 0});
+        list.push_back({kGetLength, Shape::Edges, 998, n, n + 1, 0});
     }
     for (unsigned build : kBuilds) {
         for (int d : kSizes) {
-            list.push_back({"GetLength", Shape::Curve, build, d, d, 50});
+            list.push_back({kGetLength, Shape::Curve, build, d, d, 50});
         }
     }
     for (int b : {1, 10, 100, 1000}) {
-        list.push_back({"GetLength", Shape::Curve, 998, 10000, 10000, b});
+        list.push_back({kGetLength, Shape::Curve, 998, 10000, 10000, b});
     }
     return list;
 }
@@ -243,7 +245,7 @@ void registerScenario(const Scenario &s) {
     const std::string name = "command/" + s.key();
     RowInfo row;
     row.table = Table::Commands;
-    row.group = s.command;
+    row.group = s.command->name;
     row.variant = s.variant();
     row.build = s.build;
     row.size = s.size;
@@ -251,9 +253,9 @@ void registerScenario(const Scenario &s) {
     row.samples = s.samples;
     row.unit = s.unit();
     row.units = s.units();
-    row.target = s.shape == Shape::Curve ? 0.0 : s.measuring() ? 1.5 : 1.25;
+    row.target = s.shape == Shape::Curve ? 0.0 : s.command->measuring ? 1.5 : 1.25;
     if (s.shape != Shape::Sparse && (s.shape != Shape::Curve || s.samples == 50)) {
-        row.series = s.command + " " + s.variant() + " b" + std::to_string(s.build);
+        row.series = row.group + " " + s.variant() + " b" + std::to_string(s.build);
     }
     addRow(name, row);
     benchmark::RegisterBenchmark(name.c_str(), [s](benchmark::State &state) { runScenario(state, s); })
@@ -310,23 +312,23 @@ void registerCommandBenchmarks() {
 
 bool checkFloors(std::ostream &out) {
     std::vector<Scenario> small;
-    for (const char *command : kCommands) {
+    for (const CommandFacts &command : kCommands) {
         for (unsigned build : kBuilds) {
             for (int n : {12, 13}) {
-                small.push_back({command, Shape::Points, build, n, n, 0});
+                small.push_back({&command, Shape::Points, build, n, n, 0});
             }
         }
-        small.push_back({command, Shape::Sparse, 997, 12, 48, 0});
+        small.push_back({&command, Shape::Sparse, 997, 12, 48, 0});
     }
     for (unsigned build : kBuilds) {
-        small.push_back({"GetLength", Shape::Curve, build, 12, 12, 5});
+        small.push_back({kGetLength, Shape::Curve, build, 12, 12, 5});
     }
-    small.push_back({"GetLength", Shape::Edges, 998, 12, 13, 0});
+    small.push_back({kGetLength, Shape::Edges, 998, 12, 13, 0});
 
     bool agree = true;
     for (const Scenario &s : small) {
-        const Outcome command = runOnce(s, quorbelModule(), s.command);
-        const Outcome floor = runOnce(s, floorModule(), "Floor" + s.command);
+        const Outcome command = runOnce(s, quorbelModule(), s.command->name);
+        const Outcome floor = runOnce(s, floorModule(), s.command->name);
         std::string differences;
         for (std::size_t op = 0; op < command.counts.size(); ++op) {
             if (command.counts[op] != floor.counts[op]) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "commands/commands.h"
+#include "commands/facts.h"
 #include "geometry/angle_at_vertex.h"
 #include "geometry/selected_edge.h"
 #include "geometry/vector.h"
@@ -19,8 +20,9 @@ namespace {
 
 constexpr const char *kNotShared = "Edges are not Shared Points";
 
-constexpr int kPointsNeeded = 3;
-constexpr int kEdgesNeeded = 2;
+constexpr const CommandFacts &kFacts = factsOf(CommandId::GetAngle);
+constexpr int kPointsNeeded = kFacts.minimum;
+constexpr int kEdgesNeeded = kFacts.minimumEdges;
 
 // The first N selected identifiers into r_first, gathered by gather(ids, capacity) into
 // an array for the host's count; false when fewer were counted, or could be held, or

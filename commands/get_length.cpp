@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "commands/commands.h"
+#include "commands/facts.h"
 #include "geometry/length.h"
 #include "geometry/selected_edge.h"
 #include "geometry/selected_point.h"
@@ -18,7 +19,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr const char *kTooFewPoints = "need 2 pnts or more";
+constexpr const CommandFacts &kFacts = factsOf(CommandId::GetLength);
 constexpr const char *kNoPolygon = "need poly/skelegon/curve";
 constexpr const char *kOnePointPolygon = "poly is 1 pnt";
 constexpr const char *kNoEdge = "need 1 edge or more";
@@ -32,12 +33,12 @@ int measurePoints(const Measurement &m) {
         return QB_RESULT_MISSING_SERVICE;
     }
     const int counted = edit.selectedPointCount();
-    if (counted < 2) {
-        return refuse(edit, *m.messages, kTooFewPoints);
+    if (counted < kFacts.minimum) {
+        return refuse(edit, *m.messages, kFacts.tooFew);
     }
     PositionBuffer positions(counted);
     if (!positions) {
-        return refuseWithError(edit, *m.messages, kFailed);
+        return refuseWithError(edit, *m.messages, kFacts.noMemory);
     }
     // The open path through what the scan delivered; no closing segment.
     PathLength path(positions.data());
@@ -135,12 +136,12 @@ int measureEdges(const Measurement &m) {
         return QB_RESULT_MISSING_SERVICE;
     }
     const int counted = edit.selectedEdgeCount();
-    if (counted < 1) {
+    if (counted < kFacts.minimumEdges) {
         return refuse(edit, *m.messages, kNoEdge);
     }
     RecordBuffer<SelectedEdge, kSelectedPointAlignment> edges(counted);
     if (!edges) {
-        return refuseWithError(edit, *m.messages, kFailed);
+        return refuseWithError(edit, *m.messages, kFacts.noMemory);
     }
     const int gathered = gatherSelectedEdges(*edit.table(), edges.data(), edges.capacity());
     edit.discard();

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kControlPoints = 4;
 // Shows no messages, so its start refuses silently.
-constexpr PointCommandFacts kFacts = {kControlPoints + 1, nullptr, nullptr};
+constexpr const CommandFacts &kFacts = factsOf(CommandId::MovPntCrvInterpPos);
+static_assert(kFacts.minimum == kControlPoints + 1 && !kFacts.showsMessages);
 
 }  // namespace
 

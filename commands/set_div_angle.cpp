@@ -13,7 +13,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr PointCommandFacts kFacts = {4, "need 4 or more", "err"};
+constexpr const CommandFacts &kFacts = factsOf(CommandId::SetDivAngle);
 constexpr const char *kNoPlane = "no plane";
 
 }  // namespace

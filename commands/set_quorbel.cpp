@@ -17,7 +17,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr PointCommandFacts kFacts = {2, "need 2 or more", "err"};
+constexpr const CommandFacts &kFacts = factsOf(CommandId::SetQuorbel);
 constexpr const char *kTitle = "SetQuorbel";
 
 // The preset lengths in metres, shared by the buttons and the digit keys 1 to 6.

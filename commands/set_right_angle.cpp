@@ -17,8 +17,8 @@ namespace quorbel {
 
 namespace {
 
-constexpr int kMinimumPoints = 3;
-constexpr PointCommandFacts kFacts = {kMinimumPoints, "need 3 or more", "err"};
+constexpr const CommandFacts &kFacts = factsOf(CommandId::SetRightAngle);
+constexpr int kMinimumPoints = kFacts.minimum;
 constexpr const char *kTitle = "SetRightAngle";
 constexpr const char *kTooFewForCorner = "need 4 or more";
 

@@ -18,7 +18,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr PointCommandFacts kFacts = {4, "need 4 or more", "err"};
+constexpr const CommandFacts &kFacts = factsOf(CommandId::SetVecByEllipseAngle);
 constexpr const char *kTitle = "SetVecByEllipseAngle";
 constexpr const char *kNoEllipse = "no ellipse";
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "commands/facts.h"
 #include "geometry/selected_point.h"
 #include "geometry/vector.h"
 #include "host/edit.h"
@@ -12,15 +13,6 @@
 #include "interface/host_api.h"
 
 namespace quorbel {
-
-// What the start needs to know of a command.
-struct PointCommandFacts {
-    int minimum;  // the fewest selected points it works on
-    // Shown by info when fewer are selected, or delivered. Null for a command that shows
-    // no messages: it never looks them up, and every refusal of its start is silent.
-    const char *tooFew;
-    const char *noMemory;  // shown by error when the records cannot be had
-};
 
 // The records a command gathers: SelectedPoint (positions and identifiers) or QbPointId.
 template <class Record>
@@ -43,7 +35,7 @@ inline constexpr std::size_t kRecordAlignment<SelectedPoint> = kSelectedPointAli
 template <class Record>
 class PointCommand {
   public:
-    PointCommand(QbGlobalLookup global, void *context, const PointCommandFacts &facts)
+    PointCommand(QbGlobalLookup global, void *context, const CommandFacts &facts)
         : global_(global), context_(*static_cast<const QbCommandContext *>(context)), facts_(facts) {}
 
     [[nodiscard]] bool begin();
@@ -69,7 +61,7 @@ class PointCommand {
     int refuseSilently() { return quorbel::refuseSilently(*edit_); }
 
   private:
-    bool showsMessages() const { return facts_.tooFew != nullptr; }
+    bool showsMessages() const { return facts_.showsMessages; }
     bool end(int result) {
         result_ = result;
         return false;
@@ -78,7 +70,7 @@ class PointCommand {
 
     QbGlobalLookup global_;
     const QbCommandContext &context_;
-    PointCommandFacts facts_;
+    CommandFacts facts_;
     const QbMessageServices *messages_ = nullptr;
     unsigned build_ = 0;
     std::optional<EditGuard> edit_;

@@ -17,5 +17,5 @@ void shutdown(void * /*token*/) {}
 // The name is fixed by the host; the declaration, with C linkage, is the interface's.
 QB_DECLARE_MODULE_DESCRIPTOR(QUORBEL_EXPORT);
 const QbModuleDescriptor _mod_descrip = {
-    QB_MODULE_SYNC_WORD, QB_MODULE_VERSION, QB_MODULE_MACHINE, 0, startup, shutdown, quorbel::kServerRecords,
+    QB_MODULE_SYNC_WORD, QB_MODULE_VERSION, QB_MODULE_MACHINE, 0, startup, shutdown, quorbel::kServerRecords.data(),
 };

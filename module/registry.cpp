@@ -23,18 +23,34 @@ constexpr QbTagEntry kMeasuringTags[] = {
     {nullptr, 0, 0},
 };
 
+// Every command has a case, so a command added to the table without its activation
+// does not build.
+constexpr QbActivation activationOf(CommandId id) {
+    switch (id) {
+    case CommandId::SetQuorbel: return activateSetQuorbel;
+    case CommandId::SetRightAngle: return activateSetRightAngle;
+    case CommandId::SetVecByEllipseAngle: return activateSetVecByEllipseAngle;
+    case CommandId::SetDivAngle: return activateSetDivAngle;
+    case CommandId::GetLength: return activateGetLength;
+    case CommandId::GetAngle: return activateGetAngle;
+    case CommandId::MovPntCrvInterpPos: return activateMovPntCrvInterpPos;
+    }
+    return nullptr;
+}
+
+constexpr std::array<QbServerRecord, kCommandCount + 1> serverRecords() {
+    std::array<QbServerRecord, kCommandCount + 1> records{};
+    for (std::size_t i = 0; i < kCommandCount; ++i) {
+        const CommandFacts &command = kCommands[i];
+        records[i] = {kCommandClass, command.name, activationOf(command.id),
+                      command.measuring ? kMeasuringTags : kPointEditingTags};
+    }
+    return records;
+}
+
 }  // namespace
 
-// In the order the host lists the commands.
-const QbServerRecord kServerRecords[] = {
-    {kCommandClass, "SetQuorbel", activateSetQuorbel, kPointEditingTags},
-    {kCommandClass, "SetRightAngle", activateSetRightAngle, kPointEditingTags},
-    {kCommandClass, "SetVecByEllipseAngle", activateSetVecByEllipseAngle, kPointEditingTags},
-    {kCommandClass, "SetDivAngle", activateSetDivAngle, kPointEditingTags},
-    {kCommandClass, "GetLength", activateGetLength, kMeasuringTags},
-    {kCommandClass, "GetAngle", activateGetAngle, kMeasuringTags},
-    {kCommandClass, "MovPntCrvInterpPos", activateMovPntCrvInterpPos, kPointEditingTags},
-    {nullptr, nullptr, nullptr, nullptr},
-};
+// Made while the module is compiled, so that it is constant data as the host needs.
+constinit const std::array<QbServerRecord, kCommandCount + 1> kServerRecords = serverRecords();
 
 }  // namespace quorbel

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "commands/facts.h"
 #include "standin/system.h"
 #include "validator/pointers.h"
 
@@ -455,14 +456,19 @@ const char *checkName(Check check) {
 }
 
 CommandTraits traitsOf(std::string_view command) {
-    const bool panel = command == "SetQuorbel" || command == "SetRightAngle" || command == "SetVecByEllipseAngle";
-    if (command == "GetLength" || command == "GetAngle") {
-        return {{Service::Messages, Service::StateQuery}, true, false};
+    const CommandFacts *facts = findCommand(command);
+    if (facts == nullptr) {
+        return {{Service::Messages}, false, false};
     }
-    if (command == "MovPntCrvInterpPos") {
-        return {{}, false, false};
+    CommandTraits traits{{}, facts->measuring, facts->panel};
+    if (facts->showsMessages) {
+        traits.needs.push_back(Service::Messages);
     }
-    return {{Service::Messages}, false, panel};
+    // A measuring command asks the selection mode before it does anything.
+    if (facts->measuring) {
+        traits.needs.push_back(Service::StateQuery);
+    }
+    return traits;
 }
 
 Verdict runCase(std::unique_ptr<standin::LoadedModule> &module, const std::filesystem::path &path, const Case &c) {

@@ -16,6 +16,7 @@
 #include <io.h>
 #endif
 
+#include "commands/facts.h"
 #include "standin/module.h"
 #include "validator/cases.h"
 #include "validator/checks.h"
@@ -29,17 +30,6 @@ namespace {
 using standin::CommandRecord;
 using standin::LoadedModule;
 using standin::ModuleError;
-
-struct ExpectedCommand {
-    const char *name;
-    bool measuring;
-};
-
-// The registry a module of this project must show, in its order.
-constexpr ExpectedCommand kExpected[] = {
-    {"SetQuorbel", false}, {"SetRightAngle", false}, {"SetVecByEllipseAngle", false}, {"SetDivAngle", false},
-    {"GetLength", true},   {"GetAngle", true},       {"MovPntCrvInterpPos", false},
-};
 
 // The checks of loading, in the order they are told.
 constexpr const char *kLoadChecks[] = {
@@ -72,13 +62,13 @@ std::string registryProblem(const std::vector<CommandRecord> &commands) {
         }
         problems << text;
     };
-    if (commands.size() != std::size(kExpected)) {
-        problem("it lists " + std::to_string(commands.size()) + " commands, not " +
-                std::to_string(std::size(kExpected)));
+    // The registry a module of this project must show, in its order.
+    if (commands.size() != kCommands.size()) {
+        problem("it lists " + std::to_string(commands.size()) + " commands, not " + std::to_string(kCommands.size()));
     }
-    for (std::size_t i = 0; i < commands.size() && i < std::size(kExpected); ++i) {
+    for (std::size_t i = 0; i < commands.size() && i < kCommands.size(); ++i) {
         const CommandRecord &command = commands[i];
-        const ExpectedCommand &expected = kExpected[i];
+        const CommandFacts &expected = kCommands[i];
         if (command.name != expected.name) {
             problem("command " + std::to_string(i + 1) + " is \"" + command.name + "\", not \"" + expected.name + "\"");
             continue;
