@@ -385,13 +385,22 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     std::vector<meshio::StagedFile> staged;
     if (options.svg) {
         Picture picture{options.command, file.points(), file.polygons(), selection, edges, selectedPolygons, {},
-                        std::nullopt};
+                        std::nullopt,    std::nullopt};
         for (const RunMove &move : report.moves) {
             picture.moves.push_back({move.point, move.to});
         }
-        if (report.clipboard) {
-            picture.caption = options.command + ": " + *report.clipboard;
+        PictureRun run{options.command,  options.mode.value_or(mode), options.argument, {}, {},
+                       report.clipboard, report.edit == "kept"};
+        if (report.panel && report.panel->accepted) {
+            for (const PanelControlValue &control : report.panel->controls) {
+                run.settings.push_back({control.label, control.number, control.item});
+            }
         }
+        for (const standin::Message &message : report.messages) {
+            run.messages.push_back(std::string(serviceText(message.service)) + ": " + message.first +
+                                   (message.second ? " | " + *message.second : ""));
+        }
+        picture.run = std::move(run);
         staged.push_back(stage(*options.svg, renderSvg(picture, options.view), "--svg"));
     }
     if (options.output) {

@@ -1,5 +1,8 @@
-// Tests of the SVG pictures: read back through a small XML reader, not compared as text.
+// Tests of the SVG pictures: read back through libxml2, not compared as text.
 #include "cli/svg.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cctype>
@@ -7,13 +10,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <regex>
 #include <string>
@@ -22,6 +24,14 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/angle_at_vertex.h"
+#include "geometry/angle_division.h"
+#include "geometry/ellipse.h"
+#include "geometry/hermite_span.h"
+#include "geometry/length.h"
+#include "geometry/pair_length.h"
+#include "geometry/right_angle.h"
+#include "geometry/selected_point.h"
 #include "interface/host_api.h"
 
 namespace quorbel::cli {
@@ -76,167 +86,55 @@ struct Document {
     }
 };
 
-bool isNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == ':' || c == '-' || c == '.';
-}
-
-// Replaces the five predefined and numeric entities; false on any other '&'.
-bool decodeEntities(std::string_view raw, std::string &out) {
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '&') {
-            out += raw[i];
+void collect(const xmlNode *node, const std::string &group, Document &doc) {
+    for (; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) {
             continue;
         }
-        const std::size_t semicolon = raw.find(';', i);
-        if (semicolon == std::string_view::npos) {
-            return false;
+        Element element;
+        element.name = reinterpret_cast<const char *>(node->name);
+        element.group = group;
+        for (const xmlNs *ns = node->nsDef; ns != nullptr; ns = ns->next) {
+            const std::string prefix = ns->prefix != nullptr ? reinterpret_cast<const char *>(ns->prefix) : "";
+            element.attributes[prefix.empty() ? "xmlns" : "xmlns:" + prefix] = reinterpret_cast<const char *>(ns->href);
         }
-        const std::string_view entity = raw.substr(i + 1, semicolon - i - 1);
-        static const std::map<std::string_view, char> kNamed = {
-            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-        if (const auto named = kNamed.find(entity); named != kNamed.end()) {
-            out += named->second;
-        } else if (entity.size() < 2 || entity[0] != '#') {
-            return false;
+        for (const xmlAttr *attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+            std::string key = reinterpret_cast<const char *>(attribute->name);
+            if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
+                key.insert(0, std::string(reinterpret_cast<const char *>(attribute->ns->prefix)) + ':');
+            }
+            xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
+            element.attributes[key] = value != nullptr ? reinterpret_cast<const char *>(value) : "";
+            xmlFree(value);
         }
-        i = semicolon;
+        for (const xmlNode *child = node->children; child != nullptr; child = child->next) {
+            if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content != nullptr) {
+                element.text += reinterpret_cast<const char *>(child->content);
+            }
+        }
+        const std::string inner = element.name == "g" ? element.attribute("class") : group;
+        doc.elements.push_back(std::move(element));
+        collect(node->children, inner, doc);
     }
-    return true;
 }
 
-// Enough of XML to prove a document well-formed (one root, properly nested tags, quoted
-// and unique attributes, only known entities, no stray '<') and to read back what it draws.
+// Read by libxml2, which refuses anything that is not well-formed XML: unbalanced or
+// unquoted markup, unknown entities, bytes that are not UTF-8 or not XML characters.
 Document parseXml(std::string_view text) {
     Document doc;
-    std::vector<std::size_t> open;
-    std::size_t pos = 0;
-    const auto fail = [&](const std::string &why) {
-        doc.error = why + " at byte " + std::to_string(pos);
+    xmlDoc *parsed = xmlReadMemory(text.data(), static_cast<int>(text.size()), "picture.svg", nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (parsed == nullptr) {
+        const xmlError *error = xmlGetLastError();
+        doc.error = error != nullptr && error->message != nullptr ? error->message : "not well-formed";
         return doc;
-    };
-    if (text.substr(0, 5) == "<?xml") {
-        pos = text.find("?>");
-        if (pos == std::string_view::npos) {
-            return fail("unterminated declaration");
-        }
-        pos += 2;
     }
-    while (pos < text.size()) {
-        if (text[pos] != '<') {
-            const std::size_t next = std::min(text.find('<', pos), text.size());
-            const std::string_view raw = text.substr(pos, next - pos);
-            std::string decoded;
-            if (!decodeEntities(raw, decoded)) {
-                return fail("bad entity");
-            }
-            if (open.empty() && raw.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-                return fail("text outside the root");
-            }
-            if (!open.empty()) {
-                doc.elements[open.back()].text += decoded;
-            }
-            pos = next;
-        } else if (text.substr(pos, 4) == "<!--") {
-            pos = text.find("-->", pos);
-            if (pos == std::string_view::npos) {
-                return fail("unterminated comment");
-            }
-            pos += 3;
-        } else if (text.substr(pos, 2) == "</") {
-            const std::size_t close = text.find('>', pos);
-            if (close == std::string_view::npos) {
-                return fail("unterminated end tag");
-            }
-            const std::string_view name = text.substr(pos + 2, close - pos - 2);
-            if (open.empty() || doc.elements[open.back()].name != name) {
-                return fail("unmatched </" + std::string(name) + ">");
-            }
-            open.pop_back();
-            pos = close + 1;
-        } else {
-            if (open.empty() && !doc.elements.empty()) {
-                return fail("second root");
-            }
-            Element element;
-            ++pos;
-            while (pos < text.size() && isNameCharacter(text[pos])) {
-                element.name += text[pos++];
-            }
-            if (element.name.empty()) {
-                return fail("stray '<'");
-            }
-            for (std::size_t k = open.size(); k-- > 0;) {
-                if (doc.elements[open[k]].name == "g") {
-                    element.group = doc.elements[open[k]].attribute("class");
-                    break;
-                }
-            }
-            bool selfClosing = false;
-            while (true) {
-                const std::size_t before = pos;
-                while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])) != 0) {
-                    ++pos;
-                }
-                if (text.substr(pos, 2) == "/>") {
-                    selfClosing = true;
-                    pos += 2;
-                    break;
-                }
-                if (text.substr(pos, 1) == ">") {
-                    ++pos;
-                    break;
-                }
-                if (pos == before) {
-                    return fail("attribute without space before it");
-                }
-                std::string key;
-                while (pos < text.size() && isNameCharacter(text[pos])) {
-                    key += text[pos++];
-                }
-                if (key.empty() || text.substr(pos, 2) != "=\"") {
-                    return fail("malformed attribute");
-                }
-                const std::size_t end = text.find('"', pos + 2);
-                if (end == std::string_view::npos) {
-                    return fail("unterminated attribute");
-                }
-                const std::string_view raw = text.substr(pos + 2, end - pos - 2);
-                std::string value;
-                if (raw.find('<') != std::string_view::npos || !decodeEntities(raw, value)) {
-                    return fail("bad attribute value");
-                }
-                if (!element.attributes.emplace(key, value).second) {
-                    return fail("repeated attribute " + key);
-                }
-                pos = end + 1;
-            }
-            doc.elements.push_back(element);
-            if (!selfClosing) {
-                open.push_back(doc.elements.size() - 1);
-            }
-        }
-    }
-    if (doc.elements.empty() || !open.empty()) {
-        return fail("no root, or an element left open");
+    collect(xmlDocGetRootElement(parsed), "", doc);
+    xmlFreeDoc(parsed);
+    if (doc.elements.empty()) {
+        doc.error = "no root";
     }
     return doc;
-}
-
-// xmllint checks what the reader above does not, such as the encoding.
-std::optional<bool> xmllintAccepts(const std::string &svg) {
-#ifdef _WIN32
-    (void)svg;
-    return std::nullopt;
-#else
-    if (!std::filesystem::exists("/usr/bin/xmllint")) {
-        return std::nullopt;
-    }
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "quorbel_svg_test.svg";
-    std::ofstream(path, std::ios::binary) << svg;
-    const int status = std::system(("/usr/bin/xmllint --noout '" + path.string() + "' 2>/dev/null").c_str());
-    std::filesystem::remove(path);
-    return status == 0;
-#endif
 }
 
 Document render(const Picture &picture, View view) {
@@ -254,6 +152,13 @@ bool mentionsNonFinite(std::string text) {
 struct Pixel {
     double x;
     double y;
+};
+
+struct Rect {
+    double left;
+    double top;
+    double right;
+    double bottom;
 };
 
 Pixel centreOf(const Element &circle) { return {circle.number("cx"), circle.number("cy")}; }
@@ -279,8 +184,8 @@ TEST(ParseView, AcceptsTheFourNamesOnly) {
         std::string_view text;
         std::optional<View> expected;
     } rows[] = {
-        {"xy", View::XY},   {"xz", View::XZ},      {"yz", View::YZ},      {"auto", View::Auto}, {"XY", std::nullopt},
-        {"", std::nullopt}, {"x-y", std::nullopt}, {"xy ", std::nullopt}, {"zy", std::nullopt},
+        {"xy", View::XY},     {"zx", View::ZX},   {"xz", View::ZX},      {"yz", View::YZ},      {"auto", View::Auto},
+        {"XY", std::nullopt}, {"", std::nullopt}, {"x-y", std::nullopt}, {"xy ", std::nullopt}, {"zy", std::nullopt},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.text);
@@ -296,14 +201,14 @@ TEST(BestView, LooksAlongTheAxisOfLeastSpread) {
         View expected;
     } rows[] = {
         {"spread in x and y", {{0, 0, 1}, {3, 0, 1}, {0, 2, 1}}, {0, 1, 2}, View::XY},
-        {"spread in x and z", {{0, 1, 0}, {3, 1, 0}, {0, 1, 2}}, {0, 1, 2}, View::XZ},
+        {"spread in x and z", {{0, 1, 0}, {3, 1, 0}, {0, 1, 2}}, {0, 1, 2}, View::ZX},
         {"spread in y and z", {{1, 0, 0}, {1, 3, 0}, {1, 0, 2}}, {0, 1, 2}, View::YZ},
         {"max minus min, not distance from 0", {{10, -3, 0}, {11, 3, 2}}, {0, 1}, View::YZ},
         {"all equal: XY first", {{1, 1, 1}, {1, 1, 1}}, {0, 1}, View::XY},
-        {"x and y tie below z: XZ next", {{0, 0, 0}, {1, 1, 5}}, {0, 1}, View::XZ},
+        {"x and y tie below z: XZ next", {{0, 0, 0}, {1, 1, 5}}, {0, 1}, View::ZX},
         {"only the selection counts", {{0, 0, 0}, {1, 1, 0}, {0, 0, 100}, {5, 0, 50}}, {0, 1}, View::XY},
         {"one selected: all points", {{0, 0, 0}, {0, 4, 0}, {0, 0, 4}}, {0}, View::YZ},
-        {"none selected: all points", {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}}, {}, View::XZ},
+        {"none selected: all points", {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}}, {}, View::ZX},
         {"non-finite and unknown selections do not count", {{0, 0, 0}, {kNaN, 0, 0}, {0, 5, 5}}, {0, 1, 9}, View::YZ},
         {"non-finite points never count", {{0, 0, 0}, {1, 1, kInf}, {1, 1, 0}}, {}, View::XY},
         {"no points", {}, {}, View::XY},
@@ -349,7 +254,7 @@ std::vector<std::pair<const char *, Picture>> awkwardPictures() {
 
 TEST(RenderSvg, IsAWellFormedSvgDocumentForAnyPicture) {
     for (const auto &[name, picture] : awkwardPictures()) {
-        for (const View view : {View::XY, View::XZ, View::YZ, View::Auto}) {
+        for (const View view : {View::XY, View::ZX, View::YZ, View::Auto}) {
             SCOPED_TRACE(std::string(name) + ", view " + std::to_string(static_cast<int>(view)));
             const std::string svg = renderSvg(picture, view);
             const Document doc = parseXml(svg);
@@ -367,9 +272,6 @@ TEST(RenderSvg, IsAWellFormedSvgDocumentForAnyPicture) {
             EXPECT_EQ(background->attribute("width"), "100%");
             EXPECT_EQ(background->attribute("height"), "100%");
             EXPECT_FALSE(mentionsNonFinite(svg));
-            if (const std::optional<bool> accepted = xmllintAccepts(svg)) {
-                EXPECT_TRUE(*accepted) << svg;
-            }
         }
     }
 }
@@ -502,7 +404,7 @@ TEST(RenderSvg, ShowsTheModelSeenFromTheThirdAxis) {
         Position depth;
     } rows[] = {
         {View::XY, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {View::XZ, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {View::ZX, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
         {View::YZ, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
     };
     for (const auto &row : rows) {
@@ -668,7 +570,7 @@ TEST(RenderSvg, PutsTheCaptionUnderTheDrawingAndTheViewInTheLegend) {
         std::string legend;
     } rows[] = {
         {View::XY, "angle 90", "view: x-y"},
-        {View::XZ, "angle 90", "view: x-z"},
+        {View::ZX, "angle 90", "view: x-z"},
         {View::YZ, std::nullopt, "view: y-z"},
         {View::Auto, "angle 90", "view: y-z"},
     };
@@ -737,6 +639,557 @@ TEST(RenderSvg, WritesPlainDecimalsWhateverTheLocale) {
             }
         }
     }
+}
+
+// --- The commands' constructions ------------------------------------------------------
+
+// The numbers of a path's data, as pixels: "M 1 2 L 3 4 Z" gives (1, 2), (3, 4).
+std::vector<Pixel> pathPixels(const std::string &d) {
+    std::vector<double> numbers;
+    const char *p = d.data();
+    const char *end = d.data() + d.size();
+    while (p < end) {
+        double value = 0.0;
+        const auto [next, error] = std::from_chars(p, end, value);
+        if (error == std::errc{}) {
+            numbers.push_back(value);
+            p = next;
+        } else {
+            ++p;
+        }
+    }
+    std::vector<Pixel> pixels;
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+        pixels.push_back({numbers[i], numbers[i + 1]});
+    }
+    return pixels;
+}
+
+double pixelPathLength(const std::vector<Pixel> &pixels) {
+    double sum = 0.0;
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+        sum += distance(pixels[i - 1], pixels[i]);
+    }
+    return sum;
+}
+
+// Pixels per metre, as the scale bar gives them: its length in pixels over its label.
+double pixelsPerMetre(const Document &doc) {
+    const std::vector<Element> bars = doc.find("scale", "path");
+    const std::vector<Element> texts = doc.find("scale", "text");
+    if (bars.size() != 1 || texts.size() != 1) {
+        ADD_FAILURE() << "no scale bar";
+        return kNaN;
+    }
+    const std::string d = bars[0].attribute("d");
+    const std::size_t h = d.find('H');
+    const double left = pathPixels(d.substr(0, d.find('v')))[0].x;
+    const double right = std::stod(d.substr(h + 1));
+    const std::string label = texts[0].text;
+    EXPECT_EQ(label.substr(label.size() - 2), " m");
+    return (right - left) / std::stod(label);
+}
+
+// The pixel of a model position, found through a point the picture draws there.
+Pixel pixelOfPoint(const Document &doc, std::size_t point) {
+    const std::vector<Element> dots = doc.find("points", "circle");
+    if (point >= dots.size()) {
+        ADD_FAILURE() << "no dot for point " << point;
+        return {kNaN, kNaN};
+    }
+    return centreOf(dots[point]);
+}
+
+std::vector<Element> withClass(const Document &doc, std::string_view group, std::string_view cssClass) {
+    std::vector<Element> found;
+    for (const Element &e : doc.find(group, "path")) {
+        if (e.attribute("class") == cssClass) {
+            found.push_back(e);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> texts(const Document &doc, std::string_view group) {
+    std::vector<std::string> found;
+    for (const Element &e : doc.find(group, "text")) {
+        found.push_back(e.text);
+    }
+    return found;
+}
+
+bool contains(const std::vector<std::string> &items, const std::string &item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+std::string keyText(const Document &doc) {
+    std::string all;
+    for (const std::string &line : texts(doc, "key")) {
+        all += line + ' ';
+    }
+    return all;
+}
+
+// A run of `command` over `points` with every one selected in order; the moves are the
+// command's, computed here with the module's geometry.
+Picture commandPicture(const char *command, std::vector<Position> points, int selected) {
+    Picture picture;
+    picture.title = command;
+    picture.points = std::move(points);
+    for (int i = 0; i < selected; ++i) {
+        picture.selection.push_back(i);
+    }
+    picture.run = PictureRun{command, QB_MODE_POINTS, "", {}, {}, std::nullopt, true};
+    return picture;
+}
+
+std::vector<SelectedPoint> gathered(const Picture &picture) {
+    std::vector<SelectedPoint> points;
+    for (const int index : picture.selection) {
+        const Position &p = picture.points[static_cast<std::size_t>(index)];
+        points.push_back({p[0], p[1], p[2], nullptr});
+    }
+    return points;
+}
+
+Position positionOf3(const Vector3d &v) { return {v.x, v.y, v.z}; }
+
+TEST(Construction, SetQuorbelDrawsEachPairAtTheLengthWithADimension) {
+    Picture picture = commandPicture("SetQuorbel", {{0, 0, 0}, {1.1, 0.3, 0}, {0, 1.2, 0}, {2.3, 1.9, 0}}, 4);
+    picture.run->settings = {
+        {"Length", 1.5, std::nullopt}, {"", std::nullopt, "1stSet"}, {"sel", std::nullopt, "1 : 2"}};
+    const std::vector<SelectedPoint> points = gathered(picture);
+    placePairs(PairingMode::Consecutive, points.data(), 4, 1.5, [&](int point, const Vector3d &position) {
+        picture.moves.push_back({point, positionOf3(position)});
+    });
+    const Document doc = render(picture, View::XY);
+    const double ppm = pixelsPerMetre(doc);
+    const std::vector<Element> lines = withClass(doc, "construction", "line");
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<Element> targets = doc.find("moves", "circle");
+    ASSERT_EQ(targets.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<Pixel> line = pathPixels(lines[k].attribute("d"));
+        ASSERT_EQ(line.size(), 2u);
+        // From the pair's first point to the second's new place, 1.5 m long.
+        EXPECT_LT(distance(line[0], pixelOfPoint(doc, 2 * k)), 0.02);
+        EXPECT_LT(distance(line[1], centreOf(targets[k])), 0.02);
+        EXPECT_NEAR(distance(line[0], line[1]), 1.5 * ppm, 0.05);
+    }
+    EXPECT_EQ(doc.find("dimensions", "path").size(), 2u);
+    const std::vector<std::string> labels = texts(doc, "construction-labels");
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "1.5 m"), 2);
+    EXPECT_NE(keyText(doc).find("1.5 m"), std::string::npos);
+}
+
+TEST(Construction, SetRightAngleMarksTheSquaredCornerAndRedrawsItsPolygon) {
+    Picture picture = commandPicture("SetRightAngle", {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}, {0, 2, 0}}, 3);
+    picture.polygons = {{QB_POLYGON_FACE, {0, 1, 2, 3}}};
+    picture.run->settings = {{"", std::nullopt, "nearCB"}, {"rot", 0.0, std::nullopt}};
+    const std::vector<SelectedPoint> points = gathered(picture);
+    squareCorners(RightAngleMode::NearCB, points.data(), 3, 0.0, [&](int point, const Vector3d &position) {
+        picture.moves.push_back({point, positionOf3(position)});
+    });
+    const Document doc = render(picture, View::XY);
+    const std::vector<Element> marks = doc.find("marks", "path");
+    ASSERT_EQ(marks.size(), 1u);
+    const std::vector<Pixel> mark = pathPixels(marks[0].attribute("d"));
+    ASSERT_EQ(mark.size(), 3u);
+    const Pixel corner = pixelOfPoint(doc, 1);
+    const Pixel moved = centreOf(doc.find("moves", "circle").at(0));
+    // Beside the corner, a square whose sides run along the arms to 1 and to the new 3.
+    EXPECT_NEAR(distance(mark[0], corner), distance(mark[2], corner), 0.05);
+    const double along = (mark[2].x - corner.x) * (moved.y - corner.y) - (mark[2].y - corner.y) * (moved.x - corner.x);
+    EXPECT_NEAR(along, 0, 1);
+    const Pixel s{mark[0].x - mark[1].x, mark[0].y - mark[1].y};
+    const Pixel t{mark[2].x - mark[1].x, mark[2].y - mark[1].y};
+    EXPECT_NEAR(s.x * t.x + s.y * t.y, 0, 0.1);
+    // The face again, through the new place.
+    const std::vector<Element> after = doc.find("after", "path");
+    ASSERT_EQ(after.size(), 1u);
+    const std::vector<Pixel> face = pathPixels(after[0].attribute("d"));
+    ASSERT_EQ(face.size(), 4u);
+    EXPECT_LT(distance(face[2], moved), 0.02);
+    EXPECT_LT(distance(face[1], corner), 0.02);
+}
+
+TEST(Construction, SetVecByEllipseAngleDrawsTheQuarterEllipseItsAxesAndTheStep) {
+    Picture picture = commandPicture(
+        "SetVecByEllipseAngle",
+        {{0, 2, 0}, {0, 0, 0}, {3, 0, 0}, {0.5, 0.4, 0}, {1.2, 0.3, 0}, {1.8, 0.5, 0}, {2.4, 0.2, 0}}, 7);
+    picture.run->settings = {{"rot", 18.0, std::nullopt}};
+    const std::vector<SelectedPoint> points = gathered(picture);
+    EllipseFrame frame{};
+    ASSERT_TRUE(ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2])));
+    layOnEllipse(frame, 7, 18.0 * std::numbers::pi / 180, [&](int point, const Vector3d &position) {
+        picture.moves.push_back({point, positionOf3(position)});
+    });
+    const Document doc = render(picture, View::XY);
+    const double ppm = pixelsPerMetre(doc);
+    const Pixel centre = pixelOfPoint(doc, 1);
+    const std::vector<Element> curves = withClass(doc, "construction", "curve");
+    ASSERT_EQ(curves.size(), 1u);
+    const std::vector<Pixel> quarter = pathPixels(curves[0].attribute("d"));
+    ASSERT_GT(quarter.size(), 10u);
+    // U (to point 1) is up, 2 m; V (to point 3) is to the right, 3 m.
+    for (const Pixel &p : quarter) {
+        const double u = (centre.y - p.y) / (2 * ppm);
+        const double v = (p.x - centre.x) / (3 * ppm);
+        EXPECT_NEAR(u * u + v * v, 1, 0.01);
+        EXPECT_GE(u, -1e-3);
+        EXPECT_GE(v, -1e-3);
+    }
+    // Each new place on a ray from the centre, the rays a step apart.
+    std::vector<Element> rays;
+    for (const Element &line : withClass(doc, "construction", "line")) {
+        if (!line.attribute("stroke-dasharray").empty()) {
+            rays.push_back(line);
+        }
+    }
+    ASSERT_EQ(rays.size(), 4u);
+    for (std::size_t k = 0; k < rays.size(); ++k) {
+        const std::vector<Pixel> ray = pathPixels(rays[k].attribute("d"));
+        ASSERT_EQ(ray.size(), 2u);
+        EXPECT_LT(distance(ray[0], centre), 0.02);
+        // In the ellipse's own frame the polar angle grows by the step, from U.
+        const double polar = std::atan2((ray[1].x - centre.x) / (3 * ppm) * 3, (centre.y - ray[1].y) / (2 * ppm) * 2);
+        EXPECT_NEAR(polar * 180 / std::numbers::pi, 18.0 * static_cast<double>(k + 1), 0.05) << k;
+    }
+    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "18\xC2\xB0"));
+    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "U"));
+    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "V"));
+    EXPECT_NE(keyText(doc).find("steps of 18\xC2\xB0"), std::string::npos);
+}
+
+TEST(Construction, SetDivAngleDrawsTheArmsTheDivisionRaysAndTheStep) {
+    Picture picture = commandPicture(
+        "SetDivAngle", {{2, 0, 0}, {0, 0, 0}, {-1, 1.7320508075688772, 0}, {1, 0.2, 0}, {0.3, 1.4, 0}, {-1.2, 0.4, 0}},
+        6);
+    picture.run->messages = {"info: Rot -30, Axis 0/0/-1"};
+    std::vector<SelectedPoint> points = gathered(picture);
+    AngleDivision division{};
+    ASSERT_EQ(divideAngle(division, points.data(), 6), DivisionResult::Placed);
+    for (int k = 3; k < 6; ++k) {
+        picture.moves.push_back({k, positionOf3(positionOf(points[static_cast<std::size_t>(k)]))});
+    }
+    const Document doc = render(picture, View::XY);
+    const Pixel vertex = pixelOfPoint(doc, 1);
+    std::vector<double> angles;  // of every line from the vertex, in degrees from the arm to 1
+    for (const Element &line : withClass(doc, "construction", "line")) {
+        const std::vector<Pixel> ray = pathPixels(line.attribute("d"));
+        ASSERT_EQ(ray.size(), 2u);
+        EXPECT_LT(distance(ray[0], vertex), 0.02);
+        angles.push_back(std::atan2(vertex.y - ray[1].y, ray[1].x - vertex.x) * 180 / std::numbers::pi);
+    }
+    std::sort(angles.begin(), angles.end());
+    const std::vector<double> expected = {0, 30, 60, 90, 120};  // the arms and the three rays
+    ASSERT_EQ(angles.size(), expected.size());
+    for (std::size_t k = 0; k < angles.size(); ++k) {
+        EXPECT_NEAR(angles[k], expected[k], 0.05) << k;
+    }
+    EXPECT_EQ(doc.find("arcs", "path").size(), 4u);
+    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "30\xC2\xB0"));
+    const std::optional<Element> caption = doc.byClass("caption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text, "info: Rot -30, Axis 0/0/-1; 3 points moved");
+}
+
+TEST(Construction, MovPntCrvInterpPosDrawsTheSpanWithItsTangents) {
+    Picture picture = commandPicture("MovPntCrvInterpPos",
+                                     {{0, 0, 0}, {1, 1, 0}, {3, 1, 0}, {4, 0, 0}, {1.5, 0, 0}, {2, -0.3, 0}}, 6);
+    HermiteSpan span{};
+    const auto at = [&](std::size_t i) { return Vector3d{picture.points[i][0], picture.points[i][1], 0}; };
+    hermiteSpan(span, at(0), at(1), at(2), at(3));
+    walkSpan(span, 2, [&](int i, const Vector3d &position) {
+        picture.moves.push_back({4 + i, positionOf3(position)});
+    });
+    const Document doc = render(picture, View::XY);
+    std::vector<Element> curves;
+    std::vector<Element> tangents;
+    for (const Element &e : withClass(doc, "construction", "curve")) {
+        (e.attribute("marker-end").empty() ? curves : tangents).push_back(e);
+    }
+    ASSERT_EQ(curves.size(), 1u);
+    const std::vector<Pixel> curve = pathPixels(curves[0].attribute("d"));
+    ASSERT_GT(curve.size(), 10u);
+    EXPECT_LT(distance(curve.front(), pixelOfPoint(doc, 1)), 0.02);
+    EXPECT_LT(distance(curve.back(), pixelOfPoint(doc, 2)), 0.02);
+    // Every new place lies on the drawn span.
+    for (const Element &target : doc.find("moves", "circle")) {
+        double nearest = kInf;
+        for (const Pixel &p : curve) {
+            nearest = std::min(nearest, distance(p, centreOf(target)));
+        }
+        EXPECT_LT(nearest, 3.0);
+    }
+    // Each tangent from the chords beside its end, each weighted by the other one's
+    // length, drawn at a third.
+    ASSERT_EQ(tangents.size(), 2u);
+    const double ppm = pixelsPerMetre(doc);
+    const Vector3d expected[] = {span.startTangent, span.endTangent};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(tangents[k].attribute("marker-end"), "url(#tangent)");
+        const std::vector<Pixel> tangent = pathPixels(tangents[k].attribute("d"));
+        ASSERT_EQ(tangent.size(), 2u);
+        EXPECT_LT(distance(tangent[0], pixelOfPoint(doc, k + 1)), 0.02);
+        EXPECT_NEAR(tangent[1].x - tangent[0].x, expected[k].x / 3 * ppm, 0.05);
+        EXPECT_NEAR(tangent[0].y - tangent[1].y, expected[k].y / 3 * ppm, 0.05);
+    }
+}
+
+// The clipboard text as the module reports a value.
+std::string reported(double value) {
+    std::array<char, 32> text{};
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 16);
+    EXPECT_EQ(error, std::errc{});
+    return std::string(text.data(), end);
+}
+
+TEST(Construction, GetLengthDrawsWhatItMeasuredAtTheLengthItReported) {
+    const std::vector<Position> wave = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, -1, 0}, {4, 0, 0}};
+    std::vector<SelectedPoint> records;
+    records.reserve(wave.size());
+    for (const Position &p : wave) {
+        records.push_back({p[0], p[1], p[2], nullptr});
+    }
+    std::vector<SelectedPoint> work(2 * static_cast<std::size_t>(curveControlPointCount(5, false, false)));
+    double curve = 0.0;
+    ASSERT_EQ(curveLength(curve, records.data(), 5, false, false, 20, work.data()), CurveResult::Measured);
+    const double perimeter = 2 * std::sqrt(2.0) + 2 * std::sqrt(2.0) + 4;  // the face through the same points
+    const double controlPolygon = 4 * std::sqrt(2.0);
+    const struct {
+        const char *name;
+        std::uint32_t type;
+        double length;
+        bool closed;
+    } rows[] = {
+        {"curve, 20 samples a span", QB_POLYGON_CURVE, curve, false},
+        {"face perimeter", QB_POLYGON_FACE, perimeter, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Picture picture = commandPicture("GetLength", wave, 0);
+        picture.polygons = {{row.type, {0, 1, 2, 3, 4}}};
+        picture.selectedPolygons = {0};
+        picture.run->selectionMode = QB_MODE_POLYGONS;
+        picture.run->argument = "20";
+        picture.run->kept = false;
+        picture.run->clipboard = reported(row.length);
+        const Document doc = render(picture, View::XY);
+        const std::vector<Element> measured = withClass(doc, "construction", "measured");
+        ASSERT_EQ(measured.size(), 1u);
+        const std::string d = measured[0].attribute("d");
+        std::vector<Pixel> path = pathPixels(d);
+        if (row.closed) {
+            EXPECT_EQ(d.back(), 'Z');
+            path.push_back(path.front());
+        }
+        // As drawn, not the control polygon: the two differ by more than 2 %.
+        const double drawn = pixelPathLength(path) / pixelsPerMetre(doc);
+        EXPECT_NEAR(drawn, row.length, row.length * 2e-4);
+        if (!row.closed) {
+            EXPECT_GT(std::fabs(drawn - controlPolygon), 0.1);
+        }
+        const std::optional<Element> caption = doc.byClass("caption");
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->text, "clipboard: " + reported(row.length) + " m");
+    }
+}
+
+TEST(Construction, GetAngleDrawsTheArcAtTheVertexWithTheDegrees) {
+    const std::vector<Position> corner = {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}, {0, 2, 0}};
+    const double degrees = angleAtVertex({0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0});
+    const struct {
+        const char *name;
+        int mode;
+        std::vector<int> selection;
+        std::vector<std::pair<int, int>> edges;
+    } rows[] = {
+        {"three points", QB_MODE_POINTS, {0, 1, 2}, {}},
+        {"two edges, the shared point second in one", QB_MODE_EDGES, {}, {{1, 0}, {2, 1}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Picture picture = commandPicture("GetAngle", corner, 0);
+        picture.polygons = {{QB_POLYGON_FACE, {0, 1, 2, 3}}};
+        picture.selection = row.selection;
+        picture.edges = row.edges;
+        picture.run->selectionMode = row.mode;
+        picture.run->kept = false;
+        picture.run->clipboard = reported(degrees);
+        const Document doc = render(picture, View::XY);
+        const Pixel vertex = pixelOfPoint(doc, 1);
+        const std::vector<Element> arcs = doc.find("arcs", "path");
+        ASSERT_EQ(arcs.size(), 1u);
+        const std::vector<Pixel> arc = pathPixels(arcs[0].attribute("d"));
+        ASSERT_GT(arc.size(), 2u);
+        const double radius = distance(arc.front(), vertex);
+        for (const Pixel &p : arc) {
+            EXPECT_NEAR(distance(p, vertex), radius, 0.05);
+        }
+        // From the arm toward 1 round to the arm toward 3.
+        const Pixel a = pixelOfPoint(doc, 0);
+        const Pixel c = pixelOfPoint(doc, 2);
+        const auto bearing = [&](Pixel p) { return std::atan2(p.y - vertex.y, p.x - vertex.x); };
+        EXPECT_NEAR(bearing(arc.front()), bearing(a), 1e-3);
+        EXPECT_NEAR(bearing(arc.back()), bearing(c), 1e-3);
+        EXPECT_TRUE(contains(texts(doc, "construction-labels"), "108.435\xC2\xB0"));
+        const std::optional<Element> caption = doc.byClass("caption");
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->text, "clipboard: " + reported(degrees) + "\xC2\xB0");
+    }
+}
+
+TEST(Construction, NothingIsConstructedWhenTheCommandRefused) {
+    Picture picture = commandPicture("SetDivAngle", {{2, 0, 0}, {0, 0, 0}, {-1, 1.7, 0}}, 3);
+    picture.run->kept = false;
+    picture.run->messages = {"info: need 4 or more"};
+    const Document doc = render(picture, View::XY);
+    EXPECT_TRUE(doc.find("construction", "path").empty());
+    EXPECT_TRUE(doc.find("arcs", "path").empty());
+    const std::optional<Element> caption = doc.byClass("caption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text, "info: need 4 or more");
+}
+
+TEST(BestView, FacesThePlaneOfTheSelectionOrOfTheConstruction) {
+    // Tilted about y: spread least along y, yet the plane faces z most.
+    Picture tilted;
+    tilted.points = {{0, 0, 0}, {1, 0, 0.9}, {0, 0.5, 0}, {1, 0.5, 0.9}};
+    tilted.selection = {0, 1, 2, 3};
+    EXPECT_EQ(bestView(tilted), View::XY);
+    // No points selected: the edges GetAngle measures lie in the plane x = 1.
+    Picture edges = commandPicture("GetAngle", {{1, 0, 0}, {1, 2, 0}, {1, 2, 3}, {9, 9, 9}}, 0);
+    edges.edges = {{0, 1}, {1, 2}};
+    edges.run->selectionMode = QB_MODE_EDGES;
+    edges.run->clipboard = "90";
+    edges.run->kept = false;
+    EXPECT_EQ(bestView(edges), View::YZ);
+    EXPECT_EQ(render(edges, View::Auto).byClass("legend")->text, "view: y-z");
+}
+
+// --- Large meshes ---------------------------------------------------------------------
+
+// An n by n grid of unit quads in the x-y plane.
+Picture grid(int n) {
+    Picture picture;
+    picture.title = "grid";
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            picture.points.push_back({static_cast<double>(i), static_cast<double>(j), 0});
+        }
+    }
+    for (int j = 0; j + 1 < n; ++j) {
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i;
+            picture.polygons.push_back({QB_POLYGON_FACE, {a, a + 1, a + n + 1, a + n}});
+        }
+    }
+    return picture;
+}
+
+Rect clipOf(const Document &doc) {
+    for (std::size_t k = 0; k + 1 < doc.elements.size(); ++k) {
+        if (doc.elements[k].name == "clipPath") {
+            const Element &r = doc.elements[k + 1];
+            return {r.number("x"), r.number("y"), r.number("x") + r.number("width"),
+                    r.number("y") + r.number("height")};
+        }
+    }
+    ADD_FAILURE() << "no clip path";
+    return {0, 0, 0, 0};
+}
+
+TEST(LargeMesh, ZoomsToTheSelectionAndWhatItTouches) {
+    Picture picture = grid(200);
+    picture.selection = {201 * 50, 201 * 50 + 1};  // two neighbours deep inside
+    picture.moves = {{201 * 50 + 1, {50.5, 50.5, 0}}};
+    const std::string svg = renderSvg(picture, View::XY);
+    EXPECT_LT(svg.size(), 100000u);
+    const Document doc = parseXml(svg);
+    ASSERT_EQ(doc.error, "");
+    ASSERT_TRUE(doc.byClass("frame"));
+    const Rect clip = clipOf(doc);
+    // The two points and their quads fill the view; the rest of the grid is clipped.
+    const std::vector<Element> dots = doc.find("points", "circle");
+    EXPECT_GE(dots.size(), 6u);
+    EXPECT_LT(dots.size(), 100u);
+    for (const Element &dot : dots) {
+        EXPECT_TRUE(clip.left <= dot.number("cx") && dot.number("cx") <= clip.right);
+        EXPECT_TRUE(clip.top <= dot.number("cy") && dot.number("cy") <= clip.bottom);
+    }
+    const std::vector<Element> selected = doc.find("selection", "circle");
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_GT(distance(centreOf(selected[0]), centreOf(selected[1])), 100);
+    EXPECT_LT(doc.find("polygons", "path").size(), 100u);
+    EXPECT_EQ(doc.find("after", "path").size(), 4u);  // every quad around the moved point
+}
+
+TEST(LargeMesh, MergesDetailFinerThanTheDrawing) {
+    Picture picture = grid(300);  // 90,000 points, drawn whole
+    const std::string svg = renderSvg(picture, View::XY);
+    EXPECT_LT(svg.size(), 1000000u);
+    const Document doc = parseXml(svg);
+    ASSERT_EQ(doc.error, "");
+    EXPECT_FALSE(doc.byClass("frame"));  // nothing selected: nothing to zoom to
+    EXPECT_TRUE(doc.byClass("merged"));
+    EXPECT_LE(doc.find("points", "circle").size(), 3000u);
+    EXPECT_LE(doc.find("polygons", "path").size(), 4000u);
+    EXPECT_NE(keyText(doc).find("merged"), std::string::npos);
+}
+
+TEST(LargeMesh, LabelsThatWouldOverlapMoveApartOrAreLeftOut) {
+    // Two hundred selected points 3 pixels apart: no room for every number.
+    Picture picture;
+    for (int i = 0; i < 200; ++i) {
+        picture.points.push_back({0.05 * i, 0.2 * (i % 2), 0});
+        picture.selection.push_back(i);
+    }
+    const Document doc = render(picture, View::XY);
+    const std::vector<Element> labels = doc.find("labels", "text");
+    ASSERT_FALSE(labels.empty());
+    EXPECT_LT(labels.size(), 100u);
+    const std::vector<Element> dots = doc.find("points", "circle");
+    ASSERT_EQ(dots.size(), 200u);
+    for (const Element &label : labels) {
+        const Pixel own = centreOf(dots[static_cast<std::size_t>(std::stoi(label.text) - 1)]);
+        EXPECT_LT(distance({label.number("x"), label.number("y")}, own), 30) << label.text;
+    }
+    // Boxes of the text as the picture sizes it: 0.6 em a character, 11 px high.
+    const auto box = [](const Element &label) {
+        const double x = label.number("x");
+        const double y = label.number("y");
+        return Rect{x, y - 8.8, x + 6.6 * static_cast<double>(label.text.size()), y + 2.75};
+    };
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+        for (std::size_t b = a + 1; b < labels.size(); ++b) {
+            const Rect p = box(labels[a]);
+            const Rect q = box(labels[b]);
+            EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
+                << labels[a].text << " and " << labels[b].text;
+        }
+    }
+}
+
+TEST(RenderSvg, EveryPictureHasAKeyAndAScaleInMetres) {
+    for (const auto &[name, picture] : awkwardPictures()) {
+        SCOPED_TRACE(name);
+        const Document doc = render(picture, View::XY);
+        ASSERT_TRUE(doc.byClass("key"));
+        ASSERT_TRUE(doc.byClass("scale"));
+        const std::vector<std::string> scale = texts(doc, "scale");
+        ASSERT_EQ(scale.size(), 1u);
+    }
+    const Document doc = render(square(), View::XY);
+    // The square and the move's target span 1.5 m across 584 pixels, so a bar of 0.2 m is
+    // the round length nearest 100 pixels.
+    EXPECT_NEAR(pixelsPerMetre(doc), 584 / 1.5, 0.5);
+    EXPECT_EQ(texts(doc, "scale"), std::vector<std::string>{"0.2 m"});
+    EXPECT_NE(keyText(doc).find("selected, numbered in selection order"), std::string::npos);
+    EXPECT_NE(keyText(doc).find("new place"), std::string::npos);
 }
 
 }  // namespace

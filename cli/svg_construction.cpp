@@ -1,0 +1,569 @@
+// Each command's construction for its picture, from the gathered positions and the run's
+// settings, through the same geometry functions the module computes with.
+#include "cli/svg_construction.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <string_view>
+#include <system_error>
+
+#include "geometry/angle_at_vertex.h"
+#include "geometry/angle_division.h"
+#include "geometry/ellipse.h"
+#include "geometry/hermite_span.h"
+#include "geometry/length.h"
+#include "geometry/pair_length.h"
+#include "geometry/right_angle.h"
+#include "geometry/selected_edge.h"
+#include "geometry/selected_point.h"
+#include "geometry/vector.h"
+#include "host/arguments.h"
+#include "interface/host_api.h"
+
+namespace quorbel::cli {
+
+namespace {
+
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+constexpr const char *kDegrees = "\xC2\xB0";
+// Enough for a smooth curve at any zoom the picture allows; the drawing merges the rest.
+constexpr int kCurveSegments = 96;
+// A curve's samples beyond this many are not drawn one by one: the picture could not show them.
+constexpr std::int64_t kMostCurveSamples = 200000;
+// Arcs for each step are drawn up to this many; the key gives the step in any case.
+constexpr int kMostStepArcs = 24;
+
+meshio::Position positionOf3(const Vector3d &v) { return {v.x, v.y, v.z}; }
+Vector3d vectorOf(const meshio::Position &p) { return {p[0], p[1], p[2]}; }
+
+// The selected points as the module gathers them, in selection order, with the address of
+// each point as its id; nothing when one cannot be read.
+bool gatherPoints(const Picture &picture, std::vector<SelectedPoint> &r_points) {
+    r_points.clear();
+    for (const int index : picture.selection) {
+        if (index < 0 || static_cast<std::size_t>(index) >= picture.points.size()) {
+            return false;
+        }
+        const meshio::Position &p = picture.points[static_cast<std::size_t>(index)];
+        r_points.push_back({p[0], p[1], p[2], &p});
+    }
+    return true;
+}
+
+const PictureSetting *settingOf(const PictureRun &run, std::string_view label) {
+    for (const PictureSetting &setting : run.settings) {
+        if (setting.label == label) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<double> numberOf(const PictureRun &run, std::string_view label) {
+    const PictureSetting *setting = settingOf(run, label);
+    return setting != nullptr ? setting->number : std::nullopt;
+}
+
+// The index of the choice's item among `items`, or -1.
+template <std::size_t N>
+int itemIndex(const PictureRun &run, std::string_view label, const std::array<std::string_view, N> &items) {
+    for (const PictureSetting &setting : run.settings) {
+        if (setting.label != label || !setting.item) {
+            continue;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            if (items[i] == *setting.item) {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+std::string degreesText(double degrees) { return formatNumber(degrees) + kDegrees; }
+
+void addLine(Construction &c, Ink ink, const Vector3d &from, const Vector3d &to, bool dashed = false) {
+    c.strokes.push_back({ink, {positionOf3(from), positionOf3(to)}, false, dashed, false});
+}
+
+void setQuorbel(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
+    static constexpr std::array<std::string_view, 3> kPairings = {"1 : 2", "1:n/2", "circle"};
+    const std::optional<double> length = numberOf(run, "Length");
+    const int pairing = itemIndex(run, "sel", kPairings);
+    if (!length || pairing < 0) {
+        return;
+    }
+    const auto mode = static_cast<PairingMode>(pairing);
+    const int count = static_cast<int>(points.size());
+    const int pairs = pairCount(mode, count);
+    for (int i = 0; i < pairs; ++i) {
+        const PointPair pair = pairAt(mode, count, i);
+        const Vector3d anchor = positionOf(points[static_cast<std::size_t>(pair.first)]);
+        const Vector3d moved = positionOf(points[static_cast<std::size_t>(pair.second)]);
+        const Vector3d placed = placeAtLength(anchor, moved, *length);
+        addLine(c, Ink::Construction, anchor, placed);
+        c.dimensions.push_back({positionOf3(anchor), positionOf3(placed), formatNumber(*length) + " m"});
+    }
+    c.key = {{Ink::Construction, "pairs (" + std::string(kPairings[static_cast<std::size_t>(pairing)]) + ") set " +
+                                     formatNumber(*length) +
+                                     " m apart: each second point moved along the line from the first"}};
+}
+
+void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
+    static constexpr std::array<std::string_view, 7> kModes = {"nearCB", "keepCB", "extCA", "extBA",
+                                                               "crosNB", "flatN-", "rotCB"};
+    const int modeIndex = itemIndex(run, "", kModes);
+    const std::optional<double> rot = numberOf(run, "rot");
+    if (modeIndex < 0 || points.size() < 3) {
+        return;
+    }
+    const auto mode = static_cast<RightAngleMode>(modeIndex);
+    // The panel's field holds the negated angle that the command turns by.
+    const double phi = -rot.value_or(0.0) * kRadiansPerDegree;
+    const int count = static_cast<int>(points.size());
+    const std::vector<SelectedPoint> before = points;
+    squareCorners(mode, before.data(), count, phi, [&](int point, const Vector3d &position) {
+        setPosition(points[static_cast<std::size_t>(point)], position);
+    });
+    const std::string modeName(kModes[static_cast<std::size_t>(modeIndex)]);
+    if (mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN) {
+        const Vector3d a = positionOf(before[0]);
+        const Vector3d b = positionOf(before[1]);
+        const Vector3d cc = positionOf(before[2]);
+        const CornerPlane plane = cornerPlane(a, b, cc);
+        addLine(c, Ink::Construction, b, a);
+        addLine(c, Ink::Construction, b, cc);
+        if (mode == RightAngleMode::CrosNB) {
+            double reach = std::max(length(a - b), length(cc - b));
+            for (std::size_t i = 3; i < points.size(); ++i) {
+                reach = std::max(reach, length(positionOf(points[i]) - b));
+            }
+            addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
+            c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
+            c.key = {
+                {Ink::Construction, modeName + ": the later points onto the normal of the corner 1-2-3 through 2"}};
+        } else {
+            c.strokes.push_back(
+                {Ink::Construction, {positionOf3(a), positionOf3(b), positionOf3(cc)}, true, true, false});
+            c.key = {{Ink::Construction, modeName + ": the later points flattened onto the plane of the corner 1-2-3"}};
+        }
+        return;
+    }
+    for (int k = 0; k + 2 < count; k += 3) {
+        const auto at = [&](int i) {
+            return positionOf(points[static_cast<std::size_t>(k) + static_cast<std::size_t>(i)]);
+        };
+        addLine(c, Ink::Construction, at(1), at(0));
+        addLine(c, Ink::Construction, at(1), at(2));
+        const double degrees = angleAtVertex(at(0), at(1), at(2));
+        if (mode == RightAngleMode::RotCB) {
+            c.arcs.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), degreesText(degrees)});
+        } else if (std::fabs(degrees - 90.0) < 1e-6) {
+            // A corner the mode could not square (extCA with AC across AB) gets no mark.
+            c.marks.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2))});
+        }
+    }
+    c.key = {{Ink::Construction, mode == RightAngleMode::RotCB
+                                     ? modeName + ": each third point swung about the second to " +
+                                           degreesText(phi / kRadiansPerDegree) + " from the first"
+                                     : modeName + ": the corner at the middle point of each triple made square"}};
+}
+
+void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
+    const std::optional<double> rot = numberOf(run, "rot");
+    EllipseFrame frame{};
+    if (!rot || points.size() < 4 ||
+        !ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]))) {
+        return;
+    }
+    const double step = *rot * kRadiansPerDegree;
+    Stroke quarter{Ink::Curve, {}, false, false, false};
+    for (int i = 0; i <= kCurveSegments; ++i) {
+        quarter.path.push_back(positionOf3(ellipsePoint(frame, (std::numbers::pi / 2) * i / kCurveSegments)));
+    }
+    c.strokes.push_back(quarter);
+    const Vector3d uEnd = frame.centre + frame.basis.first * frame.ru;
+    const Vector3d vEnd = frame.centre + frame.basis.third * frame.rv;
+    addLine(c, Ink::Construction, frame.centre, uEnd);
+    addLine(c, Ink::Construction, frame.centre, vEnd);
+    c.notes.push_back({positionOf3(uEnd), "U"});
+    c.notes.push_back({positionOf3(vEnd), "V"});
+    std::vector<Vector3d> placed(points.size());
+    layOnEllipse(frame, static_cast<int>(points.size()), step,
+                 [&](int k, const Vector3d &position) { placed[static_cast<std::size_t>(k)] = position; });
+    // From the U axis outward: point count - 1 is one step from it.
+    Vector3d previous = uEnd;
+    int arcs = 0;
+    for (std::size_t k = points.size() - 1; k >= 3; --k) {
+        addLine(c, Ink::Construction, frame.centre, placed[k], true);
+        if (arcs < kMostStepArcs) {
+            c.arcs.push_back({positionOf3(frame.centre), positionOf3(previous), positionOf3(placed[k]),
+                              arcs == 0 ? degreesText(*rot) : "", arcs % 2});
+            ++arcs;
+        }
+        previous = placed[k];
+    }
+    c.key = {{Ink::Curve, "the quarter ellipse about 2, its axes U (to 1) and V (to 3)"},
+             {Ink::Construction,
+              "rays at steps of " + degreesText(*rot) + " from U; each point laid where its ray meets the ellipse"}};
+}
+
+void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
+    if (points.size() < 4) {
+        return;
+    }
+    const Vector3d p0 = positionOf(points[0]);
+    const Vector3d p1 = positionOf(points[1]);
+    const Vector3d p2 = positionOf(points[2]);
+    // The rays reach as far as the farthest point, so every point is seen on its ray.
+    double reach = std::max(length(p0 - p1), length(p2 - p1));
+    for (std::size_t k = 3; k < points.size(); ++k) {
+        reach = std::max(reach, length(positionOf(points[k]) - p1));
+    }
+    Vector3d toStart = p0 - p1;
+    normalize(toStart, toStart);
+    for (std::size_t k = 3; k < points.size(); ++k) {
+        setPosition(points[k], p1 + toStart * reach);
+    }
+    AngleDivision division{};
+    if (divideAngle(division, points.data(), static_cast<int>(points.size())) != DivisionResult::Placed) {
+        return;
+    }
+    addLine(c, Ink::Construction, p1, p1 + toStart * reach);
+    Vector3d toEnd = p2 - p1;
+    normalize(toEnd, toEnd);
+    addLine(c, Ink::Construction, p1, p1 + toEnd * reach);
+    const double stepDegrees = std::fabs(division.step) / kRadiansPerDegree;
+    Vector3d previous = p1 + toStart * reach;
+    for (std::size_t k = 3; k < points.size(); ++k) {
+        const Vector3d ray = positionOf(points[k]);
+        addLine(c, Ink::Construction, p1, ray, true);
+        if (k - 3 < static_cast<std::size_t>(kMostStepArcs)) {
+            c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(ray),
+                              k == 3 ? degreesText(stepDegrees) : "", static_cast<int>(k % 2)});
+        }
+        previous = ray;
+    }
+    // The last step, from the last ray to the arm toward 3.
+    if (points.size() - 3 < static_cast<std::size_t>(kMostStepArcs)) {
+        c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(p1 + toEnd * reach), "",
+                          static_cast<int>(points.size() % 2)});
+    }
+    c.key = {{Ink::Construction, "the angle 1-2-3 in " + std::to_string(points.size() - 2) + " equal steps of " +
+                                     degreesText(stepDegrees) +
+                                     "; each point turned onto its ray at its own distance from 2"}};
+}
+
+void movPntCrvInterpPos(Construction &c, const std::vector<SelectedPoint> &points) {
+    if (points.size() < 5) {
+        return;
+    }
+    const Vector3d p0 = positionOf(points[0]);
+    const Vector3d p1 = positionOf(points[1]);
+    const Vector3d p2 = positionOf(points[2]);
+    const Vector3d p3 = positionOf(points[3]);
+    HermiteSpan span{};
+    hermiteSpan(span, p0, p1, p2, p3);
+    Stroke curve{Ink::Curve, {}, false, false, false};
+    for (int i = 0; i <= kCurveSegments; ++i) {
+        curve.path.push_back(positionOf3(hermitePoint(span, static_cast<double>(i) / kCurveSegments)));
+    }
+    c.strokes.push_back(curve);
+    // The tangents come from these chords.
+    addLine(c, Ink::Construction, p0, p1, true);
+    addLine(c, Ink::Construction, p1, p2, true);
+    addLine(c, Ink::Construction, p2, p3, true);
+    // A third of each tangent: the reach of the span's pull at its end.
+    const Vector3d startHandle = p1 + span.startTangent / 3.0;
+    const Vector3d endHandle = p2 + span.endTangent / 3.0;
+    c.strokes.push_back({Ink::Curve, {positionOf3(p1), positionOf3(startHandle)}, false, false, true});
+    c.strokes.push_back({Ink::Curve, {positionOf3(p2), positionOf3(endHandle)}, false, false, true});
+    c.notes.push_back({positionOf3(startHandle), "T2"});
+    c.notes.push_back({positionOf3(endHandle), "T3"});
+    const int moved = static_cast<int>(points.size()) - 4;
+    c.key = {{Ink::Curve, "the Hermite span from 2 to 3, its tangents T2 and T3 drawn at a third; " +
+                              std::to_string(moved) + " points at parameter steps of 1/" + std::to_string(moved + 1)},
+             {Ink::Construction, "the chords beside each end: a tangent weights each by the length of the other"}};
+}
+
+// The path as drawn, summed in model space.
+double pathLength(const std::vector<meshio::Position> &path, bool closed) {
+    double sum = 0.0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        sum += length(vectorOf(path[i]) - vectorOf(path[i - 1]));
+    }
+    if (closed && path.size() > 2) {
+        sum += length(vectorOf(path.front()) - vectorOf(path.back()));
+    }
+    return sum;
+}
+
+// The samples GetLength sums: the curve's control points, as the module completes them,
+// and each span between the inner ones walked at its steps.
+std::vector<meshio::Position> curveSamples(const std::vector<Vector3d> &points, bool startIsControl, bool endIsControl,
+                                           std::int32_t samplesPerSpan) {
+    const int count = static_cast<int>(points.size());
+    if (count == 2 && !startIsControl && !endIsControl) {
+        return {positionOf3(points[0]), positionOf3(points[1])};
+    }
+    const int d = curveControlPointCount(count, startIsControl, endIsControl);
+    std::vector<Vector3d> control(static_cast<std::size_t>(d));
+    const std::size_t first = startIsControl ? 0 : 1;
+    std::copy(points.begin(), points.end(), control.begin() + static_cast<std::ptrdiff_t>(first));
+    const auto at = [&](int i) -> Vector3d & { return control[static_cast<std::size_t>(i)]; };
+    if (!startIsControl) {
+        at(0) = extrapolateControlPoint(at(1), at(2), at(3));
+    }
+    if (!endIsControl) {
+        at(d - 1) = extrapolateControlPoint(at(d - 2), at(d - 3), at(d - 4));
+    }
+    const std::int64_t spans = d - 3;
+    const auto samples = static_cast<std::int32_t>(
+        std::min<std::int64_t>(samplesPerSpan, std::max<std::int64_t>(1, kMostCurveSamples / spans)));
+    std::vector<meshio::Position> path{positionOf3(at(1))};
+    const double h = 1.0 / samples;
+    for (int k = 1; k <= d - 3; ++k) {
+        HermiteSpan span{};
+        hermiteSpan(span, at(k - 1), at(k), at(k + 1), at(k + 2));
+        double t = h;
+        for (std::int32_t j = 0; j < samples; ++j) {
+            path.push_back(positionOf3(hermitePoint(span, t)));
+            t += h;
+        }
+    }
+    return path;
+}
+
+bool measurable(std::uint32_t type) {
+    return type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_BONE;
+}
+
+bool drawablePoint(const Picture &picture, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < picture.points.size();
+}
+
+void getLength(Construction &c, const Picture &picture, const PictureRun &run,
+               const std::vector<SelectedPoint> &points) {
+    c.unit = " m";
+    if (run.selectionMode == QB_MODE_EDGES) {
+        std::vector<SelectedEdge> edges;
+        for (const auto &[a, b] : picture.edges) {
+            if (!drawablePoint(picture, a) || !drawablePoint(picture, b)) {
+                return;
+            }
+            const meshio::Position &pa = picture.points[static_cast<std::size_t>(a)];
+            const meshio::Position &pb = picture.points[static_cast<std::size_t>(b)];
+            edges.push_back({nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}});
+            c.strokes.push_back({Ink::Measured, {pa, pb}, false, false, false});
+        }
+        if (edges.empty()) {
+            return;
+        }
+        const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
+        double drawn = 0.0;
+        for (const Stroke &stroke : c.strokes) {
+            drawn += pathLength(stroke.path, false);
+        }
+        c.drawnLength = drawn;
+        c.key = {{Ink::Measured, "measured: the sum of " + std::to_string(edges.size()) + " selected edges, " +
+                                     formatNumber(sum) + " m"}};
+        return;
+    }
+    if (run.selectionMode == QB_MODE_POLYGONS) {
+        const meshio::Polygon *found = nullptr;
+        for (const int index : picture.selectedPolygons) {
+            if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
+                measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
+                found = &picture.polygons[static_cast<std::size_t>(index)];
+                break;
+            }
+        }
+        if (found == nullptr || found->points.size() < 2) {
+            return;
+        }
+        std::vector<Vector3d> vertices;
+        for (const int index : found->points) {
+            if (!drawablePoint(picture, index)) {
+                return;
+            }
+            vertices.push_back(vectorOf(picture.points[static_cast<std::size_t>(index)]));
+        }
+        if (found->type == QB_POLYGON_CURVE) {
+            const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
+            const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
+            if (curveControlPointCount(static_cast<int>(vertices.size()), startIsControl, endIsControl) <= 3) {
+                return;
+            }
+            const std::int32_t samples = samplesPerSpan(run.argument.c_str());
+            Stroke curve{Ink::Measured, curveSamples(vertices, startIsControl, endIsControl, samples), false, false,
+                         false};
+            c.drawnLength = pathLength(curve.path, false);
+            c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
+            c.strokes.push_back(std::move(curve));
+            c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
+                                         formatNumber(*c.drawnLength) + " m as drawn"}};
+            return;
+        }
+        Stroke loop{Ink::Measured, {}, true, false, false};
+        for (const Vector3d &v : vertices) {
+            loop.path.push_back(positionOf3(v));
+        }
+        c.drawnLength = pathLength(loop.path, true);
+        c.notes.push_back({loop.path.front(), formatNumber(*c.drawnLength) + " m", Ink::Measured});
+        c.strokes.push_back(std::move(loop));
+        c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
+                                     (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, ") +
+                                     formatNumber(*c.drawnLength) + " m"}};
+        return;
+    }
+    if (points.size() < 2) {
+        return;
+    }
+    Stroke path{Ink::Measured, {}, false, false, false};
+    for (const SelectedPoint &p : points) {
+        path.path.push_back({p.x, p.y, p.z});
+    }
+    c.drawnLength = pathLength(path.path, false);
+    c.notes.push_back({path.path[path.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
+    c.strokes.push_back(std::move(path));
+    c.key = {{Ink::Measured,
+              "measured: the path through the selected points in order, " + formatNumber(*c.drawnLength) + " m"}};
+}
+
+void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
+              const std::vector<SelectedPoint> &points) {
+    c.unit = kDegrees;
+    if (run.selectionMode == QB_MODE_EDGES) {
+        if (picture.edges.size() < 2) {
+            return;
+        }
+        std::array<SelectedEdge, 2> edges{};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto [a, b] = picture.edges[i];
+            if (!drawablePoint(picture, a) || !drawablePoint(picture, b)) {
+                return;
+            }
+            const meshio::Position &pa = picture.points[static_cast<std::size_t>(a)];
+            const meshio::Position &pb = picture.points[static_cast<std::size_t>(b)];
+            edges[i] = {nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}};
+        }
+        double degrees = 0.0;
+        if (!edgesAngle(degrees, edges[0], edges[1])) {
+            c.key = {{Ink::Measured, "the two edges share no point: no angle"}};
+            return;
+        }
+        // The shared point, found in the order edgesAngle compares them.
+        const SelectedEdge &e0 = edges[0];
+        const SelectedEdge &e1 = edges[1];
+        struct Corner {
+            Vector3d vertex;
+            Vector3d a;
+            Vector3d b;
+        };
+        Corner corner{positionOf(e0.second), positionOf(e0.first), positionOf(e1.first)};
+        if (e0.firstId == e1.firstId) {
+            corner = {positionOf(e0.first), positionOf(e0.second), positionOf(e1.second)};
+        } else if (e0.firstId == e1.secondId) {
+            corner = {positionOf(e0.first), positionOf(e0.second), positionOf(e1.first)};
+        } else if (e1.firstId == e0.secondId) {
+            corner = {positionOf(e0.second), positionOf(e0.first), positionOf(e1.second)};
+        }
+        const Vector3d &vertex = corner.vertex;
+        const Vector3d &a = corner.a;
+        const Vector3d &b = corner.b;
+        c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(a)}, false, false, false});
+        c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(b)}, false, false, false});
+        c.arcs.push_back({positionOf3(vertex), positionOf3(a), positionOf3(b), degreesText(degrees)});
+        c.key = {{Ink::Measured,
+                  "measured: the angle between the two edges at the point they share, " + degreesText(degrees)}};
+        return;
+    }
+    if (points.size() < 3) {
+        return;
+    }
+    const Vector3d a = positionOf(points[0]);
+    const Vector3d v = positionOf(points[1]);
+    const Vector3d b = positionOf(points[2]);
+    const double degrees = angleAtVertex(a, v, b);
+    c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(a)}, false, false, false});
+    c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(b)}, false, false, false});
+    c.arcs.push_back({positionOf3(v), positionOf3(a), positionOf3(b), degreesText(degrees)});
+    c.key = {{Ink::Measured, "measured: the angle at 2 between 1 and 3, " + degreesText(degrees)}};
+}
+
+}  // namespace
+
+std::string formatNumber(double value) {
+    std::array<char, 32> buffer{};
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
+    return error == std::errc{} ? std::string(buffer.data(), end) : std::string("?");
+}
+
+Construction constructionOf(const Picture &picture) {
+    Construction c;
+    if (!picture.run) {
+        return c;
+    }
+    const PictureRun &run = *picture.run;
+    std::vector<SelectedPoint> points;
+    if (!gatherPoints(picture, points)) {
+        return c;
+    }
+    if (run.command == "GetLength") {
+        if (run.clipboard) {
+            getLength(c, picture, run, points);
+        }
+        return c;
+    }
+    if (run.command == "GetAngle") {
+        if (run.clipboard) {
+            getAngle(c, picture, run, points);
+        }
+        return c;
+    }
+    // A point-placing command that refused or was cancelled constructed nothing.
+    if (!run.kept) {
+        return c;
+    }
+    if (run.command == "SetQuorbel") {
+        setQuorbel(c, run, points);
+    } else if (run.command == "SetRightAngle") {
+        setRightAngle(c, run, points);
+    } else if (run.command == "SetVecByEllipseAngle") {
+        setVecByEllipseAngle(c, run, points);
+    } else if (run.command == "SetDivAngle") {
+        setDivAngle(c, points);
+    } else if (run.command == "MovPntCrvInterpPos") {
+        movPntCrvInterpPos(c, points);
+    }
+    return c;
+}
+
+std::vector<meshio::Position> constructionPoints(const Construction &construction) {
+    std::vector<meshio::Position> out;
+    for (const Stroke &stroke : construction.strokes) {
+        out.insert(out.end(), stroke.path.begin(), stroke.path.end());
+    }
+    for (const AngleArc &arc : construction.arcs) {
+        out.push_back(arc.vertex);
+    }
+    for (const RightAngleMark &mark : construction.marks) {
+        out.push_back(mark.corner);
+    }
+    for (const Dimension &dimension : construction.dimensions) {
+        out.push_back(dimension.from);
+        out.push_back(dimension.to);
+    }
+    for (const Note &note : construction.notes) {
+        out.push_back(note.at);
+    }
+    return out;
+}
+
+}  // namespace quorbel::cli

@@ -1,0 +1,87 @@
+// What each command constructed, in model space, for its picture: computed again from
+// the gathered positions by the module's own geometry.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/svg.h"
+#include "meshio/mesh_file.h"
+
+namespace quorbel::cli {
+
+enum class Ink {
+    Construction,  // lines the command built: arms, axes, rays, chords
+    Measured,      // what a measuring command measured, drawn as measured
+    Curve,         // a curve the command laid points on: the ellipse, the span
+};
+
+// A polyline in model space.
+struct Stroke {
+    Ink ink;
+    std::vector<meshio::Position> path;
+    bool closed = false;
+    bool dashed = false;
+    bool arrow = false;  // an arrowhead at the last point
+};
+
+// The angle at `vertex` from the direction toward `from` to the direction toward `to`,
+// drawn as an arc a fixed number of pixels out, labelled with `text` when it is not empty.
+struct AngleArc {
+    meshio::Position vertex;
+    meshio::Position from;
+    meshio::Position to;
+    std::string text;
+    int ring = 0;  // arcs of successive steps alternate between two radii, so each step shows
+};
+
+// A right angle at `corner` between the directions toward `first` and `second`.
+struct RightAngleMark {
+    meshio::Position corner;
+    meshio::Position first;
+    meshio::Position second;
+};
+
+// A length from `from` to `to`, drawn beside it as a dimension line.
+struct Dimension {
+    meshio::Position from;
+    meshio::Position to;
+    std::string text;
+    int ring = 0;  // arcs of successive steps alternate between two radii, so each step shows
+};
+
+// A short label beside a point of the construction.
+struct Note {
+    meshio::Position at;
+    std::string text;
+    Ink ink = Ink::Curve;
+};
+
+struct KeyLine {
+    Ink ink;
+    std::string text;
+};
+
+struct Construction {
+    std::vector<Stroke> strokes;
+    std::vector<AngleArc> arcs;
+    std::vector<RightAngleMark> marks;
+    std::vector<Dimension> dimensions;
+    std::vector<Note> notes;
+    std::vector<KeyLine> key;           // for the legend: what the construction shows, by ink
+    std::optional<double> drawnLength;  // GetLength: the length of the measured path as drawn
+    const char *unit = "";              // after the command's value: " m" or "°"; empty for none
+};
+
+// The construction of the picture's run; empty (no strokes, no key) when there is no run,
+// the command is not known, or the command did not get as far as constructing.
+Construction constructionOf(const Picture &picture);
+
+// Every position the construction draws through, finite or not.
+std::vector<meshio::Position> constructionPoints(const Construction &construction);
+
+// A number as "%g" writes it in the C locale, whatever the locale is.
+std::string formatNumber(double value);
+
+}  // namespace quorbel::cli
