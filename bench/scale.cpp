@@ -1,8 +1,10 @@
 // quorbel_scale: quorbel-host run on an OBJ and an LWO2 of 10^6 points, its reading, command and writing timed
 // apart, each beside its floor run by turns with it: std::from_chars of the same number texts, std::to_chars of
-// the same doubles, and the disk reading and writing the same bytes.
+// the same doubles, the disk reading and writing the same bytes, and cp of the same file; with the run's peak
+// memory, at one grid size or several.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +25,10 @@
 #include <vector>
 
 #include "bench/scale_files.h"
+#include "interface/host_api.h"
+#include "meshio/mesh_file.h"
+#include "standin/host.h"
+#include "standin/module.h"
 
 namespace {
 
@@ -59,39 +66,167 @@ struct HostTimes {
     double read = 0.0;
     double command = 0.0;
     double write = 0.0;
-    double whole = 0.0;  // the process from start to exit, as its parent sees it
+    double whole = 0.0;      // the process from start to exit, as its parent sees it
+    double peakBytes = 0.0;  // the process's peak resident memory
     long long moved = 0;
 };
 
-HostTimes runHost(const fs::path &host, const std::vector<std::string> &arguments, const fs::path &scratch) {
-    const fs::path out = scratch / "host.stdout";
-    const fs::path err = scratch / "host.stderr";
-    std::vector<std::string> all = {host.string()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
+struct Child {
+    double seconds = 0.0;
+    double peakBytes = 0.0;
+    int status = 0;
+};
+
+// Starts a program, waits for it, and gives its wall time and peak resident memory. Called in the spawner alone:
+// a child's peak memory counts what its parent held when it was started, so children are started by a process
+// that holds little.
+Child spawnAndWait(std::vector<std::string> all, const std::string &out, const std::string &err) {
     std::vector<char *> argv;
     argv.reserve(all.size() + 1);
     for (std::string &argument : all) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const Clock::time_point start = Clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, host.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    Child result;
     if (spawned != 0) {
-        throw std::runtime_error(host.string() + ": cannot be started: " + std::strerror(spawned));
+        result.status = -1;
+        return result;
     }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) {
-        throw std::runtime_error("waiting for " + host.string() + " failed");
+    struct rusage usage {};
+    if (wait4(child, &result.status, 0, &usage) != child) {
+        result.status = -1;
+        return result;
     }
+    result.seconds = secondsSince(start);
+    result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux gives KiB
+    return result;
+}
+
+// The spawner: a process forked at start-up, while the benchmark is small, that starts each child asked of it
+// through a pipe. A request is the output paths and the arguments, each ended by a NUL, then an empty one.
+struct Spawner {
+    int requests = -1;
+    int answers = -1;
+};
+Spawner gSpawner;
+
+bool readAll(int descriptor, void *data, std::size_t size) {
+    auto *at = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t count = ::read(descriptor, at, size);
+        if (count <= 0) {
+            return false;
+        }
+        at += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool writeAll(int descriptor, const void *data, std::size_t size) {
+    const auto *at = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t count = ::write(descriptor, at, size);
+        if (count <= 0) {
+            return false;
+        }
+        at += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+void startSpawner() {
+    int toSpawner[2];
+    int fromSpawner[2];
+    if (::pipe(toSpawner) != 0 || ::pipe(fromSpawner) != 0) {
+        throw std::runtime_error("no pipe for the spawner");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("the spawner cannot be started");
+    }
+    if (pid > 0) {
+        ::close(toSpawner[0]);
+        ::close(fromSpawner[1]);
+        gSpawner = {toSpawner[1], fromSpawner[0]};
+        return;
+    }
+    ::close(toSpawner[1]);
+    ::close(fromSpawner[0]);
+    for (;;) {
+        std::uint64_t length = 0;
+        if (!readAll(toSpawner[0], &length, sizeof length)) {
+            ::_exit(0);
+        }
+        std::string request(length, '\0');
+        if (!readAll(toSpawner[0], request.data(), length)) {
+            ::_exit(1);
+        }
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < request.size();) {
+            const std::size_t nul = request.find('\0', at);
+            words.push_back(request.substr(at, nul - at));
+            at = nul + 1;
+        }
+        const std::string out = words[0];
+        const std::string err = words[1];
+        words.erase(words.begin(), words.begin() + 2);
+        const Child child = spawnAndWait(words, out, err);
+        if (!writeAll(fromSpawner[1], &child, sizeof child)) {
+            ::_exit(1);
+        }
+    }
+}
+
+Child runChild(const std::vector<std::string> &command, const fs::path &out, const fs::path &err) {
+    std::string request = out.string() + '\0' + err.string() + '\0';
+    for (const std::string &word : command) {
+        request += word;
+        request += '\0';
+    }
+    const std::uint64_t length = request.size();
+    Child child;
+    if (!writeAll(gSpawner.requests, &length, sizeof length) || !writeAll(gSpawner.requests, request.data(), length) ||
+        !readAll(gSpawner.answers, &child, sizeof child)) {
+        throw std::runtime_error("the spawner is gone");
+    }
+    if (child.status == -1) {
+        throw std::runtime_error(command[0] + ": cannot be started");
+    }
+    return child;
+}
+
+// The floor of a whole run: cp of the same file, to a fresh target, as a new process.
+double copyFloor(const fs::path &mesh, const fs::path &scratch) {
+    const fs::path target = scratch / ("cp" + mesh.extension().string());
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    const Child child = runChild({"cp", mesh.string(), target.string()}, scratch / "cp.stdout", scratch / "cp.stderr");
+    if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) {
+        throw std::runtime_error("cp " + mesh.string() + " failed");
+    }
+    return child.seconds;
+}
+
+HostTimes runHost(const fs::path &host, const std::vector<std::string> &arguments, const fs::path &scratch) {
+    const fs::path out = scratch / "host.stdout";
+    const fs::path err = scratch / "host.stderr";
+    std::vector<std::string> all = {host.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const Child child = runChild(all, out, err);
+    const int status = child.status;
     HostTimes times;
-    times.whole = secondsSince(start);
+    times.whole = child.seconds;
+    times.peakBytes = child.peakBytes;
 
     const std::string said = slurp(err);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -247,6 +382,7 @@ double toCharsFloor(const std::vector<double> &values) {
 struct Scenario {
     std::string command;
     std::vector<std::string> options;  // the panel, the argument
+    bool edges = false;                // every row's edges selected, not every point
 };
 
 struct Row {
@@ -255,16 +391,20 @@ struct Row {
     long long moved = 0;
     std::size_t inputBytes = 0;
     std::size_t outputBytes = 0;
+    bool edges = false;
+    long long edgeCount = 0;
     std::vector<HostTimes> host;
-    std::vector<double> readNumbers, readDisk, writeNumbers, writeDisk;
+    std::vector<double> readNumbers, readDisk, writeNumbers, writeDisk, copy;
 };
 
 Row measure(const fs::path &host, const fs::path &directory, const fs::path &mesh, const Scenario &scenario,
-            int repetitions) {
+            const Grid &grid, int repetitions) {
     const bool obj = mesh.extension() == ".obj";
     const fs::path output = directory / ("out" + mesh.extension().string());
     std::vector<std::string> arguments = {"run", scenario.command, "--mesh", mesh.string()};
-    if (obj) {
+    if (scenario.edges) {
+        arguments.insert(arguments.end(), {"--select-edges", "@" + (directory / "edges.txt").string()});
+    } else if (obj) {
         arguments.insert(arguments.end(), {"--select", "@" + (directory / "all.txt").string()});
     } else {
         arguments.insert(arguments.end(), {"--select-set", "all"});
@@ -274,7 +414,9 @@ Row measure(const fs::path &host, const fs::path &directory, const fs::path &mes
 
     Row row;
     row.file = mesh.filename().string();
-    row.command = scenario.command;
+    row.command = scenario.command + (scenario.edges ? " (edges)" : "");
+    row.edges = scenario.edges;
+    row.edgeCount = quorbel::bench::gridEdgeCount(grid);
     const std::string input = slurp(mesh);
     row.inputBytes = input.size();
     const NumberTexts inputNumbers = obj ? numberTexts(input) : NumberTexts{};
@@ -292,9 +434,11 @@ Row measure(const fs::path &host, const fs::path &directory, const fs::path &mes
         row.readDisk.push_back(diskRead(mesh, input.size()));
         row.writeNumbers.push_back(obj ? toCharsFloor(printed) : 0.0);
         row.writeDisk.push_back(diskWrite(floorTarget, written));
+        row.copy.push_back(copyFloor(mesh, directory));
     }
     std::error_code ignored;
     fs::remove(floorTarget, ignored);
+    fs::remove(directory / ("cp" + mesh.extension().string()), ignored);
     return row;
 }
 
@@ -346,6 +490,157 @@ void printTable(const std::vector<Row> &rows, const Grid &grid, int repetitions)
     }
 }
 
+double medianOf(const Row &row, double HostTimes::*field) {
+    std::vector<double> values;
+    for (const HostTimes &times : row.host) {
+        values.push_back(times.*field);
+    }
+    return median(values);
+}
+
+// The issue's figures for each row: the whole run against cp, reading against its floor, the peak memory
+// against the file, and the command's cost per point (per edge for an edge selection).
+void printSummary(const std::vector<Row> &rows, const Grid &grid) {
+    std::cout << "\n### " << grid.points()
+              << " points: the whole run against cp, the peak memory, and the command in process\n\n"
+              << "| file | command | whole s | cp s | whole / cp | read / floor | peak RSS MiB | RSS / file "
+                 "| command ns per point (edge) |\n"
+              << "|---|---|---|---|---|---|---|---|---|\n";
+    for (const Row &row : rows) {
+        const double whole = medianOf(row, &HostTimes::whole);
+        const double copy = median(row.copy);
+        const double readFloor = median(row.readNumbers) + median(row.readDisk);
+        const double peak = medianOf(row, &HostTimes::peakBytes);
+        const double units = static_cast<double>(row.edges ? row.edgeCount : grid.points());
+        std::cout << "| " << row.file << " | " << row.command << " | " << fixed(whole, 3) << " | " << fixed(copy, 3)
+                  << " | " << fixed(whole / copy, 1) << " | " << fixed(medianOf(row, &HostTimes::read) / readFloor, 2)
+                  << " | " << fixed(peak / 1048576.0, 0) << " | "
+                  << fixed(peak / static_cast<double>(row.inputBytes), 2) << " | "
+                  << fixed(medianOf(row, &HostTimes::command) * 1e9 / units, 0) << " |\n";
+    }
+}
+
+// GetLength's sum of every row's edges, run in this process on the stand-in host serving the file's arrays: the
+// host and the module alone, without the tool's reading, selection parsing or writing.
+struct EdgeRun {
+    long long edges = 0;
+    double served = 0.0;    // seconds, calls not recorded, as the tool runs
+    double recorded = 0.0;  // seconds, every call recorded, as the tests run
+};
+
+EdgeRun edgesInProcess(const fs::path &mesh, const Grid &grid, int repetitions) {
+    const quorbel::meshio::MeshFile file = quorbel::meshio::MeshFile::read(mesh);
+    std::vector<std::pair<int, int>> edges;
+    edges.reserve(static_cast<std::size_t>(quorbel::bench::gridEdgeCount(grid)));
+    for (int j = 0; j < grid.side; ++j) {
+        for (int i = 0; i + 1 < grid.side; ++i) {
+            edges.emplace_back(j * grid.side + i, j * grid.side + i + 1);
+        }
+    }
+    const quorbel::standin::LoadedModule module(QUORBEL_MODULE_PATH);
+    const quorbel::meshio::PolygonArrays &polygons = file.polygonArrays();
+    EdgeRun run;
+    run.edges = static_cast<long long>(edges.size());
+    for (const bool record : {false, true}) {
+        quorbel::standin::Host host;
+        host.serve({file.points(), polygons.points, polygons.starts, polygons.types, polygons.flags, {}, {}, edges});
+        host.setRecordCalls(record);
+        host.setSelectionMode(QB_MODE_EDGES);
+        std::vector<double> seconds;
+        for (int r = 0; r < repetitions; ++r) {
+            const Clock::time_point start = Clock::now();
+            host.run(module, "GetLength");
+            seconds.push_back(secondsSince(start));
+            if (!host.faults().empty() || host.messages().empty()) {
+                throw std::runtime_error("GetLength on the served edges did not run cleanly");
+            }
+        }
+        (record ? run.recorded : run.served) = median(seconds);
+    }
+    return run;
+}
+
+// A whole run as the tool makes it, in this process, so that its cost per point can be compared across grid
+// sizes without the process's start-up or the 1 ms steps of --timings: read, serve and run, then write the moves.
+struct InProcess {
+    double readAndCommand = 0.0;  // seconds
+    double write = 0.0;           // seconds, the fsync's wait included
+};
+
+InProcess runInProcess(const fs::path &mesh, const Scenario &scenario, const fs::path &scratch, int repetitions) {
+    const quorbel::standin::LoadedModule module(QUORBEL_MODULE_PATH);
+    const fs::path output = scratch / ("inprocess" + mesh.extension().string());
+    std::string panel;
+    for (std::size_t i = 0; i + 1 < scenario.options.size(); ++i) {
+        if (scenario.options[i] == "--panel") {
+            panel = scenario.options[i + 1];
+        }
+    }
+    std::vector<double> readAndCommand;
+    std::vector<double> write;
+    for (int r = 0; r < repetitions; ++r) {
+        Clock::time_point start = Clock::now();
+        quorbel::meshio::MeshFile file = quorbel::meshio::MeshFile::read(mesh);
+        std::vector<int> selection(file.points().size());
+        for (std::size_t i = 0; i < selection.size(); ++i) {
+            selection[i] = static_cast<int>(i);
+        }
+        const quorbel::meshio::PolygonArrays &polygons = file.polygonArrays();
+        quorbel::standin::Host host;
+        host.setRecordCalls(false);
+        host.serve(
+            {file.points(), polygons.points, polygons.starts, polygons.types, polygons.flags, selection, {}, {}});
+        host.setPanelScript(std::string_view(panel));
+        host.run(module, scenario.command);
+        const std::vector<int> codes = host.doneCodes();
+        if (!codes.empty() && codes.back() == QB_DONE_KEEP) {
+            for (const quorbel::standin::Move &move : host.takeMoves()) {
+                file.setPosition(move.point, move.position);
+            }
+        }
+        readAndCommand.push_back(secondsSince(start));
+        start = Clock::now();
+        file.write(output);
+        write.push_back(secondsSince(start));
+    }
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    return {median(readAndCommand), median(write)};
+}
+
+// How a run's cost per point, in process, changes from the smallest grid to the largest.
+void printFlatness(const std::vector<std::vector<InProcess>> &runs, const std::vector<std::string> &names,
+                   const std::vector<Grid> &grids) {
+    if (grids.size() < 2) {
+        return;
+    }
+    std::cout << "\n### A run in process, ns per point by grid size: read and command, and write (with its fsync)\n\n"
+              << "| file | command | part |";
+    for (const Grid &grid : grids) {
+        std::cout << " " << grid.points() << " |";
+    }
+    std::cout << " largest / smallest |\n|---|---|---|";
+    for (std::size_t i = 0; i <= grids.size(); ++i) {
+        std::cout << "---|";
+    }
+    std::cout << "\n";
+    for (std::size_t r = 0; r < names.size(); ++r) {
+        for (const bool writing : {false, true}) {
+            std::cout << "| " << names[r] << " | " << (writing ? "write" : "read and command") << " |";
+            double low = 0.0;
+            double high = 0.0;
+            for (std::size_t g = 0; g < grids.size(); ++g) {
+                const double seconds = writing ? runs[g][r].write : runs[g][r].readAndCommand;
+                const double value = seconds * 1e9 / static_cast<double>(grids[g].points());
+                low = g == 0 ? value : std::min(low, value);
+                high = g == 0 ? value : std::max(high, value);
+                std::cout << " " << fixed(value, 0) << " |";
+            }
+            std::cout << " " << fixed(high / low, 2) << " |\n";
+        }
+    }
+}
+
 fs::path executableDirectory(const char *argv0) {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
@@ -353,8 +648,9 @@ fs::path executableDirectory(const char *argv0) {
 }
 
 int run(int argc, char **argv) {
+    startSpawner();
     const fs::path here = executableDirectory(argv[0]);
-    Grid grid;
+    std::vector<Grid> grids;
     int repetitions = 5;
     fs::path directory = here.parent_path() / "scale";
     fs::path host = here / "quorbel-host";
@@ -362,7 +658,13 @@ int run(int argc, char **argv) {
         const std::string_view option = argv[i];
         const bool valued = i + 1 < argc;
         if (option == "--side" && valued) {
-            grid.side = std::stoi(argv[++i]);
+            // One side or several, "100,1000"; each grid is measured in turn.
+            std::string_view sides = argv[++i];
+            while (!sides.empty()) {
+                const std::size_t comma = sides.find(',');
+                grids.push_back(Grid{std::stoi(std::string(sides.substr(0, comma)))});
+                sides.remove_prefix(comma == std::string_view::npos ? sides.size() : comma + 1);
+            }
         } else if (option == "--repetitions" && valued) {
             repetitions = std::stoi(argv[++i]);
         } else if (option == "--dir" && valued) {
@@ -370,38 +672,67 @@ int run(int argc, char **argv) {
         } else if (option == "--host" && valued) {
             host = argv[++i];
         } else {
-            std::cerr << "usage: quorbel_scale [--side N (1000: 10^6 points)] [--repetitions N (5)] [--dir DIR "
+            std::cerr << "usage: quorbel_scale [--side N[,N...] (1000: 10^6 points)] [--repetitions N (5)] [--dir DIR "
                          "(build/bench/scale)] [--host FILE]\n";
             return 1;
         }
     }
-    if (grid.side < 4 || repetitions < 1) {
+    if (grids.empty()) {
+        grids.push_back(Grid{});
+    }
+    if (std::any_of(grids.begin(), grids.end(), [](const Grid &g) { return g.side < 4; }) || repetitions < 1) {
         std::cerr << "quorbel_scale: the grid needs a side of 4 or more, and one repetition or more\n";
         return 1;
     }
 
     fs::create_directories(directory);
-    std::cout << "generating a grid of " << grid.points() << " points in " << directory.string() << "\n";
-    const fs::path obj = directory / "grid.obj";
-    const fs::path lwo = directory / "grid.lwo";
-    quorbel::bench::writeFile(obj, quorbel::bench::gridObj(grid));
-    quorbel::bench::writeFile(lwo, quorbel::bench::gridLwo2(grid));
-    quorbel::bench::writeFile(directory / "all.txt", quorbel::bench::gridSelection(grid));
-
-    // Every second point moved, none, and all but four.
+    // Every second point moved, none, and all but four; and a sum of a million edges.
     const std::vector<Scenario> scenarios = {
         {"SetQuorbel", {"--panel", "set:Length=0.004"}},
         {"GetLength", {}},
         {"MovPntCrvInterpPos", {}},
+        {"GetLength", {}, true},
     };
-    std::vector<Row> rows;
-    for (const fs::path &mesh : {obj, lwo}) {
-        for (const Scenario &scenario : scenarios) {
-            std::cout << "running " << scenario.command << " on " << mesh.filename().string() << "\n" << std::flush;
-            rows.push_back(measure(host, directory, mesh, scenario, repetitions));
+    std::vector<std::vector<InProcess>> inProcess;
+    std::vector<std::string> inProcessNames;
+    for (const Grid &grid : grids) {
+        std::cout << "generating a grid of " << grid.points() << " points in " << directory.string() << "\n";
+        const fs::path obj = directory / "grid.obj";
+        const fs::path lwo = directory / "grid.lwo";
+        quorbel::bench::writeFile(obj, quorbel::bench::gridObj(grid));
+        quorbel::bench::writeFile(lwo, quorbel::bench::gridLwo2(grid));
+        quorbel::bench::writeFile(directory / "all.txt", quorbel::bench::gridSelection(grid));
+        quorbel::bench::writeFile(directory / "edges.txt", quorbel::bench::gridEdges(grid));
+        std::vector<Row> rows;
+        for (const fs::path &mesh : {obj, lwo}) {
+            for (const Scenario &scenario : scenarios) {
+                std::cout << "running " << scenario.command << (scenario.edges ? " (edges)" : "") << " on "
+                          << mesh.filename().string() << "\n"
+                          << std::flush;
+                rows.push_back(measure(host, directory, mesh, scenario, grid, repetitions));
+            }
         }
+        printTable(rows, grid, repetitions);
+        printSummary(rows, grid);
+        const EdgeRun edgeRun = edgesInProcess(obj, grid, repetitions);
+        const auto edgeCount = static_cast<double>(edgeRun.edges);
+        std::cout << "\nGetLength on " << edgeRun.edges << " edges in process (the stand-in host serving the file's "
+                  << "arrays, the module): " << fixed(edgeRun.served * 1e9 / edgeCount, 0)
+                  << " ns per edge; with every call recorded " << fixed(edgeRun.recorded * 1e9 / edgeCount, 0)
+                  << " ns per edge\n";
+        std::vector<InProcess> perPoint;
+        inProcessNames.clear();
+        for (const fs::path &mesh : {obj, lwo}) {
+            for (const Scenario &scenario : scenarios) {
+                if (!scenario.edges) {
+                    perPoint.push_back(runInProcess(mesh, scenario, directory, repetitions));
+                    inProcessNames.push_back(mesh.filename().string() + " | " + scenario.command);
+                }
+            }
+        }
+        inProcess.push_back(std::move(perPoint));
     }
-    printTable(rows, grid, repetitions);
+    printFlatness(inProcess, inProcessNames, grids);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// The generated grid, written as OBJ and as LWO2 by this file's own writers, not by meshio's.
+// The generated grid, written as OBJ text and as LWO2 chunks from meshio's big-endian pieces.
 #include "bench/scale_files.h"
 
 #include <array>
@@ -10,9 +10,15 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "meshio/lwo2_chunks.h"
+
 namespace quorbel::bench {
 
 namespace {
+
+using meshio::lwo2::putF4;
+using meshio::lwo2::putU2;
+using meshio::lwo2::putVx;
 
 constexpr double kSpacing = 0.01;  // metres between neighbours
 
@@ -43,41 +49,11 @@ void appendIndex(std::string &out, long long index) {
     out.append(text, end);
 }
 
-// ---- LWO2's big-endian pieces ----
-
-void putU2(std::string &out, std::uint32_t value) {
-    out += static_cast<char>(value >> 8 & 0xFF);
-    out += static_cast<char>(value & 0xFF);
-}
-
-void putU4(std::string &out, std::uint32_t value) {
-    putU2(out, value >> 16);
-    putU2(out, value & 0xFFFF);
-}
-
-void putF4(std::string &out, float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    putU4(out, bits);
-}
-
-// An index takes two bytes below 0xFF00, else four with 0xFF in the first.
-void putVx(std::string &out, long long index) {
-    const auto value = static_cast<std::uint32_t>(index);
-    if (value < 0xFF00) {
-        putU2(out, value);
-    } else {
-        putU4(out, 0xFF000000u | value);
-    }
-}
+// The file's name in messages of meshio's chunk writer, which a grid never reaches.
+const std::string kLwo2Name = "grid.lwo";
 
 void putChunk(std::string &out, std::string_view id, const std::string &data) {
-    out += id;
-    putU4(out, static_cast<std::uint32_t>(data.size()));
-    out += data;
-    if (data.size() % 2 != 0) {
-        out += '\0';
-    }
+    meshio::lwo2::putChunk(out, id, data, kLwo2Name);
 }
 
 }  // namespace
@@ -155,9 +131,9 @@ std::string gridLwo2(const Grid &grid) {
             const long long corner = static_cast<long long>(j) * grid.side + i;
             putU2(polygons, 4);
             for (const long long point : {corner, corner + 1, corner + 1 + grid.side, corner + grid.side}) {
-                putVx(polygons, point);
+                putVx(polygons, static_cast<std::uint32_t>(point));
             }
-            putVx(tags, polygon);
+            putVx(tags, static_cast<std::uint32_t>(polygon));
             putU2(tags, 0);  // the surface "Default"
         }
     }
@@ -168,7 +144,7 @@ std::string gridLwo2(const Grid &grid) {
     putU2(selection, 0);  // a selection set has no values
     selection += std::string("all\0", 4);
     for (long long point = 0; point < grid.points(); ++point) {
-        putVx(selection, point);
+        putVx(selection, static_cast<std::uint32_t>(point));
     }
     putChunk(form, "VMAP", selection);
 
@@ -194,6 +170,22 @@ std::string gridSelection(const Grid &grid) {
     for (long long point = 0; point < grid.points(); ++point) {
         appendIndex(out, point);
         out += '\n';
+    }
+    return out;
+}
+
+long long gridEdgeCount(const Grid &grid) { return static_cast<long long>(grid.side - 1) * grid.side; }
+
+std::string gridEdges(const Grid &grid) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(gridEdgeCount(grid)) * 16);
+    for (long long j = 0; j < grid.side; ++j) {
+        for (long long i = 0; i + 1 < grid.side; ++i) {
+            appendIndex(out, j * grid.side + i);
+            out += '-';
+            appendIndex(out, j * grid.side + i + 1);
+            out += '\n';
+        }
     }
     return out;
 }

@@ -22,6 +22,10 @@ std::string gridLwo2(const Grid &grid);
 // Every point's index, one a line, for the tool's --select @FILE.
 std::string gridSelection(const Grid &grid);
 
+// The edge between each point and its right neighbour, "A-B" one a line, for --select-edges @FILE.
+std::string gridEdges(const Grid &grid);
+long long gridEdgeCount(const Grid &grid);
+
 // Writes `bytes` to `path`, replacing it. Throws std::runtime_error.
 void writeFile(const std::filesystem::path &path, const std::string &bytes);
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <set>
+#include <optional>
 #include <sstream>
 
 #include "cli/json.h"
@@ -44,29 +44,43 @@ std::string listText(const std::string &value, std::string_view option) {
     } catch (const meshio::InputFileError &error) {
         throw UsageError(std::string(option) + ": " + error.what());
     }
-    std::string list;
-    bool separated = false;
-    for (const char c : contents) {
-        if (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            separated = !list.empty();
-        } else {
-            if (separated) {
-                list += ',';
-                separated = false;
+    // Compacted in place, as the list is never longer than the text: runs of item text
+    // are kept, and a run of separators becomes one comma.
+    const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < contents.size();) {
+        std::size_t end = at;
+        while (end < contents.size() && !separator(contents[end])) {
+            ++end;
+        }
+        if (end > at) {
+            if (kept != 0) {
+                contents[kept++] = ',';
             }
-            list += c;
+            // Forwards: the kept text never starts after the text it is taken from.
+            std::copy(contents.begin() + static_cast<std::ptrdiff_t>(at),
+                      contents.begin() + static_cast<std::ptrdiff_t>(end),
+                      contents.begin() + static_cast<std::ptrdiff_t>(kept));
+            kept += end - at;
+        }
+        at = end;
+        while (at < contents.size() && separator(contents[at])) {
+            ++at;
         }
     }
-    return list;
+    contents.resize(kept);
+    return contents;
 }
 
-std::vector<std::string_view> splitList(std::string_view list) {
-    std::vector<std::string_view> items;
+// Hands each comma-separated item of `list` to `take`, in order; an empty list is one
+// empty item.
+template <class Take>
+void forEachItem(std::string_view list, Take &&take) {
     while (true) {
         const std::size_t comma = list.find(',');
-        items.push_back(list.substr(0, comma));
+        take(list.substr(0, comma));
         if (comma == std::string_view::npos) {
-            return items;
+            return;
         }
         list.remove_prefix(comma + 1);
     }
@@ -96,37 +110,82 @@ void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std
 
 std::vector<int> parseIndices(std::string_view list, std::size_t size, std::string_view option, const char *kind) {
     std::vector<int> indices;
-    for (std::string_view item : splitList(list)) {
+    indices.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
+    forEachItem(list, [&](std::string_view item) {
         const int index = parseIndex(item, option);
         checkIndex(index, size, option, kind);
         indices.push_back(index);
-    }
+    });
     checkNoRepeats(indices, size, std::string(option), kind, " is given twice");
     return indices;
 }
 
 bool closed(std::uint32_t type) { return type == QB_POLYGON_FACE || type == QB_POLYGON_PATCH; }
 
-// The sides of the file's polygons, as unordered point pairs.
-std::set<std::pair<int, int>> polygonSides(const meshio::MeshFile &file) {
-    std::set<std::pair<int, int>> sides;
-    for (const meshio::Polygon &polygon : file.polygons()) {
-        const std::size_t n = polygon.points.size();
-        const std::size_t count = closed(polygon.type) && n > 2 ? n : n - (n > 0 ? 1 : 0);
+// The selected edges sorted by their lower point (a counting sort): the edges at point
+// p are byLower[starts[p]] up to byLower[starts[p + 1]], each its higher point and its
+// place in the list, in list order. Each lookup sees the few edges at one point, so no
+// set of every polygon side is built.
+struct EdgeBuckets {
+    std::vector<std::uint32_t> starts;
+    std::vector<std::pair<int, std::uint32_t>> byLower;
+
+    EdgeBuckets(const std::vector<std::pair<int, int>> &edges, std::size_t points) : starts(points + 1, 0) {
+        for (const auto &[a, b] : edges) {
+            ++starts[static_cast<std::size_t>(std::min(a, b)) + 1];
+        }
+        for (std::size_t i = 0; i < points; ++i) {
+            starts[i + 1] += starts[i];
+        }
+        std::vector<std::uint32_t> filled(starts.begin(), starts.end() - 1);
+        byLower.resize(edges.size());
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const auto [a, b] = edges[e];
+            byLower[filled[static_cast<std::size_t>(std::min(a, b))]++] = {std::max(a, b),
+                                                                           static_cast<std::uint32_t>(e)};
+        }
+    }
+};
+
+// Which of the edges are a side of one of the file's polygons.
+std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::MeshFile &file) {
+    std::vector<bool> sides(buckets.byLower.size(), false);
+    const meshio::PolygonArrays &polygons = file.polygonArrays();
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        const std::size_t n = polygons.pointCount(p);
+        const int *corners = polygons.pointsOf(p);
+        const std::size_t count = closed(polygons.types[p]) && n > 2 ? n : n - (n > 0 ? 1 : 0);
         for (std::size_t i = 0; i < count; ++i) {
-            const int a = polygon.points[i];
-            const int b = polygon.points[(i + 1) % n];
-            sides.insert({std::min(a, b), std::max(a, b)});
+            const int a = corners[i];
+            const int b = corners[(i + 1) % n];
+            const auto lower = static_cast<std::size_t>(std::min(a, b));
+            for (std::uint32_t k = buckets.starts[lower]; k < buckets.starts[lower + 1]; ++k) {
+                if (buckets.byLower[k].first == std::max(a, b)) {
+                    sides[buckets.byLower[k].second] = true;
+                }
+            }
         }
     }
     return sides;
 }
 
+// The k-th item of a list, for a message.
+std::string itemOf(std::string_view list, std::size_t k) {
+    std::string found;
+    std::size_t at = 0;
+    forEachItem(list, [&](std::string_view item) {
+        if (at++ == k) {
+            found = item;
+        }
+    });
+    return found;
+}
+
 std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file) {
     constexpr std::string_view option = "--select-edges";
-    const std::set<std::pair<int, int>> sides = polygonSides(file);
     std::vector<std::pair<int, int>> edges;
-    for (std::string_view item : splitList(list)) {
+    edges.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
+    forEachItem(list, [&](std::string_view item) {
         const std::size_t dash = item.find('-');
         if (dash == std::string_view::npos) {
             throw UsageError(std::string(option) + ": \"" + std::string(item) + "\" is not an edge A-B");
@@ -135,29 +194,37 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
         const int b = parseIndex(item.substr(dash + 1), option);
         checkIndex(a, file.points().size(), option, "point");
         checkIndex(b, file.points().size(), option, "point");
-        if (sides.count({std::min(a, b), std::max(a, b)}) == 0) {
-            throw UsageError(std::string(option) + ": " + std::string(item) + " is no side of any polygon");
-        }
         edges.emplace_back(a, b);
+    });
+    const EdgeBuckets buckets(edges, file.points().size());
+    const std::vector<bool> sides = polygonSides(buckets, file);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!sides[e]) {
+            throw UsageError(std::string(option) + ": " + itemOf(list, e) + " is no side of any polygon");
+        }
     }
-    // An edge is its two points in either order.
-    std::vector<std::size_t> order(edges.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    const auto key = [&](std::size_t i) {
-        return std::make_pair(std::min(edges[i].first, edges[i].second), std::max(edges[i].first, edges[i].second));
-    };
-    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return key(i) < key(j); });
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        if (key(order[k - 1]) == key(order[k])) {
+    // An edge is its two points in either order; a repeat is found among the edges at
+    // its lower point, the lowest repeated edge first, as its first two places in the list.
+    for (std::size_t lower = 0; lower + 1 < buckets.starts.size(); ++lower) {
+        const std::uint32_t begin = buckets.starts[lower];
+        const std::uint32_t end = buckets.starts[lower + 1];
+        std::optional<std::pair<std::size_t, std::size_t>> repeat;
+        int repeatedHigher = 0;
+        for (std::uint32_t k = begin; k < end; ++k) {
+            const int higher = buckets.byLower[k].first;
+            for (std::uint32_t j = begin; j < k && !(repeat && repeatedHigher <= higher); ++j) {
+                if (buckets.byLower[j].first == higher) {
+                    repeat = {buckets.byLower[j].second, buckets.byLower[k].second};
+                    repeatedHigher = higher;
+                }
+            }
+        }
+        if (repeat) {
             const auto text = [&](std::size_t i) {
                 return std::to_string(edges[i].first) + "-" + std::to_string(edges[i].second);
             };
-            const std::size_t first = std::min(order[k - 1], order[k]);
-            const std::size_t second = std::max(order[k - 1], order[k]);
-            throw UsageError(std::string(option) + ": edge " + text(first) + " is given twice" +
-                             (text(first) == text(second) ? "" : " (as " + text(second) + ")"));
+            throw UsageError(std::string(option) + ": edge " + text(repeat->first) + " is given twice" +
+                             (text(repeat->first) == text(repeat->second) ? "" : " (as " + text(repeat->second) + ")"));
         }
     }
     return edges;
@@ -290,13 +357,8 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     start = Clock::now();
 
     Host host;
-    standin::Mesh &mesh = host.mesh();
-    for (const meshio::Position &p : file.points()) {
-        mesh.addPoint(p);
-    }
-    for (const meshio::Polygon &polygon : file.polygons()) {
-        mesh.addPolygon(polygon.type, polygon.points, polygon.flags);
-    }
+    // The report needs the moves, the messages and the edit's end, not every call.
+    host.setRecordCalls(false);
 
     if (options.selectPoints && options.selectSet) {
         throw UsageError("give --select or --select-set, not both");
@@ -317,24 +379,19 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         checkNoRepeats(selection, file.points().size(), "--select-set",
                        "selection set \"" + set->name + "\" holds point", " twice");
     }
-    for (int point : selection) {
-        mesh.selectPoint(point);
-    }
     std::vector<int> selectedPolygons;
     if (options.selectPolygons) {
-        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file.polygons().size(),
-                                        "--select-polygons", "polygon");
-        for (int polygon : selectedPolygons) {
-            mesh.selectPolygon(polygon);
-        }
+        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"),
+                                        file.polygonArrays().size(), "--select-polygons", "polygon");
     }
     std::vector<std::pair<int, int>> edges;
     if (options.selectEdges) {
         edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file);
-        for (const auto &[a, b] : edges) {
-            mesh.selectEdge(mesh.addEdge(a, b));
-        }
     }
+    // The host serves the file's own arrays; nothing is copied into a mesh of its own.
+    const meshio::PolygonArrays &polygons = file.polygonArrays();
+    host.serve({file.points(), polygons.points, polygons.starts, polygons.types, polygons.flags, selection,
+                selectedPolygons, edges});
 
     int mode = QB_MODE_POINTS;
     if (options.selectEdges) {
@@ -369,9 +426,15 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     if (clipboardAfter != clipboardBefore || copied) {
         report.clipboard = clipboardAfter;
     }
-    for (const standin::Move &move : host.moves()) {
-        if (move.point != standin::kNoElement) {
-            report.moves.push_back({move.point, file.points()[static_cast<std::size_t>(move.point)], move.position});
+    {
+        // Taken from the host, and let go before the write.
+        const std::vector<standin::Move> moves = host.takeMoves();
+        report.moves.reserve(moves.size());
+        for (const standin::Move &move : moves) {
+            if (move.point != standin::kNoElement) {
+                report.moves.push_back(
+                    {move.point, file.points()[static_cast<std::size_t>(move.point)], move.position});
+            }
         }
     }
     if (!host.panels().empty()) {
@@ -405,17 +468,27 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }
     if (options.output) {
         if (report.edit == "kept") {
+            // In order, so that a point moved twice ends where the host left it; the host
+            // refuses a move to a place that is not finite.
             for (const RunMove &move : report.moves) {
-                file.setPosition(move.point, mesh.points()[static_cast<std::size_t>(move.point)].position);
+                if (std::isfinite(move.to[0]) && std::isfinite(move.to[1]) && std::isfinite(move.to[2])) {
+                    file.setPosition(move.point, move.to);
+                }
             }
         }
-        std::string bytes;
+        const meshio::Format format = meshio::formatOf(*options.output);
+        const std::string name = options.output->string();
         try {
-            bytes = file.contents(meshio::formatOf(*options.output), options.output->string());
+            file.checkWritable(format, name);
         } catch (const meshio::MeshFileError &error) {
             throw UsageError(error.what());
         }
-        staged.push_back(stage(*options.output, bytes, "--output"));
+        // Written straight from the file's buffer and its moved points.
+        try {
+            staged.emplace_back(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
+        } catch (const meshio::OutputFileError &error) {
+            throw UsageError(std::string("--output: ") + error.what());
+        }
     }
     for (meshio::StagedFile &output : staged) {
         try {
@@ -442,10 +515,17 @@ std::string describeRun(const RunReport &report) {
     if (report.clipboard) {
         text << "clipboard: " << *report.clipboard << '\n';
     }
-    std::set<int> moved;
+    // The points moved, each once: a flat sorted array, not a set.
+    std::vector<int> moved;
+    moved.reserve(report.moves.size());
     for (const RunMove &move : report.moves) {
-        moved.insert(move.point);
+        moved.push_back(move.point);
     }
+    // Commands mostly move points in ascending order; then no sort is needed.
+    if (!std::is_sorted(moved.begin(), moved.end())) {
+        std::sort(moved.begin(), moved.end());
+    }
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
     const bool kept = report.edit == "kept";
     text << (kept ? moved.size() : 0) << (moved.size() == 1 && kept ? " point moved" : " points moved");
     if (report.edit == "discarded") {

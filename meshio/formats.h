@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "meshio/mesh_file.h"
+#include "meshio/output_file.h"
 
 namespace quorbel::meshio::detail {
 
@@ -62,7 +63,7 @@ struct KindCounts {
 // from (ascending, as points come in file order).
 struct ObjContents {
     std::vector<Position> points;
-    std::vector<Polygon> polygons;
+    PolygonArrays polygons;
     std::vector<std::size_t> vertexLineStarts;
     // What a plain file of the points and polygons leaves out: lines of other kinds by
     // keyword (vt, vn, g, usemtl, p, ...; comments are none), and the points with more
@@ -72,34 +73,39 @@ struct ObjContents {
 };
 
 // `name` is what error messages call the file.
-ObjContents parseObj(const std::string &text, const std::string &name);
-// The file's text with the moved points' `v` lines rewritten; `vertexLineStarts` is
-// parseObj's for the same text.
-std::string patchObj(const std::string &text, const std::vector<std::size_t> &vertexLineStarts,
-                     const std::vector<Position> &points, const std::vector<bool> &moved);
-std::string plainObj(const std::vector<Position> &points, const std::vector<Polygon> &polygons);
+ObjContents parseObj(std::string_view text, const std::string &name);
+// The file's text with the moved points' `v` lines rewritten, the rest copied in runs;
+// `vertexLineStarts` is parseObj's for the same text.
+void patchObj(ByteSink &out, std::string_view text, const std::vector<std::size_t> &vertexLineStarts,
+              const std::vector<Position> &points, const std::vector<bool> &moved);
+std::string plainObj(const std::vector<Position> &points, const PolygonArrays &polygons);
 
-// An LWO2 file's first layer as read, and where its coordinates sit in the bytes.
+// An LWO2 file's layers as read, and where each layer's coordinates sit in the bytes.
 struct Lwo2Contents {
     std::vector<Position> points;
-    std::vector<Polygon> polygons;
+    PolygonArrays polygons;
     std::vector<SelectionSet> selectionSets;
-    std::size_t pointsOffset = 0;
-    std::size_t boundsOffset = 0;  // 0 when the layer has no BBOX
-    // What a plain file of the points, polygons and selection sets leaves out: the layers
-    // after the first, the first layer's polygons of types the host has not (SUBD, MBAL),
-    // and the chunks of any other kind (surfaces, UV maps, images).
-    std::size_t laterLayers = 0;
+    std::vector<Layer> layers;
+    std::vector<std::size_t> pointsOffsets;  // per layer; its points' bytes are 12 each from there
+    std::vector<std::size_t> boundsOffsets;  // per layer, 0 when the layer has no BBOX
+    // What a plain file of the points, polygons and selection sets leaves out: the
+    // polygons of types the host has not (SUBD, MBAL), and the chunks of any other kind
+    // (surfaces, UV maps, images).
     KindCounts otherPolygons;
     KindCounts otherChunks;
 };
 
-Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name);
-// The file's bytes with the moved points' coordinates (and the bounding box) replaced.
-// `name` is the target, for the error of a coordinate that float32 cannot hold.
-std::string patchLwo2(std::string bytes, std::size_t pointsOffset, std::size_t boundsOffset,
-                      const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name);
-std::string plainLwo2(const std::vector<Position> &points, const std::vector<Polygon> &polygons,
-                      const std::string &name);
+Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name);
+// Throws the MeshFileError of a moved point's coordinate that float32 cannot hold;
+// `name` is the target.
+void checkLwo2Moves(const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name);
+// The file's bytes with the moved points' coordinates, and the boxes of the layers they
+// are in, replaced. checkLwo2Moves must have passed.
+void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &layers,
+               const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
+               const std::vector<Position> &points, const std::vector<bool> &moved);
+// Throws the MeshFileError of what plainLwo2 cannot write.
+void checkPlainLwo2(const std::vector<Position> &points, const PolygonArrays &polygons, const std::string &name);
+std::string plainLwo2(const std::vector<Position> &points, const PolygonArrays &polygons, const std::string &name);
 
 }  // namespace quorbel::meshio::detail

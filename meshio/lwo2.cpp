@@ -1,4 +1,4 @@
-// LWO2 object files (an IFF FORM): the first layer's points, polygons and selection sets, patched in place.
+// LWO2 object files (an IFF FORM): every layer's points, polygons and selection sets, patched in place.
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -10,13 +10,19 @@
 
 #include "interface/host_api.h"
 #include "meshio/formats.h"
+#include "meshio/large_pages.h"
+#include "meshio/lwo2_chunks.h"
 
 namespace quorbel::meshio::detail {
 
 namespace {
 
+using lwo2::putChunk;
+using lwo2::putF4;
+using lwo2::putU2;
+using lwo2::putVx;
+
 constexpr std::uint32_t kMaxIndex = 0xFFFFFF;          // a VX holds 24 bits
-constexpr std::uint32_t kShortIndexLimit = 0xFF00;     // below it a VX takes two bytes
 constexpr std::uint32_t kMaxPolygonPoints = 0x3FF;     // the low 10 bits of a polygon's count
 constexpr std::uint32_t kCurveStartControlBit = 0x01;  // of the 6 flag bits above them
 constexpr std::uint32_t kCurveEndControlBit = 0x02;
@@ -36,13 +42,13 @@ bool isChunkId(std::string_view id) {
 
 class Reader {
   public:
-    Reader(const std::string &bytes, const std::string &name) : bytes_(bytes), name_(name) {}
+    Reader(std::string_view bytes, const std::string &name) : bytes_(bytes), name_(name) {}
 
     [[noreturn]] void fail(std::size_t offset, const std::string &what) const {
         throw MeshFileError(name_ + ": byte " + std::to_string(offset) + ": " + what);
     }
 
-    std::string_view id(std::size_t at) const { return std::string_view(bytes_).substr(at, 4); }
+    std::string_view id(std::size_t at) const { return bytes_.substr(at, 4); }
     std::uint32_t byte(std::size_t at) const { return static_cast<unsigned char>(bytes_[at]); }
     std::uint32_t u2(std::size_t at) const { return byte(at) << 8 | byte(at + 1); }
     std::uint32_t u4(std::size_t at) const { return u2(at) << 16 | u2(at + 2); }
@@ -64,19 +70,22 @@ class Reader {
         return value;
     }
 
-    // A point index at `at` that must name one of `count` points.
-    int point(std::size_t &at, std::size_t stop, std::size_t count, const char *what) const {
+    // A point index at `at` that must name one of the layer's `count` points, which
+    // start at `first` in the numbering across layers.
+    int point(std::size_t &at, std::size_t stop, const Layer &layer, const char *what) const {
         const std::size_t where = at;
         const std::uint32_t index = vx(at, stop, what);
-        if (index >= count) {
-            fail(where, std::string(what) + " " + std::to_string(index) + " is out of range (" + std::to_string(count) +
-                            " points)");
+        if (index >= static_cast<std::uint32_t>(layer.pointCount)) {
+            fail(where, std::string(what) + " " + std::to_string(index) + " is out of range (" +
+                            std::to_string(layer.pointCount) + " points)");
         }
-        return static_cast<int>(index);
+        return layer.firstPoint + static_cast<int>(index);
     }
 
+    std::string_view bytes() const { return bytes_; }
+
   private:
-    const std::string &bytes_;
+    std::string_view bytes_;
     const std::string &name_;
 };
 
@@ -86,28 +95,39 @@ void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::
     if (size % 12 != 0) {
         reader.fail(chunk, "PNTS chunk of " + std::to_string(size) + " bytes is not a whole number of points");
     }
-    contents.pointsOffset = data;
-    contents.points.reserve(contents.points.size() + size / 12);
-    for (std::size_t at = data; at < data + size; at += 12) {
-        Position point{};
+    if (size / 12 > static_cast<std::size_t>(std::numeric_limits<int>::max()) - contents.points.size()) {
+        reader.fail(chunk, "more points than can be numbered");
+    }
+    contents.pointsOffsets.back() = data;
+    contents.layers.back().pointCount = static_cast<int>(size / 12);
+    const std::size_t first = contents.points.size();
+    reserveLarge(contents.points, first + size / 12);
+    contents.points.resize(first + size / 12);
+    Position *point = contents.points.data() + first;
+    for (std::size_t at = data; at < data + size; at += 12, ++point) {
         for (std::size_t k = 0; k < 3; ++k) {
-            point[k] = reader.f4(at + 4 * k);
+            (*point)[k] = reader.f4(at + 4 * k);
             // A NaN or infinity has no place to move from, and the OBJ reader refuses them too.
-            if (!std::isfinite(point[k])) {
-                reader.fail(at + 4 * k, "point " + std::to_string(contents.points.size()) +
+            if (!std::isfinite((*point)[k])) {
+                reader.fail(at + 4 * k, "point " + std::to_string(point - contents.points.data()) +
                                             " has a coordinate that is not a finite number (" + kAxes[k] + " is " +
-                                            (std::isnan(point[k]) ? "NaN" : "infinite") + ")");
+                                            (std::isnan((*point)[k]) ? "NaN" : "infinite") + ")");
             }
         }
-        contents.points.push_back(point);
     }
 }
 
-// How many polygons the POLS data from `at` to `stop` holds, counted by their headers
-// and index sizes alone, so that reading stores each once instead of moving it every
-// time the list grows. A damaged chunk is counted as far as it goes; reading reports it.
-std::size_t countPolygons(const Reader &reader, std::size_t at, std::size_t stop) {
+// How many polygons the POLS data from `at` to `stop` holds, and their point indices,
+// counted by their headers and index sizes alone, so that reading stores each once
+// instead of moving it every time the list grows. A damaged chunk is counted as far as
+// it goes; reading reports it.
+struct PolygonCount {
     std::size_t polygons = 0;
+    std::size_t points = 0;
+};
+
+PolygonCount countPolygons(const Reader &reader, std::size_t at, std::size_t stop) {
+    PolygonCount counted;
     while (stop - at >= 2) {
         const std::uint32_t count = reader.u2(at) & kMaxPolygonPoints;
         at += 2;
@@ -117,9 +137,18 @@ std::size_t countPolygons(const Reader &reader, std::size_t at, std::size_t stop
         if (at > stop) {
             break;
         }
-        ++polygons;
+        ++counted.polygons;
+        counted.points += count;
     }
-    return polygons;
+    return counted;
+}
+
+template <class T>
+void reserveMore(std::vector<T> &list, std::size_t more) {
+    // Geometric growth still, for a layer of many small POLS chunks.
+    if (list.size() + more > list.capacity()) {
+        reserveLarge(list, std::max(list.size() + more, 2 * list.capacity()));
+    }
 }
 
 void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
@@ -128,51 +157,66 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
     }
     const std::uint32_t type = fourCc(reader.id(data));
     // Sub-patches of later versions (SUBD), metaballs (MBAL) and any other kind have no
-    // counterpart in the host's polygon types: they stay out of polygons() and their
+    // counterpart in the host's polygon types: they stay out of the polygons and their
     // bytes are written back as they were.
     const bool known =
         type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_PATCH || type == QB_POLYGON_BONE;
     const std::size_t stop = data + size;
+    PolygonArrays &polygons = contents.polygons;
+    Layer &layer = contents.layers.back();
     if (known) {
-        // Geometric growth still, for a layer of many small POLS chunks.
-        const std::size_t needed = contents.polygons.size() + countPolygons(reader, data + 4, stop);
-        if (needed > contents.polygons.capacity()) {
-            contents.polygons.reserve(std::max(needed, 2 * contents.polygons.capacity()));
-        }
+        const PolygonCount counted = countPolygons(reader, data + 4, stop);
+        reserveMore(polygons.types, counted.polygons);
+        reserveMore(polygons.flags, counted.polygons);
+        reserveMore(polygons.starts, counted.polygons);
+        reserveMore(polygons.points, counted.points);
     }
+    std::vector<int> skipped;
     for (std::size_t at = data + 4; at < stop;) {
         if (stop - at < 2) {
             reader.fail(at, "polygon runs past the end of its chunk");
         }
         const std::uint32_t header = reader.u2(at);
         at += 2;
-        Polygon polygon{type, {}};
         const std::uint32_t count = header & kMaxPolygonPoints;
-        polygon.points.reserve(count);
+        std::vector<int> &into = known ? polygons.points : skipped;
+        const std::size_t first = into.size();
+        into.resize(first + count);
+        int *const corners = into.data() + first;
         for (std::uint32_t i = 0; i < count; ++i) {
-            polygon.points.push_back(reader.point(at, stop, contents.points.size(), "polygon point index"));
+            corners[i] = reader.point(at, stop, layer, "polygon point index");
         }
-        if (type == QB_POLYGON_CURVE) {
-            const std::uint32_t flags = header >> 10;
-            polygon.flags = ((flags & kCurveStartControlBit) != 0 ? QB_FLAG_CURVE_START_CONTROL : 0u) |
-                            ((flags & kCurveEndControlBit) != 0 ? QB_FLAG_CURVE_END_CONTROL : 0u);
-        }
-        if (known) {
-            contents.polygons.push_back(std::move(polygon));
-        } else {
+        if (!known) {
+            skipped.clear();
             contents.otherPolygons.add(reader.id(data));
+            continue;
         }
+        std::uint32_t flags = 0;
+        if (type == QB_POLYGON_CURVE) {
+            const std::uint32_t bits = header >> 10;
+            flags = ((bits & kCurveStartControlBit) != 0 ? QB_FLAG_CURVE_START_CONTROL : 0u) |
+                    ((bits & kCurveEndControlBit) != 0 ? QB_FLAG_CURVE_END_CONTROL : 0u);
+        }
+        // The indices are in place already; add() would copy them.
+        if (polygons.points.size() > std::numeric_limits<std::uint32_t>::max()) {
+            reader.fail(chunk, "more polygon points than can be numbered");
+        }
+        polygons.starts.push_back(static_cast<std::uint32_t>(polygons.points.size()));
+        polygons.types.push_back(type);
+        polygons.flags.push_back(flags);
+        ++layer.polygonCount;
     }
 }
 
 void readVertexMap(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size,
-                   const std::string &bytes, Lwo2Contents &contents) {
+                   Lwo2Contents &contents) {
     if (size < 6) {
         reader.fail(chunk, "VMAP chunk too short for its type and dimension");
     }
     if (reader.id(data) != "PICK") {
         return;
     }
+    const std::string_view bytes = reader.bytes();
     const std::size_t stop = data + size;
     const std::size_t dimension = reader.u2(data + 4);
     const std::size_t nameAt = data + 6;
@@ -180,11 +224,13 @@ void readVertexMap(const Reader &reader, std::size_t chunk, std::size_t data, st
     if (nul == std::string::npos || nul >= stop) {
         reader.fail(nameAt, "VMAP name runs past the end of its chunk");
     }
-    SelectionSet set{bytes.substr(nameAt, nul - nameAt), {}};
+    SelectionSet set{std::string(bytes.substr(nameAt, nul - nameAt)), {}};
     // The name with its null is padded to an even length.
     std::size_t at = nameAt + ((nul - nameAt + 2) & ~std::size_t{1});
+    // Each entry takes two bytes or more: a bound for the list.
+    reserveLarge(set.points, at < stop ? (stop - at) / (2 + 4 * dimension) + 1 : 0);
     while (at < stop) {
-        set.points.push_back(reader.point(at, stop, contents.points.size(), "selection set point index"));
+        set.points.push_back(reader.point(at, stop, contents.layers.back(), "selection set point index"));
         if ((stop - at) / 4 < dimension) {
             reader.fail(at, "VMAP values run past the end of its chunk");
         }
@@ -193,34 +239,12 @@ void readVertexMap(const Reader &reader, std::size_t chunk, std::size_t data, st
     contents.selectionSets.push_back(std::move(set));
 }
 
-void putU2(std::string &out, std::uint32_t value) {
-    out += static_cast<char>(value >> 8 & 0xFF);
-    out += static_cast<char>(value & 0xFF);
-}
-
-void putU4(std::string &out, std::uint32_t value) {
-    putU2(out, value >> 16);
-    putU2(out, value & 0xFFFF);
-}
-
-void putF4(std::string &out, float value) {
+void encodeF4(char *at, float value) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    putU4(out, bits);
-}
-
-void putVx(std::string &out, std::uint32_t index) {
-    if (index < kShortIndexLimit) {
-        putU2(out, index);
-    } else {
-        putU4(out, 0xFF000000u | index);
+    for (int shift = 24, i = 0; i < 4; shift -= 8, ++i) {
+        at[i] = static_cast<char>(bits >> shift & 0xFF);
     }
-}
-
-void overwriteF4(std::string &bytes, std::size_t at, float value) {
-    std::string encoded;
-    putF4(encoded, value);
-    bytes.replace(at, 4, encoded);
 }
 
 // LWO2 stores float32: a coordinate is rounded to the nearest float, so a written file
@@ -254,18 +278,6 @@ Bounds boundsOf(const std::vector<std::array<float, 3>> &points) {
     return bounds;
 }
 
-void putChunk(std::string &out, std::string_view id, const std::string &data, const std::string &name) {
-    if (data.size() > std::numeric_limits<std::uint32_t>::max() - 8) {
-        throw MeshFileError(name + ": too much data for an LWO2 " + std::string(id) + " chunk");
-    }
-    out += id;
-    putU4(out, static_cast<std::uint32_t>(data.size()));
-    out += data;
-    if (data.size() % 2 != 0) {
-        out += '\0';
-    }
-}
-
 std::string_view typeId(std::uint32_t type) {
     switch (type) {
     case QB_POLYGON_CURVE: return "CURV";
@@ -277,7 +289,7 @@ std::string_view typeId(std::uint32_t type) {
 
 }  // namespace
 
-Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
+Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name) {
     const Reader reader(bytes, name);
     if (bytes.size() < 12) {
         reader.fail(0, "too short for an LWO2 file (" + std::to_string(bytes.size()) + " bytes)");
@@ -298,12 +310,22 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
     }
 
     Lwo2Contents contents;
+    const auto startLayer = [&contents](int number, std::string layerName) {
+        const auto points = static_cast<int>(contents.points.size());
+        const auto polygons = static_cast<int>(contents.polygons.size());
+        contents.layers.push_back({number, std::move(layerName), points, 0, polygons, 0});
+        contents.pointsOffsets.push_back(0);
+        contents.boundsOffsets.push_back(0);
+    };
+    // Data before any LAYR is a layer of its own, number 0. A second PNTS in a layer
+    // starts another of the same number and name, so that its polygons can be told
+    // from the first's.
+    const auto currentLayer = [&]() {
+        if (contents.layers.empty()) {
+            startLayer(0, "");
+        }
+    };
     const std::size_t end = 8 + formSize;
-    // The first layer runs from the start (or its LAYR) to the next LAYR; a second PNTS
-    // would start points that its polygons could not be told from.
-    bool inFirstLayer = true;
-    bool sawLayer = false;
-    bool sawPoints = false;
     // The chunk before, to tell a missing pad byte from other damage.
     std::size_t previous = 0;
     std::size_t previousSize = 0;
@@ -335,76 +357,146 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
         next = data + size + size % 2;
         previous = chunk;
         previousSize = size;
-        if (id == "LAYR") {
-            inFirstLayer = inFirstLayer && !sawLayer && !sawPoints;
-            sawLayer = true;
-            if (!inFirstLayer) {
-                ++contents.laterLayers;
-            }
-        } else if (id == "PNTS" && inFirstLayer) {
-            inFirstLayer = !sawPoints;
-            if (inFirstLayer) {
-                readPoints(reader, chunk, data, size, contents);
-                sawPoints = true;
-            } else {
-                ++contents.laterLayers;
-            }
-        }
         const bool pick = id == "VMAP" && size >= 4 && reader.id(data) == "PICK";
         if (id != "LAYR" && id != "PNTS" && id != "BBOX" && id != "POLS" && !pick) {
             contents.otherChunks.add(id);
         }
-        // Later layers are only walked, so that a damaged file is still found out.
-        if (!inFirstLayer) {
-            continue;
-        }
-        if (id == "POLS") {
-            readPolygons(reader, chunk, data, size, contents);
-        } else if (id == "BBOX" && contents.boundsOffset == 0) {
-            if (size != 24) {
-                reader.fail(chunk, "BBOX chunk of " + std::to_string(size) + " bytes, not 24");
+        if (id == "LAYR") {
+            // The number, the flags, the pivot, then the name up to its null.
+            constexpr std::size_t kNameAt = 16;
+            const int number = size >= 2 ? static_cast<int>(reader.u2(data)) : 0;
+            std::string layerName;
+            if (size > kNameAt) {
+                const std::string_view rest = bytes.substr(data + kNameAt, size - kNameAt);
+                layerName = std::string(rest.substr(0, rest.find('\0')));
             }
-            contents.boundsOffset = data;
+            startLayer(number, std::move(layerName));
+        } else if (id == "PNTS") {
+            currentLayer();
+            if (contents.pointsOffsets.back() != 0) {
+                const Layer &layer = contents.layers.back();
+                startLayer(layer.number, layer.name);
+            }
+            readPoints(reader, chunk, data, size, contents);
+        } else if (id == "POLS") {
+            currentLayer();
+            readPolygons(reader, chunk, data, size, contents);
+        } else if (id == "BBOX") {
+            currentLayer();
+            if (contents.boundsOffsets.back() == 0) {
+                if (size != 24) {
+                    reader.fail(chunk, "BBOX chunk of " + std::to_string(size) + " bytes, not 24");
+                }
+                contents.boundsOffsets.back() = data;
+            }
         } else if (id == "VMAP") {
-            readVertexMap(reader, chunk, data, size, bytes, contents);
+            currentLayer();
+            readVertexMap(reader, chunk, data, size, contents);
         }
     }
+    currentLayer();
     return contents;
 }
 
-std::string patchLwo2(std::string bytes, std::size_t pointsOffset, std::size_t boundsOffset,
-                      const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name) {
-    if (std::find(moved.begin(), moved.end(), true) == moved.end()) {
-        return bytes;
-    }
-    std::vector<std::array<float, 3>> stored(points.size());
+void checkLwo2Moves(const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name) {
     for (std::size_t i = 0; i < points.size(); ++i) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            // Unmoved points were read from float32, so this gives their bytes' value.
-            stored[i][k] = moved[i] ? toFloat(points[i][k], i, name) : static_cast<float>(points[i][k]);
-            if (moved[i]) {
-                overwriteF4(bytes, pointsOffset + 12 * i + 4 * k, stored[i][k]);
+        if (moved[i]) {
+            for (const double coordinate : points[i]) {
+                toFloat(coordinate, i, name);
             }
         }
     }
-    // The box is recomputed only when a point moved, so that an unedited file keeps a
-    // box its writer may have made looser.
-    if (boundsOffset != 0 && !points.empty()) {
-        const Bounds bounds = boundsOf(stored);
-        for (std::size_t k = 0; k < 3; ++k) {
-            overwriteF4(bytes, boundsOffset + 4 * k, bounds.min[k]);
-            overwriteF4(bytes, boundsOffset + 12 + 4 * k, bounds.max[k]);
-        }
-    }
-    return bytes;
 }
 
-std::string plainLwo2(const std::vector<Position> &points, const std::vector<Polygon> &polygons,
-                      const std::string &name) {
+void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &layers,
+               const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
+               const std::vector<Position> &points, const std::vector<bool> &moved) {
+    // Everything before `copied` has gone out; patches come in the order of their bytes,
+    // as layers, and their points, come in file order.
+    std::size_t copied = 0;
+    const auto patch = [&](std::size_t at, const char *data, std::size_t size) {
+        if (at != copied) {
+            out.append(bytes.substr(copied, at - copied));
+        }
+        out.append({data, size});
+        copied = at + size;
+    };
+    const auto storedOf = [&](std::size_t point) {
+        std::array<float, 3> stored{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            // Unmoved points were read from float32, so this gives their bytes' value.
+            stored[k] = static_cast<float>(points[point][k]);
+        }
+        return stored;
+    };
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        const auto first = static_cast<std::size_t>(layers[l].firstPoint);
+        const auto count = static_cast<std::size_t>(layers[l].pointCount);
+        const auto touched = std::find(moved.begin() + static_cast<std::ptrdiff_t>(first),
+                                       moved.begin() + static_cast<std::ptrdiff_t>(first + count), true);
+        if (touched == moved.begin() + static_cast<std::ptrdiff_t>(first + count)) {
+            continue;
+        }
+        // The box is recomputed only in a layer where a point moved, so that others keep
+        // a box their writer may have made looser.
+        char box[24];
+        const std::size_t boxAt = boundsOffsets[l];
+        if (boxAt != 0) {
+            Bounds bounds;
+            for (std::size_t i = first; i < first + count; ++i) {
+                const std::array<float, 3> point = storedOf(i);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    bounds.min[k] = i == first ? point[k] : std::min(bounds.min[k], point[k]);
+                    bounds.max[k] = i == first ? point[k] : std::max(bounds.max[k], point[k]);
+                }
+            }
+            for (std::size_t k = 0; k < 3; ++k) {
+                encodeF4(box + 4 * k, bounds.min[k]);
+                encodeF4(box + 12 + 4 * k, bounds.max[k]);
+            }
+        }
+        const std::size_t pointsAt = pointsOffsets[l];
+        if (boxAt != 0 && boxAt < pointsAt) {
+            patch(boxAt, box, sizeof box);
+        }
+        for (std::size_t i = first; i < first + count; ++i) {
+            if (moved[i]) {
+                char point[12];
+                const std::array<float, 3> stored = storedOf(i);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    encodeF4(point + 4 * k, stored[k]);
+                }
+                patch(pointsAt + 12 * (i - first), point, sizeof point);
+            }
+        }
+        if (boxAt != 0 && boxAt > pointsAt) {
+            patch(boxAt, box, sizeof box);
+        }
+    }
+    out.append(bytes.substr(copied));
+}
+
+void checkPlainLwo2(const std::vector<Position> &points, const PolygonArrays &polygons, const std::string &name) {
     if (points.size() > kMaxIndex + std::size_t{1}) {
         throw MeshFileError(name + ": " + std::to_string(points.size()) + " points; LWO2 holds at most " +
                             std::to_string(kMaxIndex + std::size_t{1}));
     }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (const double coordinate : points[i]) {
+            toFloat(coordinate, i, name);
+        }
+    }
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        if (polygons.pointCount(i) > kMaxPolygonPoints) {
+            throw MeshFileError(name + ": polygon " + std::to_string(i) + " has " +
+                                std::to_string(polygons.pointCount(i)) + " points; LWO2 holds at most " +
+                                std::to_string(kMaxPolygonPoints));
+        }
+    }
+}
+
+std::string plainLwo2(const std::vector<Position> &points, const PolygonArrays &polygons, const std::string &name) {
+    checkPlainLwo2(points, polygons, name);
     std::string form = "LWO2";
     // One surface, "Default", that every polygon uses.
     putChunk(form, "TAGS", std::string("Default\0", 8), name);
@@ -438,26 +530,20 @@ std::string plainLwo2(const std::vector<Position> &points, const std::vector<Pol
     // A POLS per run of one type keeps the polygons' order; its PTAG numbers the
     // polygons from the start of that POLS.
     for (std::size_t begin = 0; begin < polygons.size();) {
-        const std::uint32_t type = polygons[begin].type;
+        const std::uint32_t type = polygons.types[begin];
         std::string pols(typeId(type));
         std::string ptag = "SURF";
         std::uint32_t count = 0;
         std::size_t i = begin;
-        for (; i < polygons.size() && polygons[i].type == type && count <= kMaxIndex; ++i, ++count) {
-            const Polygon &polygon = polygons[i];
-            if (polygon.points.size() > kMaxPolygonPoints) {
-                throw MeshFileError(name + ": polygon " + std::to_string(i) + " has " +
-                                    std::to_string(polygon.points.size()) + " points; LWO2 holds at most " +
-                                    std::to_string(kMaxPolygonPoints));
-            }
+        for (; i < polygons.size() && polygons.types[i] == type && count <= kMaxIndex; ++i, ++count) {
             std::uint32_t flags = 0;
             if (type == QB_POLYGON_CURVE) {
-                flags = ((polygon.flags & QB_FLAG_CURVE_START_CONTROL) != 0 ? kCurveStartControlBit : 0u) |
-                        ((polygon.flags & QB_FLAG_CURVE_END_CONTROL) != 0 ? kCurveEndControlBit : 0u);
+                flags = ((polygons.flags[i] & QB_FLAG_CURVE_START_CONTROL) != 0 ? kCurveStartControlBit : 0u) |
+                        ((polygons.flags[i] & QB_FLAG_CURVE_END_CONTROL) != 0 ? kCurveEndControlBit : 0u);
             }
-            putU2(pols, flags << 10 | static_cast<std::uint32_t>(polygon.points.size()));
-            for (int point : polygon.points) {
-                putVx(pols, static_cast<std::uint32_t>(point));
+            putU2(pols, flags << 10 | static_cast<std::uint32_t>(polygons.pointCount(i)));
+            for (std::size_t k = 0; k < polygons.pointCount(i); ++k) {
+                putVx(pols, static_cast<std::uint32_t>(polygons.pointsOf(i)[k]));
             }
             putVx(ptag, count);
             putU2(ptag, 0);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "interface/host_api.h"
@@ -82,9 +83,8 @@ std::vector<std::string> unreadOf(const detail::ObjContents &contents) {
 
 std::vector<std::string> unreadOf(const detail::Lwo2Contents &contents) {
     std::vector<std::string> lines;
-    if (contents.laterLayers != 0) {
-        lines.push_back(
-            counted(contents.laterLayers, "layer after the first dropped", "layers after the first dropped"));
+    if (contents.layers.size() > 1) {
+        lines.push_back(std::to_string(contents.layers.size()) + " layers become one");
     }
     addKinds(lines, "polygons of other types dropped", contents.otherPolygons, true);
     // How many chunks of a kind a file has says little to its user.
@@ -93,22 +93,23 @@ std::vector<std::string> unreadOf(const detail::Lwo2Contents &contents) {
 }
 
 // What the plain OBJ writer does to polygons and sets that OBJ cannot hold.
-std::vector<std::string> objLosses(const std::vector<Polygon> &polygons, const std::vector<SelectionSet> &sets) {
+std::vector<std::string> objLosses(const PolygonArrays &polygons, const std::vector<SelectionSet> &sets) {
     std::size_t empty = 0;
     std::size_t onePoint = 0;
     std::size_t curves = 0;
     std::size_t patches = 0;
     std::size_t bones = 0;
-    for (const Polygon &polygon : polygons) {
-        if (polygon.points.empty()) {
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const std::uint32_t type = polygons.types[i];
+        if (polygons.pointCount(i) == 0) {
             ++empty;
-        } else if (polygon.points.size() == 1) {
+        } else if (polygons.pointCount(i) == 1) {
             ++onePoint;
-        } else if (polygon.type == QB_POLYGON_CURVE) {
+        } else if (type == QB_POLYGON_CURVE) {
             ++curves;
-        } else if (polygon.type == QB_POLYGON_PATCH) {
+        } else if (type == QB_POLYGON_PATCH) {
             ++patches;
-        } else if (polygon.type == QB_POLYGON_BONE) {
+        } else if (type == QB_POLYGON_BONE) {
             ++bones;
         }
     }
@@ -168,6 +169,33 @@ std::vector<std::string> lwo2Losses(const std::vector<Position> &points) {
 
 }  // namespace
 
+void PolygonArrays::add(std::uint32_t type, const int *first, std::size_t count, std::uint32_t polygonFlags) {
+    if (count > std::numeric_limits<std::uint32_t>::max() - points.size()) {
+        throw MeshFileError("more polygon points than can be numbered");
+    }
+    points.insert(points.end(), first, first + count);
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    types.push_back(type);
+    flags.push_back(polygonFlags);
+}
+
+std::vector<Polygon> PolygonArrays::records() const {
+    std::vector<Polygon> polygons;
+    polygons.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) {
+        polygons.push_back({types[i], std::vector<int>(pointsOf(i), pointsOf(i) + pointCount(i)), flags[i]});
+    }
+    return polygons;
+}
+
+PolygonArrays PolygonArrays::of(const std::vector<Polygon> &polygons) {
+    PolygonArrays arrays;
+    for (const Polygon &polygon : polygons) {
+        arrays.add(polygon.type, polygon.points.data(), polygon.points.size(), polygon.flags);
+    }
+    return arrays;
+}
+
 Format formatOf(const fs::path &path) {
     const std::string extension = lowerCase(path.extension().string());
     if (extension == ".obj") {
@@ -199,18 +227,28 @@ MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &na
         file.polygons_ = std::move(contents.polygons);
         file.vertexLineStarts_ = std::move(contents.vertexLineStarts);
         file.unread_ = unreadOf(contents);
+        file.layers_.push_back(
+            {0, "", 0, static_cast<int>(file.points_.size()), 0, static_cast<int>(file.polygons_.size())});
     } else {
         detail::Lwo2Contents contents = detail::parseLwo2(bytes, name);
+        file.unread_ = unreadOf(contents);
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
         file.selectionSets_ = std::move(contents.selectionSets);
-        file.pointsOffset_ = contents.pointsOffset;
-        file.boundsOffset_ = contents.boundsOffset;
-        file.unread_ = unreadOf(contents);
+        file.layers_ = std::move(contents.layers);
+        file.pointsOffsets_ = std::move(contents.pointsOffsets);
+        file.boundsOffsets_ = std::move(contents.boundsOffsets);
     }
     file.bytes_ = std::move(bytes);
     file.moved_.assign(file.points_.size(), false);
     return file;
+}
+
+const std::vector<Polygon> &MeshFile::polygons() const {
+    if (!polygonRecords_) {
+        polygonRecords_ = polygons_.records();
+    }
+    return *polygonRecords_;
 }
 
 void MeshFile::setPosition(int point, const Position &position) {
@@ -219,26 +257,60 @@ void MeshFile::setPosition(int point, const Position &position) {
                                 std::to_string(points_.size()) + " points in the file)");
     }
     points_[static_cast<std::size_t>(point)] = position;
-    moved_[static_cast<std::size_t>(point)] = true;
+    if (!moved_[static_cast<std::size_t>(point)]) {
+        moved_[static_cast<std::size_t>(point)] = true;
+        ++movedCount_;
+    }
 }
 
 void MeshFile::write(const fs::path &path) const {
-    const std::string bytes = contents(formatOf(path), path.string());
+    const Format format = formatOf(path);
+    const std::string name = path.string();
+    checkWritable(format, name);
     try {
-        replaceFile(path, bytes);
+        StagedFile(path, [&](ByteSink &sink) { writeTo(sink, format, name); }).commit();
     } catch (const OutputFileError &error) {
         throw MeshFileError(error.what());
     }
 }
 
 std::string MeshFile::contents(Format format, const std::string &name) const {
+    StringSink sink;
+    writeTo(sink, format, name);
+    return std::move(sink.text());
+}
+
+void MeshFile::checkWritable(Format format, const std::string &name) const {
     if (format == format_) {
+        if (movedCount_ == 0) {
+            return;
+        }
         checkFinite(points_, &moved_, name);
-        return format_ == Format::Obj ? detail::patchObj(bytes_, vertexLineStarts_, points_, moved_)
-                                      : detail::patchLwo2(bytes_, pointsOffset_, boundsOffset_, points_, moved_, name);
+        if (format_ == Format::Lwo2) {
+            detail::checkLwo2Moves(points_, moved_, name);
+        }
+        return;
     }
     checkFinite(points_, nullptr, name);
-    return format == Format::Obj ? detail::plainObj(points_, polygons_) : detail::plainLwo2(points_, polygons_, name);
+    if (format == Format::Lwo2) {
+        detail::checkPlainLwo2(points_, polygons_, name);
+    }
+}
+
+void MeshFile::writeTo(ByteSink &sink, Format format, const std::string &name) const {
+    checkWritable(format, name);
+    if (format == format_) {
+        if (movedCount_ == 0) {
+            sink.append(bytes_);
+        } else if (format_ == Format::Obj) {
+            detail::patchObj(sink, bytes_, vertexLineStarts_, points_, moved_);
+        } else {
+            detail::patchLwo2(sink, bytes_, layers_, pointsOffsets_, boundsOffsets_, points_, moved_);
+        }
+        return;
+    }
+    sink.append(format == Format::Obj ? detail::plainObj(points_, polygons_)
+                                      : detail::plainLwo2(points_, polygons_, name));
 }
 
 std::vector<std::string> MeshFile::conversionLosses(Format target) const {

@@ -1,11 +1,12 @@
 // Mesh files the stand-in host's tool reads and writes: Wavefront OBJ and LWO2. A file
-// is written back with only the moved points changed; everything else in it stays as
-// it was, byte for byte.
+// is read into one buffer and flat arrays, and written back from that buffer with only
+// the moved points changed; everything else in it stays as it was, byte for byte.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,11 +34,44 @@ struct Polygon {
     std::uint32_t flags = 0;  // QB_FLAG_CURVE_START_CONTROL, QB_FLAG_CURVE_END_CONTROL
 };
 
+// The polygons as flat arrays, one entry per polygon in each but `points`: polygon i
+// has the points points[starts[i]] up to points[starts[i + 1]], so that a mesh of
+// millions of polygons is four allocations, not one per polygon.
+struct PolygonArrays {
+    std::vector<int> points;               // indices into points(), polygon after polygon
+    std::vector<std::uint32_t> starts{0};  // one more than there are polygons
+    std::vector<std::uint32_t> types;      // QB_POLYGON_*
+    std::vector<std::uint32_t> flags;      // QB_FLAG_CURVE_START_CONTROL, QB_FLAG_CURVE_END_CONTROL
+
+    std::size_t size() const { return types.size(); }
+    std::size_t pointCount(std::size_t polygon) const { return starts[polygon + 1] - starts[polygon]; }
+    const int *pointsOf(std::size_t polygon) const { return points.data() + starts[polygon]; }
+    // Appends a polygon. Throws MeshFileError when the indices of all polygons together
+    // pass what `starts` can count.
+    void add(std::uint32_t type, const int *first, std::size_t count, std::uint32_t polygonFlags = 0);
+    // The same polygons, as one record each.
+    std::vector<Polygon> records() const;
+    static PolygonArrays of(const std::vector<Polygon> &polygons);
+};
+
 // A named point selection set (LWO2: a VMAP of type PICK), in its stored order.
 struct SelectionSet {
     std::string name;
     std::vector<int> points;
 };
+
+// A layer of the file and the run of points and polygons it holds; points and
+// polygons are numbered across the layers in file order. OBJ has one layer, number 0.
+struct Layer {
+    int number = 0;    // LWO2: the LAYR chunk's number
+    std::string name;  // LWO2: the LAYR chunk's name; OBJ: empty
+    int firstPoint = 0;
+    int pointCount = 0;
+    int firstPolygon = 0;
+    int polygonCount = 0;
+};
+
+class ByteSink;
 
 class MeshFile {
   public:
@@ -48,10 +82,15 @@ class MeshFile {
     static MeshFile parse(std::string bytes, Format format, const std::string &name);
 
     Format format() const { return format_; }
-    // The points and polygons (of the first layer, for LWO2) in file order.
+    // The points and polygons of every layer, in file order.
     const std::vector<Position> &points() const { return points_; }
-    const std::vector<Polygon> &polygons() const { return polygons_; }
+    const PolygonArrays &polygonArrays() const { return polygons_; }
+    // polygonArrays() as one record per polygon: made on the first call and kept, for
+    // callers that want records and meshes small enough to afford them.
+    const std::vector<Polygon> &polygons() const;
+    // LWO2: the sets of every layer, their points numbered across the layers.
     const std::vector<SelectionSet> &selectionSets() const { return selectionSets_; }
+    const std::vector<Layer> &layers() const { return layers_; }
 
     // Moves a point; the change reaches the file when it is written. Throws
     // std::out_of_range for an index out of range.
@@ -66,6 +105,13 @@ class MeshFile {
     // The bytes that write() puts in a file of `format`; error messages call it `name`.
     // Throws MeshFileError.
     std::string contents(Format format, const std::string &name) const;
+    // Throws the MeshFileError that writing in `format` would, before anything is
+    // written: a moved point that is not finite, a coordinate or polygon LWO2 cannot hold.
+    void checkWritable(Format format, const std::string &name) const;
+    // Hands the bytes of contents() to `sink` piece by piece: the read bytes in runs,
+    // the moved points' bytes between them, so that no second copy of the file is made.
+    // Throws what checkWritable throws before the first piece.
+    void writeTo(ByteSink &sink, Format format, const std::string &name) const;
 
     // What writing the file in `target` would lose, one short line for the user each
     // ("2 curves become lines"): what the plain file of the other format changes or
@@ -77,17 +123,20 @@ class MeshFile {
   private:
     Format format_ = Format::Obj;
     std::vector<Position> points_;
-    std::vector<Polygon> polygons_;
+    PolygonArrays polygons_;
+    mutable std::optional<std::vector<Polygon>> polygonRecords_;
     std::vector<SelectionSet> selectionSets_;
+    std::vector<Layer> layers_;
     std::vector<bool> moved_;
+    std::size_t movedCount_ = 0;
     // What the file holds besides points, polygons and selection sets, which any write in
     // the other format leaves out: lines for conversionLosses.
     std::vector<std::string> unread_;
     // What the file was, to write it back.
     std::string bytes_;
     std::vector<std::size_t> vertexLineStarts_;  // OBJ: where each point's line starts
-    std::size_t pointsOffset_ = 0;               // LWO2: where the first layer's PNTS data starts
-    std::size_t boundsOffset_ = 0;               // LWO2: the first layer's BBOX data, 0 when none
+    std::vector<std::size_t> pointsOffsets_;     // LWO2: where each layer's PNTS data starts
+    std::vector<std::size_t> boundsOffsets_;     // LWO2: each layer's BBOX data, 0 when none
 };
 
 }  // namespace quorbel::meshio

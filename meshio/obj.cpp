@@ -2,11 +2,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
 #include "interface/host_api.h"
 #include "meshio/formats.h"
+#include "meshio/large_pages.h"
 
 namespace quorbel::meshio::detail {
 
@@ -14,7 +16,16 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// What separates words, as a table: it is looked up for every character of the file.
+constexpr std::array<bool, 256> kIsSpace = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool isSpace(char c) { return kIsSpace[static_cast<unsigned char>(c)]; }
 
 // What ends a word, as a table: it is looked up for every character of the file.
 constexpr std::array<bool, 256> kEndsWord = [] {
@@ -29,16 +40,22 @@ bool endsWord(char c) { return kEndsWord[static_cast<unsigned char>(c)]; }
 
 // Where the line that starts at `begin` ends, its ending included: "\r\n", "\n", or a
 // lone "\r" as old Mac files have them, else the end of the text.
-std::size_t lineEnd(std::string_view text, std::size_t begin) {
-    for (std::size_t at = begin; at < text.size(); ++at) {
-        if (text[at] == '\n') {
-            return at + 1;
-        }
-        if (text[at] == '\r') {
-            return at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
-        }
+// `returns` tells whether the text holds a '\r' at all; most hold none, and their lines
+// end at a '\n' alone.
+std::size_t lineEnd(std::string_view text, std::size_t begin, bool returns = true) {
+    // memchr runs many bytes a step; a '\r' is looked for only up to the '\n'.
+    const char *start = text.data() + begin;
+    const auto *newline = static_cast<const char *>(std::memchr(start, '\n', text.size() - begin));
+    const std::size_t end = newline != nullptr ? static_cast<std::size_t>(newline - text.data()) : text.size();
+    if (!returns) {
+        return newline != nullptr ? end + 1 : end;
     }
-    return text.size();
+    const auto *ret = static_cast<const char *>(std::memchr(start, '\r', end - begin));
+    if (ret == nullptr) {
+        return newline != nullptr ? end + 1 : end;
+    }
+    const auto at = static_cast<std::size_t>(ret - text.data());
+    return at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
 // A line's text without its ending.
@@ -73,6 +90,12 @@ std::string_view withoutPlus(std::string_view word) {
     return word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+' ? word.substr(1) : word;
 }
 
+// A word of the line in a message: "'word' is not a number". Out of line, as GCC 12
+// takes the inlined concatenation for an overlapping copy (-Wrestrict).
+[[gnu::noinline]] std::string quoted(std::string_view word, const char *what) {
+    return "'" + visible(word) + "' " + what;
+}
+
 class LineParser {
   public:
     LineParser(const std::string &name, std::size_t lineNumber) : name_(name), lineNumber_(lineNumber) {}
@@ -86,10 +109,10 @@ class LineParser {
         double value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error == std::errc::result_out_of_range) {
-            fail("'" + visible(word) + "' is out of range");
+            fail(quoted(word, "is out of range"));
         }
         if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
-            fail("'" + visible(word) + "' is not a number");
+            fail(quoted(word, "is not a number"));
         }
         return value;
     }
@@ -100,7 +123,7 @@ class LineParser {
         long long value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error != std::errc() || end != digits.data() + digits.size()) {
-            fail("'" + visible(reference) + "' is not a point reference");
+            fail(quoted(reference, "is not a point reference"));
         }
         return value;
     }
@@ -115,13 +138,13 @@ class LineParser {
             const std::string_view texture = rest.substr(0, second);
             // "i/" and "i//" name nothing after the slash; "i//n" may omit the texture.
             if (second == std::string_view::npos ? texture.empty() : rest.substr(second + 1).empty()) {
-                fail("'" + visible(reference) + "' is not a point reference");
+                fail(quoted(reference, "is not a point reference"));
             }
             if (!texture.empty() && index(texture, reference) == 0) {
-                fail("'" + visible(reference) + "' is not a point reference");
+                fail(quoted(reference, "is not a point reference"));
             }
             if (second != std::string_view::npos && index(rest.substr(second + 1), reference) == 0) {
-                fail("'" + visible(reference) + "' is not a point reference");
+                fail(quoted(reference, "is not a point reference"));
             }
         }
         if (point == 0) {
@@ -141,26 +164,93 @@ class LineParser {
     std::size_t lineNumber_;
 };
 
-// How many points and polygons the text's lines hold, at most, so that reading stores
-// each once instead of moving it every time its list grows.
+// The next number of the line into `value`, cutting it off `rest`; false at the end of
+// the line or at a comment. A number is read where it stands, and its word looked for
+// only when it is not plainly one, so that each character is looked at once.
+bool nextNumber(std::string_view &rest, const LineParser &parser, double &value) {
+    std::size_t begin = 0;
+    while (begin < rest.size() && isSpace(rest[begin])) {
+        ++begin;
+    }
+    if (begin == rest.size() || rest[begin] == '#') {
+        rest.remove_prefix(begin);
+        return false;
+    }
+    const char *const first = rest.data() + begin;
+    const char *const last = rest.data() + rest.size();
+    // As withoutPlus: a '+' before a digit or a point, not before another sign.
+    const char *digits = first;
+    if (*digits == '+' && last - digits > 1 && digits[1] != '-' && digits[1] != '+' && !endsWord(digits[1])) {
+        ++digits;
+    }
+    const auto [end, error] = std::from_chars(digits, last, value);
+    if (error == std::errc() && (end == last || endsWord(*end)) && std::isfinite(value)) {
+        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+        return true;
+    }
+    rest.remove_prefix(begin);
+    value = parser.number(nextWord(rest));
+    return true;
+}
+
+// The next point reference of the line into `point`, as nextNumber does for numbers: a
+// few digits alone are read here, anything else by LineParser::pointOf.
+bool nextReference(std::string_view &rest, const LineParser &parser, std::size_t pointsSoFar, int &point) {
+    std::size_t begin = 0;
+    while (begin < rest.size() && isSpace(rest[begin])) {
+        ++begin;
+    }
+    if (begin == rest.size() || rest[begin] == '#') {
+        rest.remove_prefix(begin);
+        return false;
+    }
+    constexpr std::size_t kMostDigits = 9;
+    std::size_t end = begin;
+    long long value = 0;
+    while (end < rest.size() && end - begin < kMostDigits && rest[end] >= '0' && rest[end] <= '9') {
+        value = value * 10 + (rest[end] - '0');
+        ++end;
+    }
+    if (end > begin && (end == rest.size() || endsWord(rest[end])) && value > 0 &&
+        value <= static_cast<long long>(pointsSoFar)) {
+        point = static_cast<int>(value - 1);
+        rest.remove_prefix(end);
+        return true;
+    }
+    rest.remove_prefix(begin);
+    point = parser.pointOf(nextWord(rest), pointsSoFar);
+    return true;
+}
+
+// How many points, polygons and reference bytes the text's lines hold, about, so that
+// reading stores each once instead of moving it every time its list grows. Only lines
+// ended by '\n' are told apart; the lists still grow for any other.
 struct LineCounts {
     std::size_t points = 0;
     std::size_t polygons = 0;
+    std::size_t referenceBytes = 0;
 };
 
 LineCounts countLines(std::string_view text) {
     LineCounts counts;
-    for (std::size_t begin = 0; begin < text.size();) {
-        const std::size_t end = lineEnd(text, begin);
-        std::string_view rest = text.substr(begin, end - begin);
-        begin = end;
-        const std::string_view keyword = nextWord(rest);
-        if (keyword == "v") {
-            ++counts.points;
-        } else if (keyword == "f" || keyword == "l") {
-            // A polyline gives one polygon per side; this counts it as one.
-            ++counts.polygons;
+    const char *const end = text.data() + text.size();
+    for (const char *line = text.data(); line < end;) {
+        const auto *newline = static_cast<const char *>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        const char *next = newline != nullptr ? newline + 1 : end;
+        const char *at = line;
+        while (at < next && (*at == ' ' || *at == '\t')) {
+            ++at;
         }
+        if (next - at >= 2 && (endsWord(at[1]) || at[1] == '\n')) {
+            if (at[0] == 'v') {
+                ++counts.points;
+            } else if (at[0] == 'f' || at[0] == 'l') {
+                // A polyline gives one polygon per side; this counts it as one.
+                ++counts.polygons;
+                counts.referenceBytes += static_cast<std::size_t>(next - at);
+            }
+        }
+        line = next;
     }
     return counts;
 }
@@ -173,35 +263,41 @@ void appendNumber(std::string &out, double value) {
     out.append(text, end);
 }
 
-void appendReferences(std::string &out, char keyword, const std::vector<int> &points) {
+void appendReferences(std::string &out, char keyword, const int *points, std::size_t count) {
     out += keyword;
-    for (int point : points) {
+    for (std::size_t i = 0; i < count; ++i) {
         out += ' ';
-        out += std::to_string(point + 1);
+        out += std::to_string(points[i] + 1);
     }
     out += '\n';
 }
 
 }  // namespace
 
-ObjContents parseObj(const std::string &text, const std::string &name) {
+ObjContents parseObj(std::string_view text, const std::string &name) {
     if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
         throw MeshFileError(name + ":1: the file is UTF-16 text; only ASCII or UTF-8 is read");
     }
     ObjContents contents;
     const LineCounts counts = countLines(text);
-    contents.points.reserve(counts.points);
-    contents.vertexLineStarts.reserve(counts.points);
-    contents.polygons.reserve(counts.polygons);
-    // A line's references are gathered here, so that each polygon allocates only its own.
+    reserveLarge(contents.points, counts.points);
+    reserveLarge(contents.vertexLineStarts, counts.points);
+    reserveLarge(contents.polygons.types, counts.polygons);
+    reserveLarge(contents.polygons.flags, counts.polygons);
+    reserveLarge(contents.polygons.starts, counts.polygons + 1);
+    // A bound, not a count: each reference takes two bytes or more. Pages never written
+    // are never given memory.
+    reserveLarge(contents.polygons.points, counts.referenceBytes / 2);
+    // A line's references are gathered here, then stored once.
     std::vector<int> references;
+    const bool returns = std::memchr(text.data(), '\r', text.size()) != nullptr;
     std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
-        const std::size_t end = lineEnd(text, begin);
+        const std::size_t end = lineEnd(text, begin, returns);
         const std::size_t lineStart = begin;
         begin = end;
         const LineParser parser(name, ++lineNumber);
-        std::string_view rest = contentOf(std::string_view(text).substr(lineStart, end - lineStart));
+        std::string_view rest = contentOf(text.substr(lineStart, end - lineStart));
         if (lineStart == 0 && rest.starts_with(kUtf8Bom)) {
             rest.remove_prefix(kUtf8Bom.size());
         }
@@ -210,8 +306,7 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
             Position position{};
             int count = 0;
             double w = 1;
-            for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest), ++count) {
-                const double value = parser.number(word);
+            for (double value = 0; nextNumber(rest, parser, value); ++count) {
                 if (count < 3) {
                     position[static_cast<std::size_t>(count)] = value;
                 } else if (count == 3) {
@@ -229,16 +324,15 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
             contents.vertexLineStarts.push_back(lineStart);
         } else if (keyword == "f" || keyword == "l") {
             references.clear();
-            for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
-                references.push_back(parser.pointOf(word, contents.points.size()));
+            for (int point = 0; nextReference(rest, parser, contents.points.size(), point);) {
+                references.push_back(point);
             }
             if (keyword == "f") {
                 if (references.size() < 3) {
                     parser.fail("a face needs at least three points, this one has " +
                                 std::to_string(references.size()));
                 }
-                contents.polygons.push_back(
-                    Polygon{QB_POLYGON_FACE, std::vector<int>(references.begin(), references.end())});
+                contents.polygons.add(QB_POLYGON_FACE, references.data(), references.size());
             } else {
                 if (references.size() < 2) {
                     parser.fail("a line needs at least two points, this one has " + std::to_string(references.size()));
@@ -246,7 +340,7 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
                 // The host keeps a line as a two-point polygon; a polyline is one per
                 // segment, so that it does not close into a face.
                 for (std::size_t i = 0; i + 1 < references.size(); ++i) {
-                    contents.polygons.push_back(Polygon{QB_POLYGON_FACE, {references[i], references[i + 1]}});
+                    contents.polygons.add(QB_POLYGON_FACE, references.data() + i, 2);
                 }
             }
         } else if (!keyword.empty()) {
@@ -256,46 +350,47 @@ ObjContents parseObj(const std::string &text, const std::string &name) {
     return contents;
 }
 
-std::string patchObj(const std::string &text, const std::vector<std::size_t> &vertexLineStarts,
-                     const std::vector<Position> &points, const std::vector<bool> &moved) {
-    std::string out;
-    out.reserve(text.size());
-    // Everything up to here is in `out` already; the text between moved lines is copied whole.
+void patchObj(ByteSink &out, std::string_view text, const std::vector<std::size_t> &vertexLineStarts,
+              const std::vector<Position> &points, const std::vector<bool> &moved) {
+    // Everything up to here has gone out already; the text between moved lines goes whole.
     std::size_t copied = 0;
+    std::string rewritten;
+    const bool returns = std::memchr(text.data(), '\r', text.size()) != nullptr;
     for (std::size_t point = 0; point < points.size(); ++point) {
         if (!moved[point]) {
             continue;
         }
         const std::size_t lineStart = vertexLineStarts[point];
-        const std::size_t end = lineEnd(text, lineStart);
-        out.append(text, copied, lineStart - copied);
+        const std::size_t end = lineEnd(text, lineStart, returns);
+        out.append(text.substr(copied, lineStart - copied));
         copied = end;
 
-        const std::string_view line = std::string_view(text).substr(lineStart, end - lineStart);
+        const std::string_view line = text.substr(lineStart, end - lineStart);
         const std::string_view content = contentOf(line);
         std::string_view rest = content;
+        rewritten.clear();
         if (lineStart == 0 && rest.starts_with(kUtf8Bom)) {
             rest.remove_prefix(kUtf8Bom.size());
-            out += kUtf8Bom;
+            rewritten += kUtf8Bom;
         }
         // The keyword and three coordinates are replaced; a w, colours, a comment and
         // trailing space stay as they were.
         for (int word = 0; word < 4; ++word) {
             nextWord(rest);
         }
-        out += 'v';
+        rewritten += 'v';
         for (double coordinate : points[point]) {
-            out += ' ';
-            appendNumber(out, coordinate);
+            rewritten += ' ';
+            appendNumber(rewritten, coordinate);
         }
-        out += rest;
-        out += line.substr(content.size());
+        rewritten += rest;
+        rewritten += line.substr(content.size());
+        out.append(rewritten);
     }
-    out.append(text, copied);
-    return out;
+    out.append(text.substr(copied));
 }
 
-std::string plainObj(const std::vector<Position> &points, const std::vector<Polygon> &polygons) {
+std::string plainObj(const std::vector<Position> &points, const PolygonArrays &polygons) {
     std::string out;
     for (const Position &point : points) {
         out += 'v';
@@ -307,17 +402,19 @@ std::string plainObj(const std::vector<Position> &points, const std::vector<Poly
     }
     // OBJ has faces, lines and points. Curves and skelegons become polylines of their
     // points; a face of fewer than three points is a line or a point.
-    for (const Polygon &polygon : polygons) {
-        const bool face = polygon.type == QB_POLYGON_FACE || polygon.type == QB_POLYGON_PATCH;
-        if (polygon.points.empty()) {
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const std::uint32_t type = polygons.types[i];
+        const bool face = type == QB_POLYGON_FACE || type == QB_POLYGON_PATCH;
+        const std::size_t count = polygons.pointCount(i);
+        if (count == 0) {
             continue;
         }
-        if (polygon.points.size() == 1) {
-            appendReferences(out, 'p', polygon.points);
-        } else if (face && polygon.points.size() >= 3) {
-            appendReferences(out, 'f', polygon.points);
+        if (count == 1) {
+            appendReferences(out, 'p', polygons.pointsOf(i), count);
+        } else if (face && count >= 3) {
+            appendReferences(out, 'f', polygons.pointsOf(i), count);
         } else {
-            appendReferences(out, 'l', polygon.points);
+            appendReferences(out, 'l', polygons.pointsOf(i), count);
         }
     }
     return out;

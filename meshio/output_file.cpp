@@ -1,3 +1,4 @@
+// StagedFile: a temporary file beside the target, flushed to the disk, then renamed over it.
 #include "meshio/output_file.h"
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -176,9 +178,96 @@ fs::path writtenFile(const fs::path &target) {
 }
 
 StagedFile::StagedFile(const fs::path &target, std::string_view bytes) : target_(target), file_(writtenFile(target)) {
+    open();
+    finish(writeAll(descriptor_, bytes));
+}
+
+namespace {
+
+// Pieces gathered into writes of a mebibyte, so that many small pieces cost few calls and
+// a large one is written straight from where it is.
+class FileSink final : public ByteSink {
+  public:
+    explicit FileSink(int descriptor) : descriptor_(descriptor), buffer_(new char[kSize]) {}
+
+    void append(std::string_view bytes) override {
+        if (failure_ != 0) {
+            return;
+        }
+        if (bytes.size() > kSize - used_) {
+            flush();
+            if (bytes.size() >= kSize) {
+                failure_ = failure_ != 0 ? failure_ : writeBytes(bytes);
+                return;
+            }
+        }
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+
+    // The errno of the first failed write, else 0; everything handed over is written.
+    int finish() {
+        flush();
+        return failure_;
+    }
+
+  private:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+
+    void flush() {
+        if (used_ != 0 && failure_ == 0) {
+            failure_ = writeBytes({buffer_.get(), used_});
+        }
+        used_ = 0;
+    }
+    int writeBytes(std::string_view bytes) const {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const long long count = writeSome(descriptor_, bytes.data() + done, bytes.size() - done);
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (count == 0) {
+                return EIO;
+            }
+            done += static_cast<std::size_t>(count);
+        }
+        return 0;
+    }
+
+    int descriptor_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    int failure_ = 0;
+};
+
+}  // namespace
+
+StagedFile::StagedFile(const fs::path &target, const std::function<void(ByteSink &)> &produce)
+    : target_(target), file_(writtenFile(target)) {
+    open();
+    FileSink sink(descriptor_);
+    try {
+        produce(sink);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    int failure = sink.finish();
+    if (failure == 0 && flushToDisk(descriptor_) != 0) {
+        failure = errno;
+    }
+    finish(failure);
+}
+
+void StagedFile::open() {
     std::error_code error;
     const fs::file_status status = fs::status(file_, error);
-    if (fs::exists(status)) {
+    existed_ = fs::exists(status);
+    if (existed_) {
         if (!fs::is_regular_file(status)) {
             throw cannotWrite(target_, std::string("it is ") + kindOf(status.type()));
         }
@@ -207,12 +296,14 @@ StagedFile::StagedFile(const fs::path &target, std::string_view bytes) : target_
     if (descriptor_ < 0) {
         throw cannotWrite(target_, "no unused temporary file name beside it");
     }
-    const int failure = writeAll(descriptor_, bytes);
+}
+
+void StagedFile::finish(int failure) {
     if (failure != 0) {
         discard();
         throw cannotWrite(target_, errnoText(failure));
     }
-    if (fs::exists(status)) {
+    if (existed_) {
         keepPermissions(descriptor_, file_);
     }
 }
@@ -222,6 +313,7 @@ StagedFile::StagedFile(StagedFile &&other) noexcept
       file_(std::move(other.file_)),
       temporary_(std::exchange(other.temporary_, {})),
       descriptor_(std::exchange(other.descriptor_, -1)),
+      existed_(other.existed_),
       committed_(std::exchange(other.committed_, true)) {}
 
 StagedFile::~StagedFile() {

@@ -2,7 +2,10 @@
 // then put in place only once everything a run writes is staged.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +16,28 @@ namespace quorbel::meshio {
 class OutputFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// Where bytes go a piece at a time: a file being staged, or a string.
+class ByteSink {
+  public:
+    virtual void append(std::string_view bytes) = 0;
+
+  protected:
+    ByteSink() = default;
+    ~ByteSink() = default;
+    ByteSink(const ByteSink &) = default;
+    ByteSink &operator=(const ByteSink &) = default;
+};
+
+// A sink that keeps what it is given.
+class StringSink final : public ByteSink {
+  public:
+    void append(std::string_view bytes) override { text_.append(bytes); }
+    std::string &text() { return text_; }
+
+  private:
+    std::string text_;
 };
 
 // The file a path designates for writing: a symbolic link is followed to the file it
@@ -31,6 +56,10 @@ class StagedFile {
     // The new file keeps the permissions of the one it replaces. Throws
     // OutputFileError.
     StagedFile(const std::filesystem::path &target, std::string_view bytes);
+    // As above, with the bytes that `produce` hands its sink, written as they come
+    // through a small buffer. Whatever `produce` throws discards the staged file and
+    // passes on.
+    StagedFile(const std::filesystem::path &target, const std::function<void(ByteSink &)> &produce);
     ~StagedFile();
     StagedFile(StagedFile &&other) noexcept;
     StagedFile(const StagedFile &) = delete;
@@ -45,12 +74,15 @@ class StagedFile {
     const std::filesystem::path &file() const { return file_; }
 
   private:
+    void open();
+    void finish(int failure);
     void discard() noexcept;
 
     std::filesystem::path target_;  // as given, for messages
     std::filesystem::path file_;
     std::filesystem::path temporary_;  // empty while the staged file has no name
     int descriptor_ = -1;
+    bool existed_ = false;
     bool committed_ = false;
 };
 

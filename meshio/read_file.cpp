@@ -10,6 +10,8 @@
 #include <new>
 #include <system_error>
 
+#include "meshio/large_pages.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -150,13 +152,32 @@ std::string readRegularFile(const fs::path &path) {
     const std::uintmax_t limit = size + kReadGrowthMargin;
     std::string bytes;
     try {
-        // Room for the whole file at once, so that it is not copied again as it grows.
-        bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, bytes.max_size())));
+        // The file is read straight into its one buffer, so that it is not copied again.
+        const auto room = static_cast<std::size_t>(std::min<std::uintmax_t>(size, bytes.max_size()));
+        bytes.reserve(room);
+        detail::preferLargePages(bytes.data(), bytes.capacity());
+        bytes.resize(room);
     } catch (const std::bad_alloc &) {
         throw cannotRead(path, "it is too large to hold in memory (" + std::to_string(size) + " bytes)");
     }
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const long long count = readSome(file.value, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw cannotRead(path, errnoText(errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    bytes.resize(filled);
+    // Whatever the file holds beyond the size it had (those of /proc report 0).
     char buffer[65536];
-    for (;;) {
+    for (bool more = filled == static_cast<std::size_t>(size); more;) {
         // One byte past the limit is asked for, to tell a file that grew too much.
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit + 1 - bytes.size()));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "standin/module.h"
@@ -24,14 +26,13 @@ std::uint64_t encode(ElementKind kind, int index) {
     return (static_cast<std::uint64_t>(kind) + 1) << kKindShift | (static_cast<std::uint64_t>(index) + 1);
 }
 
-template <class Elements>
-int decode(const void *id, ElementKind kind, const Elements &elements) {
+int decode(const void *id, ElementKind kind, std::size_t count) {
     const auto raw = reinterpret_cast<std::uintptr_t>(id);
     if (raw >> kKindShift != static_cast<std::uint64_t>(kind) + 1) {
         return kNoElement;
     }
     const std::uint64_t index = (raw & kIndexMask) - 1;
-    return index < elements.size() ? static_cast<int>(index) : kNoElement;
+    return index < count ? static_cast<int>(index) : kNoElement;
 }
 
 // The layer every element is on, and the one surface name of every polygon.
@@ -110,6 +111,70 @@ struct Host::Session {
     std::vector<QbPointId> polygonPoints;
 };
 
+// What the thunks read: the host's own mesh, or the arrays it serves in its place.
+struct Served {
+    const Host &host;
+
+    bool viewed() const { return host.serving_; }
+    const Mesh &mesh() const { return host.mesh_; }
+    const MeshView &view() const { return host.view_; }
+
+    std::size_t count(ElementKind kind) const {
+        switch (kind) {
+        case ElementKind::Point: return viewed() ? view().points.size() : mesh().points().size();
+        case ElementKind::Polygon: return viewed() ? view().polygonTypes.size() : mesh().polygons().size();
+        case ElementKind::Edge: return viewed() ? view().edges.size() : mesh().edges().size();
+        }
+        return 0;
+    }
+    std::size_t selectedCount(ElementKind kind) const {
+        switch (kind) {
+        case ElementKind::Point: return viewed() ? view().pointSelection.size() : mesh().pointSelection().size();
+        case ElementKind::Polygon: return viewed() ? view().polygonSelection.size() : mesh().polygonSelection().size();
+        case ElementKind::Edge: return viewed() ? view().edges.size() : mesh().edgeSelection().size();
+        }
+        return 0;
+    }
+    // The i-th selected element of a kind; every served edge is selected, in order.
+    int selected(ElementKind kind, std::size_t i) const {
+        switch (kind) {
+        case ElementKind::Point: return viewed() ? view().pointSelection[i] : mesh().pointSelection()[i];
+        case ElementKind::Polygon: return viewed() ? view().polygonSelection[i] : mesh().polygonSelection()[i];
+        case ElementKind::Edge: return viewed() ? static_cast<int>(i) : mesh().edgeSelection()[i];
+        }
+        return kNoElement;
+    }
+    const Position &position(std::size_t point) const {
+        return viewed() ? view().points[point] : mesh().points()[point].position;
+    }
+    bool pointSelected(std::size_t point) const {
+        return viewed() ? host.viewPointSelected_[point] : mesh().points()[point].selected;
+    }
+    std::uint32_t polygonType(std::size_t polygon) const {
+        return viewed() ? view().polygonTypes[polygon] : mesh().polygons()[polygon].type;
+    }
+    std::uint32_t polygonFlags(std::size_t polygon) const {
+        return viewed() ? view().polygonFlags[polygon] : mesh().polygons()[polygon].flags;
+    }
+    bool polygonSelected(std::size_t polygon) const {
+        return viewed() ? host.viewPolygonSelected_[polygon] : mesh().polygons()[polygon].selected;
+    }
+    std::span<const int> polygonPoints(std::size_t polygon) const {
+        if (!viewed()) {
+            return mesh().polygons()[polygon].points;
+        }
+        const std::uint32_t begin = view().polygonStarts[polygon];
+        return view().polygonPoints.subspan(begin, view().polygonStarts[polygon + 1] - begin);
+    }
+    std::pair<int, int> edge(std::size_t edge) const {
+        if (viewed()) {
+            return view().edges[edge];
+        }
+        const MeshEdge &e = mesh().edges()[edge];
+        return {e.first, e.second};
+    }
+};
+
 // The C entry points that the module calls; each records the call and forwards to the
 // running host.
 struct Thunks {
@@ -122,7 +187,7 @@ struct Thunks {
         if (host == nullptr) {
             return nullptr;
         }
-        host->calls_.push_back({op, args, element, {}, 0});
+        host->record({op, args, element, {}, 0});
         auto *session = reinterpret_cast<Session *>(state);
         if (session != nullptr && session == host->open_) {
             return session;
@@ -135,7 +200,11 @@ struct Thunks {
         return nullptr;
     }
 
-    static Call &last(Session &session) { return session.host->calls_.back(); }
+    // The record of the call being made, or null when calls are not recorded.
+    static Call *last(Session &session) {
+        Host &host = *session.host;
+        return host.recordCalls_ ? &host.calls_.back() : nullptr;
+    }
 
     static void expectArgs(Session &session, Op op, std::array<int, 4> args, std::array<int, 4> expected) {
         if (args != expected) {
@@ -146,18 +215,14 @@ struct Thunks {
 
     template <class Id>
     static int element(Session &session, Id id, ElementKind kind, Op op) {
-        const Mesh &mesh = session.host->mesh_;
-        int index = kNoElement;
-        switch (kind) {
-        case ElementKind::Point: index = decode(id, kind, mesh.points()); break;
-        case ElementKind::Polygon: index = decode(id, kind, mesh.polygons()); break;
-        case ElementKind::Edge: index = decode(id, kind, mesh.edges()); break;
-        }
+        const int index = decode(id, kind, Served{*session.host}.count(kind));
         if (index == kNoElement) {
             session.host->fault(op == Op::PntMove ? FaultKind::Move : FaultKind::Edit,
                                 std::string(opName(op)) + " called with an identifier the host did not hand out");
         }
-        last(session).element = index;
+        if (Call *call = last(session)) {
+            call->element = index;
+        }
         return index;
     }
 
@@ -185,7 +250,7 @@ struct Thunks {
         if (host == nullptr) {
             return 0;
         }
-        host->calls_.push_back({Op::Mode, {query}, kNoElement, {}, host->selectionMode_});
+        host->record({Op::Mode, {query}, kNoElement, {}, host->selectionMode_});
         return host->selectionMode_;
     }
 
@@ -213,6 +278,9 @@ struct Thunks {
             host.fault(FaultKind::Edit,
                        "done called with code " + std::to_string(code) + " and " + std::to_string(selectionFlags));
         }
+        if (!host.recordCalls_) {
+            host.doneCodes_.push_back(code);
+        }
         if (code == QB_DONE_KEEP) {
             for (const Move &move : session->pending) {
                 host.mesh_.setPosition(move.point, move.position);
@@ -227,15 +295,11 @@ struct Thunks {
             return 0;
         }
         expectArgs(*session, op, {layers, mode}, {QB_LAYERS_PRIMARY, QB_COUNT_SELECTED});
-        const Mesh &mesh = session->host->mesh_;
-        std::size_t actual = 0;
-        switch (kind) {
-        case ElementKind::Point: actual = mesh.pointSelection().size(); break;
-        case ElementKind::Polygon: actual = mesh.polygonSelection().size(); break;
-        case ElementKind::Edge: actual = mesh.edgeSelection().size(); break;
-        }
+        const std::size_t actual = Served{*session->host}.selectedCount(kind);
         const int answer = session->host->reportedCount(kind, static_cast<int>(actual));
-        last(*session).answer = answer;
+        if (Call *call = last(*session)) {
+            call->answer = answer;
+        }
         return answer;
     }
     static int pointCount(QbEditState s, int layers, int mode) {
@@ -254,6 +318,7 @@ struct Thunks {
     static int scan(Session &session, std::size_t size, Deliver &&deliver) {
         std::vector<Call> &calls = session.host->calls_;
         const std::size_t record = calls.size() - 1;
+        const bool recorded = session.host->recordCalls_;
         int delivered = 0;
         for (std::size_t i = 0; i < size; ++i) {
             ++delivered;
@@ -261,7 +326,9 @@ struct Thunks {
                 break;
             }
         }
-        calls[record].answer = delivered;
+        if (recorded) {
+            calls[record].answer = delivered;
+        }
         return 0;
     }
 
@@ -271,37 +338,40 @@ struct Thunks {
             return 1;
         }
         expectArgs(*session, Op::PointScan, {layers}, {QB_LAYERS_PRIMARY});
-        const auto &points = session->host->mesh_.points();
-        return scan(*session, points.size(),
+        return scan(*session, Served{*session->host}.count(ElementKind::Point),
                     [&](std::size_t i) { return func(data, fillPointInfo(*session, static_cast<int>(i))); });
     }
 
     static const QbPointInfo *fillPointInfo(Session &session, int index) {
-        const MeshPoint &point = session.host->mesh_.points()[static_cast<std::size_t>(index)];
+        const Served served{*session.host};
+        const auto at = static_cast<std::size_t>(index);
+        const Position &position = served.position(at);
         QbPointInfo &info = session.pointInfo;
         info = {};
         info.id = pointId(index);
         info.layer = kLayer;
-        info.flags = point.selected ? QB_FLAG_SELECTED : 0u;
-        std::copy(point.position.begin(), point.position.end(), info.position);
+        info.flags = served.pointSelected(at) ? QB_FLAG_SELECTED : 0u;
+        std::copy(position.begin(), position.end(), info.position);
         return &info;
     }
 
     static const QbPolygonInfo *fillPolygonInfo(Session &session, int index) {
-        const MeshPolygon &polygon = session.host->mesh_.polygons()[static_cast<std::size_t>(index)];
+        const Served served{*session.host};
+        const auto at = static_cast<std::size_t>(index);
+        const std::span<const int> points = served.polygonPoints(at);
         session.polygonPoints.clear();
-        for (int point : polygon.points) {
+        for (int point : points) {
             session.polygonPoints.push_back(pointId(point));
         }
         QbPolygonInfo &info = session.polygonInfo;
         info = {};
         info.id = polygonId(index);
         info.layer = kLayer;
-        info.flags = polygon.flags | (polygon.selected ? QB_FLAG_SELECTED : 0u);
-        info.pointCount = static_cast<std::int32_t>(polygon.points.size());
+        info.flags = served.polygonFlags(at) | (served.polygonSelected(at) ? QB_FLAG_SELECTED : 0u);
+        info.pointCount = static_cast<std::int32_t>(points.size());
         info.points = session.polygonPoints.data();
         info.surface = kSurface;
-        info.type = polygon.type;
+        info.type = served.polygonType(at);
         return &info;
     }
 
@@ -311,31 +381,39 @@ struct Thunks {
             return 1;
         }
         expectArgs(*session, Op::PolyScan, {layers}, {QB_LAYERS_PRIMARY});
-        return scan(*session, session->host->mesh_.polygons().size(),
+        return scan(*session, Served{*session->host}.count(ElementKind::Polygon),
                     [&](std::size_t i) { return func(data, fillPolygonInfo(*session, static_cast<int>(i))); });
     }
 
     template <class Func, class MakeId>
     static int scanSelected(QbEditState state, Op op, Func func, void *data, int layers, int mode, MakeId makeId,
-                            const std::vector<int> &(Mesh::*order)() const) {
+                            ElementKind kind, const std::vector<int> &(Mesh::*order)() const) {
         Session *session = enter(state, op, {layers, mode});
         if (session == nullptr) {
             return 1;
         }
         expectArgs(*session, op, {layers, mode}, {QB_LAYERS_PRIMARY, QB_COUNT_SELECTED});
+        const Served served{*session->host};
+        if (served.viewed()) {
+            // Served arrays do not change during a run: their ids are served as they are.
+            return scan(*session, served.selectedCount(kind),
+                        [&](std::size_t i) { return func(data, makeId(served.selected(kind, i))); });
+        }
         // A copy: the selection must not change under the callbacks' feet.
         const std::vector<int> selection = (session->host->mesh_.*order)();
         return scan(*session, selection.size(), [&](std::size_t i) { return func(data, makeId(selection[i])); });
     }
 
     static int scanSelectedPoints(QbEditState state, QbPointIdScanFunc func, void *data, int layers, int mode) {
-        return scanSelected(state, Op::ScanSelectedPoints, func, data, layers, mode, pointId, &Mesh::pointSelection);
+        return scanSelected(state, Op::ScanSelectedPoints, func, data, layers, mode, pointId, ElementKind::Point,
+                            &Mesh::pointSelection);
     }
     static int scanSelectedEdges(QbEditState state, QbEdgeIdScanFunc func, void *data, int layers, int mode) {
-        return scanSelected(state, Op::ScanSelectedEdges, func, data, layers, mode, edgeId, &Mesh::edgeSelection);
+        return scanSelected(state, Op::ScanSelectedEdges, func, data, layers, mode, edgeId, ElementKind::Edge,
+                            &Mesh::edgeSelection);
     }
     static int scanSelectedPolygons(QbEditState state, QbPolygonIdScanFunc func, void *data, int layers, int mode) {
-        return scanSelected(state, Op::ScanSelectedPolygons, func, data, layers, mode, polygonId,
+        return scanSelected(state, Op::ScanSelectedPolygons, func, data, layers, mode, polygonId, ElementKind::Polygon,
                             &Mesh::polygonSelection);
     }
 
@@ -363,7 +441,7 @@ struct Thunks {
             return 0;
         }
         const int index = element(*session, id, ElementKind::Polygon, Op::PolygonType);
-        return index == kNoElement ? 0 : session->host->mesh_.polygons()[static_cast<std::size_t>(index)].type;
+        return index == kNoElement ? 0 : Served{*session->host}.polygonType(static_cast<std::size_t>(index));
     }
 
     static QbPointId edgePoint(QbEditState state, QbEdgeId id, Op op) {
@@ -375,8 +453,8 @@ struct Thunks {
         if (index == kNoElement) {
             return nullptr;
         }
-        const MeshEdge &edge = session->host->mesh_.edges()[static_cast<std::size_t>(index)];
-        return pointId(op == Op::EdgeStartPoint ? edge.first : edge.second);
+        const auto [first, second] = Served{*session->host}.edge(static_cast<std::size_t>(index));
+        return pointId(op == Op::EdgeStartPoint ? first : second);
     }
     static QbPointId edgeStartPoint(QbEditState state, QbEdgeId id) { return edgePoint(state, id, Op::EdgeStartPoint); }
     static QbPointId edgeEndPoint(QbEditState state, QbEdgeId id) { return edgePoint(state, id, Op::EdgeEndPoint); }
@@ -390,9 +468,11 @@ struct Thunks {
         if (index == kNoElement) {
             return;
         }
-        const Position &p = session->host->mesh_.points()[static_cast<std::size_t>(index)].position;
+        const Position &p = Served{*session->host}.position(static_cast<std::size_t>(index));
         std::copy(p.begin(), p.end(), position);
-        last(*session).position = p;
+        if (Call *call = last(*session)) {
+            call->position = p;
+        }
     }
 
     static int pntMove(QbEditState state, QbPointId id, const double position[3]) {
@@ -400,17 +480,26 @@ struct Thunks {
         if (session == nullptr) {
             return 1;
         }
+        Host &host = *session->host;
         const Position p{position[0], position[1], position[2]};
-        last(*session).position = p;
+        if (Call *call = last(*session)) {
+            call->position = p;
+        }
         const int index = element(*session, id, ElementKind::Point, Op::PntMove);
+        if (!host.recordCalls_) {
+            host.moves_.push_back({index, p});
+        }
         if (!finite(p)) {
-            session->host->fault(FaultKind::Move, "pntMove called with a non-finite position");
+            host.fault(FaultKind::Move, "pntMove called with a non-finite position");
             return 1;
         }
         if (index == kNoElement) {
             return 1;
         }
-        session->pending.push_back({index, p});
+        // Served arrays are not the host's to change: their moves are in the record alone.
+        if (!host.serving_) {
+            session->pending.push_back({index, p});
+        }
         return 0;
     }
 };
@@ -583,7 +672,7 @@ void *Host::lookup(const char *name, int useCode) {
     const auto known =
         std::find_if(kAllServices.begin(), kAllServices.end(), [&](Service s) { return wanted == serviceName(s); });
     const int element = known != kAllServices.end() ? static_cast<int>(*known) : kNoElement;
-    calls_.push_back({Op::Lookup, {useCode}, element, {}, 0});
+    record({Op::Lookup, {useCode}, element, {}, 0});
     if (useCode != QB_USE_CODE) {
         fault(FaultKind::Service,
               "look-up of \"" + std::string(wanted) + "\" with use code " + std::to_string(useCode));
@@ -602,7 +691,7 @@ void *Host::lookup(const char *name, int useCode) {
 }
 
 QbMeshEdit *Host::beginEdit(Op op, bool fails, std::array<int, 4> args) {
-    calls_.push_back({op, args, kNoElement, {}, 0});
+    record({op, args, kNoElement, {}, 0});
     const std::array<int, 4> expected = op == Op::EditBegin ? std::array<int, 4>{0, 0, QB_EDIT_SELECT_MODE}
                                                             : std::array<int, 4>{0, 0, 0, QB_EDIT_SELECT_MODE};
     if (args != expected) {
@@ -625,7 +714,9 @@ QbMeshEdit *Host::beginEdit(Op op, bool fails, std::array<int, 4> args) {
     session->polygonPoints = std::move(sparePolygonPoints_);
     open_ = session.get();
     sessions_.push_back(std::move(session));
-    calls_.back().answer = 1;
+    if (recordCalls_) {
+        calls_.back().answer = 1;
+    }
     return &open_->edit.table;
 }
 
@@ -644,7 +735,7 @@ void Host::message(Op service, const char *first, const char *second) {
     if (first == nullptr) {
         fault(FaultKind::Message, std::string(opName(service)) + " called without a first text");
     }
-    calls_.push_back({service, {}, static_cast<int>(messages_.size()), {}, 0});
+    record({service, {}, static_cast<int>(messages_.size()), {}, 0});
     messages_.push_back({service, first != nullptr ? first : "",
                          second != nullptr ? std::optional<std::string>(second) : std::nullopt});
 }
@@ -658,6 +749,11 @@ int Host::run(const LoadedModule &module, std::string_view command) {
         throw std::logic_error("a command is already running");
     }
     calls_.clear();
+    moves_.clear();
+    if (serving_) {
+        moves_.reserve(view_.pointSelection.size());
+    }
+    doneCodes_.clear();
     messages_.clear();
     faults_.clear();
     faultKinds_.clear();
@@ -673,6 +769,10 @@ int Host::run(const LoadedModule &module, std::string_view command) {
     setTrapTables(true);
     gCurrent = nullptr;
 
+    if (!recordCalls_) {
+        // The panels record their few calls as they go, which their own checks read.
+        calls_.clear();
+    }
     if (open_ != nullptr) {
         fault(FaultKind::Edit, "the activation returned with its edit still open");
         endEdit(*open_);
@@ -689,7 +789,57 @@ int Host::run(const LoadedModule &module, std::string_view command) {
     return result;
 }
 
+void Host::serve(const MeshView &view) {
+    const auto check = [](std::span<const int> indices, std::size_t count, const char *kind) {
+        for (const int index : indices) {
+            if (index < 0 || static_cast<std::size_t>(index) >= count) {
+                throw std::out_of_range(std::string(kind) + " index " + std::to_string(index) + " is out of range (" +
+                                        std::to_string(count) + " in the mesh)");
+            }
+        }
+    };
+    const std::size_t polygons = view.polygonTypes.size();
+    const bool noPolygons = polygons == 0 && view.polygonStarts.empty() && view.polygonPoints.empty();
+    if (!noPolygons && (view.polygonStarts.size() != polygons + 1 || view.polygonFlags.size() != polygons ||
+                        view.polygonStarts.back() != view.polygonPoints.size())) {
+        throw std::invalid_argument("the served polygon arrays do not match");
+    }
+    for (std::size_t i = 0; i < polygons; ++i) {
+        if (view.polygonStarts[i] > view.polygonStarts[i + 1]) {
+            throw std::invalid_argument("the served polygon starts run backwards at polygon " + std::to_string(i));
+        }
+    }
+    check(view.polygonPoints, view.points.size(), "point");
+    check(view.pointSelection, view.points.size(), "point");
+    check(view.polygonSelection, polygons, "polygon");
+    for (const auto &[first, second] : view.edges) {
+        check({{first, second}}, view.points.size(), "point");
+    }
+    const auto flags = [](std::span<const int> selection, std::size_t count, const char *kind) {
+        std::vector<bool> selected(count, false);
+        for (const int index : selection) {
+            if (selected[static_cast<std::size_t>(index)]) {
+                throw std::invalid_argument(std::string(kind) + " " + std::to_string(index) + " is selected twice");
+            }
+            selected[static_cast<std::size_t>(index)] = true;
+        }
+        return selected;
+    };
+    viewPointSelected_ = flags(view.pointSelection, view.points.size(), "point");
+    viewPolygonSelected_ = flags(view.polygonSelection, polygons, "polygon");
+    view_ = view;
+    serving_ = true;
+    // Commands move selected points: room for one move each, which costs memory only
+    // as it is used.
+    moves_.reserve(view.pointSelection.size());
+}
+
+std::vector<Move> Host::takeMoves() { return recordCalls_ ? moves() : std::exchange(moves_, {}); }
+
 std::vector<Move> Host::moves() const {
+    if (!recordCalls_) {
+        return moves_;
+    }
     std::vector<Move> moves;
     for (const Call &call : calls_) {
         if (call.op == Op::PntMove) {
@@ -700,6 +850,9 @@ std::vector<Move> Host::moves() const {
 }
 
 std::vector<int> Host::doneCodes() const {
+    if (!recordCalls_) {
+        return doneCodes_;
+    }
     std::vector<int> codes;
     for (const Call &call : calls_) {
         if (call.op == Op::Done) {

@@ -129,8 +129,20 @@ class Host {
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
 
+    // The host's own mesh, which it serves unless serve() was given another.
     Mesh &mesh() { return mesh_; }
     const Mesh &mesh() const { return mesh_; }
+
+    // Serves `view` in place of mesh() from the next run on. Its arrays must stay alive
+    // and unchanged while the host serves them; kept moves are recorded (moves()), not
+    // applied to them. Throws std::out_of_range for an index out of range and
+    // std::invalid_argument for an element selected twice.
+    void serve(const MeshView &view);
+
+    // Whether every call is recorded (calls(), ops(), count()): on by default, for the
+    // tests and the validator. Off, a run records only what a report needs: the moves,
+    // the messages, the codes done was given and the faults.
+    void setRecordCalls(bool record) { recordCalls_ = record; }
 
     // The build that "Product Info" reports (12 bits).
     void setBuild(unsigned build) { build_ = build; }
@@ -185,9 +197,12 @@ class Host {
     // a later activation are that run's faults, of kind Late.
     static std::vector<std::string> takeLateCalls();
 
-    // Derived from calls(): the pntMove calls in order, and the codes done was given.
+    // The pntMove calls in order (from calls() while they are recorded), and the codes
+    // done was given.
     std::vector<Move> moves() const;
     std::vector<int> doneCodes() const;
+    // moves(), taken from the record without a copy when calls are not recorded.
+    std::vector<Move> takeMoves();
     std::vector<Op> ops() const;
     int count(Op op) const;
 
@@ -196,6 +211,7 @@ class Host {
   private:
     friend struct Thunks;
     friend struct Traps;
+    friend struct Served;
     friend void lateCall(const char *operation);
     friend void reservedSlotCalled(Table table, std::size_t offset);
 
@@ -204,10 +220,21 @@ class Host {
     void endEdit(Session &session);
     void message(Op service, const char *first, const char *second);
     int reportedCount(ElementKind kind, int actual) const;
+    void record(const Call &call) {
+        if (recordCalls_) {
+            calls_.push_back(call);
+        }
+    }
     void fault(FaultKind kind, std::string text);
     void setTrapTables(bool traps);
 
     Mesh mesh_;
+    bool serving_ = false;
+    MeshView view_;
+    // The served elements' selected flags, for the scans' records.
+    std::vector<bool> viewPointSelected_;
+    std::vector<bool> viewPolygonSelected_;
+    bool recordCalls_ = true;
     unsigned build_ = kDefaultBuild;
     int selectionMode_ = QB_MODE_POINTS;
     std::array<bool, kAllServices.size()> withdrawn_{};
@@ -232,6 +259,9 @@ class Host {
 
     int result_ = 0;
     std::vector<Call> calls_;
+    // What a run records while calls_ does not.
+    std::vector<Move> moves_;
+    std::vector<int> doneCodes_;
     std::vector<Message> messages_;
     std::vector<std::string> faults_;
     std::vector<FaultKind> faultKinds_;

@@ -1,9 +1,12 @@
 // The stand-in host's in-memory mesh: points, polygons and edges, each with a
-// selected flag, and the order in which the elements were selected.
+// selected flag, and the order in which the elements were selected; and the flat
+// arrays of a mesh kept elsewhere, which the host serves without a copy.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace quorbel::standin {
@@ -60,6 +63,22 @@ class Mesh {
     std::vector<int> pointSelection_;
     std::vector<int> polygonSelection_;
     std::vector<int> edgeSelection_;
+};
+
+// A mesh whose arrays another owner keeps, as the host serves it: nothing is copied.
+// Polygon i has the points polygonPoints[polygonStarts[i]] up to
+// polygonPoints[polygonStarts[i + 1]]; polygonStarts has one entry more than there are
+// polygons. The edges are the selected ones, in selection order; edge i's identifier
+// is edgeId(i). Each selection names an element once.
+struct MeshView {
+    std::span<const Position> points;
+    std::span<const int> polygonPoints;
+    std::span<const std::uint32_t> polygonStarts;
+    std::span<const std::uint32_t> polygonTypes;  // QB_POLYGON_*
+    std::span<const std::uint32_t> polygonFlags;  // QB_FLAG_CURVE_*
+    std::span<const int> pointSelection;
+    std::span<const int> polygonSelection;
+    std::span<const std::pair<int, int>> edges;
 };
 
 }  // namespace quorbel::standin

@@ -1,6 +1,7 @@
 // Hand-built LWO2 files: polygon types, layers, long indices, selection sets, damage, bytes a move changes.
 #include <gtest/gtest.h>
 #include <limits>
+#include <tuple>
 
 #include "interface/host_api.h"
 #include "meshio/mesh_file.h"
@@ -74,33 +75,78 @@ TEST(Lwo2Read, PolygonsOfOtherTypesAreLeftOutAndKeptInTheFile) {
     EXPECT_EQ(readBytes(dir / "out.lwo"), bytes);
 }
 
-TEST(Lwo2Read, OnlyTheFirstLayerIsRead) {
-    // The second layer has more points, and polygons and a set that use them, so that
-    // reading any of it is seen.
+TEST(Lwo2Read, EveryLayerIsReadAndNumberedAcrossTheLayers) {
+    // The second layer's polygon and set index its own points from 0; read, they name
+    // the points after the first layer's.
     const std::vector<Point> second = {{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {5, 6, 5}, {5, 5, 6}, {6, 6, 6}};
-    const std::string secondLayer =
-        layr(1, "two") + pnts(second) + bbox({5, 5, 5}, {6, 6, 6}) + pols("FACE", {{{5, 4, 3}}}) + pick("second", {5});
+    const std::string secondData =
+        pnts(second) + bbox({5, 5, 5}, {6, 6, 6}) + pols("FACE", {{{5, 4, 3}}}) + pick("second", {5});
     const std::string firstData = pnts(kQuad) + pols("FACE", {{{0, 1, 2, 3}}}) + pick("first", {2, 0});
     struct Case {
         const char *name;
         std::string bytes;
+        std::vector<Layer> layers;
     };
     const Case cases[] = {
-        {"LAYR before the points", form(chunk("TAGS", s0("Default")) + layr(0, "one") + firstData + secondLayer)},
-        {"points before any LAYR", form(firstData + secondLayer)},
-        {"a second PNTS in the layer", form(layr(0) + firstData + pnts(second) + pols("FACE", {{{5, 4, 3}}}))},
+        {"LAYR before the points",
+         form(chunk("TAGS", s0("Default")) + layr(0, "one") + firstData + layr(1, "two") + secondData),
+         {{0, "one", 0, 4, 0, 1}, {1, "two", 4, 6, 1, 1}}},
+        {"points before any LAYR",
+         form(firstData + layr(1, "two") + secondData),
+         {{0, "", 0, 4, 0, 1}, {1, "two", 4, 6, 1, 1}}},
+        // A second PNTS starts a layer of the same number and name.
+        {"a second PNTS in the layer",
+         form(layr(3, "one") + firstData + secondData),
+         {{3, "one", 0, 4, 0, 1}, {3, "one", 4, 6, 1, 1}}},
     };
     const ScratchDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const MeshFile file = readBytesAs(dir, c.bytes);
-        EXPECT_EQ(file.points(), positions(kQuad));
-        ASSERT_EQ(file.polygons().size(), 1u);
+        std::vector<Position> points = positions(kQuad);
+        const std::vector<Position> more = positions(second);
+        points.insert(points.end(), more.begin(), more.end());
+        EXPECT_EQ(file.points(), points);
+        ASSERT_EQ(file.polygons().size(), 2u);
         EXPECT_EQ(file.polygons()[0].points, (std::vector<int>{0, 1, 2, 3}));
-        ASSERT_EQ(file.selectionSets().size(), 1u);
+        EXPECT_EQ(file.polygons()[1].points, (std::vector<int>{9, 8, 7}));
+        ASSERT_EQ(file.selectionSets().size(), 2u);
         EXPECT_EQ(file.selectionSets()[0].name, "first");
         EXPECT_EQ(file.selectionSets()[0].points, (std::vector<int>{2, 0}));
+        EXPECT_EQ(file.selectionSets()[1].name, "second");
+        EXPECT_EQ(file.selectionSets()[1].points, (std::vector<int>{9}));
+        ASSERT_EQ(file.layers().size(), c.layers.size());
+        for (std::size_t i = 0; i < c.layers.size(); ++i) {
+            const Layer &got = file.layers()[i];
+            const Layer &want = c.layers[i];
+            EXPECT_EQ(
+                std::tie(got.number, got.name, got.firstPoint, got.pointCount, got.firstPolygon, got.polygonCount),
+                std::tie(want.number, want.name, want.firstPoint, want.pointCount, want.firstPolygon,
+                         want.polygonCount))
+                << "layer " << i;
+        }
     }
+}
+
+TEST(Lwo2Read, ALayersIndicesNameOnlyItsOwnPoints) {
+    // Index 4 is the first layer's fifth point, but the second layer has only two.
+    const std::string bytes = form(layr(0) + pnts(kQuad) + pnts({{0, 0, 0}, {1, 1, 1}}) + pols("FACE", {{{0, 1, 4}}}));
+    const ScratchDir dir;
+    try {
+        readBytesAs(dir, bytes);
+        ADD_FAILURE() << "read without an error";
+    } catch (const MeshFileError &error) {
+        EXPECT_NE(std::string(error.what()).find("polygon point index 4 is out of range (2 points)"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(Lwo2Read, AFileWithoutLayersOrPointsHasOneEmptyLayer) {
+    const ScratchDir dir;
+    const MeshFile file = readBytesAs(dir, form(chunk("TAGS", s0("Default"))));
+    ASSERT_EQ(file.layers().size(), 1u);
+    EXPECT_EQ(file.layers()[0].pointCount, 0);
+    EXPECT_EQ(file.layers()[0].number, 0);
 }
 
 TEST(Lwo2Read, IndicesAtOrAbove0xFF00TakeFourBytes) {
@@ -271,6 +317,21 @@ TEST(Lwo2Write, AMovedPointChangesOnlyItsCoordinatesAndTheFirstLayersBox) {
         EXPECT_EQ(back.points()[2], (Position{static_cast<double>(0.1f), 5, -3}));
         EXPECT_EQ(back.polygons(), file.polygons());
     }
+}
+
+TEST(Lwo2Write, AMovedPointInALaterLayerChangesThatLayersBoxAlone) {
+    const auto build = [](const std::vector<Point> &second, const Point &min, const Point &max) {
+        return form(layr(0) + pnts(kQuad) + bbox({-10, -10, -10}, {10, 10, 10}) + pols("FACE", {{{0, 1, 2}}}) +
+                    layr(1) + bbox(min, max) + pnts(second) + pols("FACE", {{{0, 1, 2}}}));
+    };
+    const ScratchDir dir;
+    MeshFile file = readBytesAs(dir, build(kQuad, {-20, -20, -20}, {20, 20, 20}));
+    // Point 1 of the second layer; its box comes before its points.
+    file.setPosition(5, {0.5, 7, 2});
+    file.write(dir / "out.lwo");
+    std::vector<Point> moved = kQuad;
+    moved[1] = {0.5f, 7, 2};
+    EXPECT_EQ(readBytes(dir / "out.lwo"), build(moved, {0, 0, 0}, {1, 7, 2}));
 }
 
 TEST(Lwo2Write, ACoordinateBeyondFloatRangeIsRefusedAndTheFileKept) {

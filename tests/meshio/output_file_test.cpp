@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,43 @@ void expectRefused(const fs::path &given, const std::string &reason) {
     } catch (const OutputFileError &error) {
         EXPECT_EQ(std::string(error.what()), given.string() + ": cannot be written: " + reason);
     }
+}
+
+// Pieces of every size reach the file in order: many small ones gathered, and ones
+// larger than the gathering buffer written as they are.
+TEST(OutputFile, AProducersPiecesReachTheFileInOrder) {
+    const std::vector<std::size_t> sizes = {0, 1, 7, 1 << 20, 3, (1 << 20) - 3, 5 << 20, 1, 65536};
+    std::string expected;
+    char next = 'a';
+    std::vector<std::string> pieces;
+    for (const std::size_t size : sizes) {
+        pieces.emplace_back(size, next);
+        expected += pieces.back();
+        next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+    }
+    const ScratchDir dir;
+    StagedFile staged(dir / "out.obj", [&](ByteSink &sink) {
+        for (const std::string &piece : pieces) {
+            sink.append(piece);
+        }
+    });
+    staged.commit();
+    EXPECT_EQ(readBytes(dir / "out.obj"), expected);
+}
+
+// What the producer throws passes on, and the target and the folder stay as they were.
+TEST(OutputFile, AProducerThatThrowsLeavesTheTargetAsItWas) {
+    const ScratchDir dir;
+    writeBytes(dir / "out.obj", "old\n");
+    const std::set<std::string> before = listing(dir.path());
+    EXPECT_THROW(StagedFile(dir / "out.obj",
+                            [](ByteSink &sink) {
+                                sink.append(std::string(3 << 20, 'x'));
+                                throw std::runtime_error("no more");
+                            }),
+                 std::runtime_error);
+    EXPECT_EQ(readBytes(dir / "out.obj"), "old\n");
+    EXPECT_EQ(listing(dir.path()), before);
 }
 
 TEST(OutputFile, RefusesWhatIsNotARegularFileAndChangesNothing) {
