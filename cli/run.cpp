@@ -9,6 +9,7 @@
 
 #include "cli/json.h"
 #include "cli/tool.h"
+#include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
 #include "standin/system.h"
@@ -29,6 +30,16 @@ int parseIndex(std::string_view text, std::string_view option) {
         throw UsageError(std::string(option) + ": \"" + std::string(text) + "\" is not an index from 0");
     }
     return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 // A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
@@ -60,11 +71,12 @@ std::string listText(const std::string &value, std::string_view option) {
     return list;
 }
 
+// The items of a list, each without the spaces around it.
 std::vector<std::string_view> splitList(std::string_view list) {
     std::vector<std::string_view> items;
     while (true) {
         const std::size_t comma = list.find(',');
-        items.push_back(list.substr(0, comma));
+        items.push_back(trimmed(list.substr(0, comma)));
         if (comma == std::string_view::npos) {
             return items;
         }
@@ -94,23 +106,136 @@ void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std
     }
 }
 
-std::vector<int> parseIndices(std::string_view list, std::size_t size, std::string_view option, const char *kind) {
+std::string numberList(const std::vector<int> &numbers) {
+    std::string text;
+    for (const int number : numbers) {
+        text += (text.empty() ? "" : ", ") + std::to_string(number);
+    }
+    return text;
+}
+
+// The layers a run works on, and how the host's mesh, built of their points and
+// polygons alone, numbers them: the file numbers across every layer.
+struct LayerView {
+    std::vector<std::size_t> layers;  // into file.layers(), in file order
+    std::vector<int> hostPoint;       // of each file point; -1 outside the layers
+    std::vector<int> filePoint;       // of each host point
+    std::vector<int> hostPolygon;
+    std::vector<int> filePolygon;
+    bool whole = true;  // every layer: the two numberings are one
+};
+
+LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::string> &list, const std::string &name) {
+    const std::vector<meshio::Layer> &layers = file.layers();
+    LayerView view;
+    std::vector<bool> chosen(layers.size(), !list);
+    if (list) {
+        std::vector<int> numbers;
+        for (const meshio::Layer &layer : layers) {
+            if (std::find(numbers.begin(), numbers.end(), layer.number) == numbers.end()) {
+                numbers.push_back(layer.number);
+            }
+        }
+        std::vector<int> given;
+        for (const std::string_view item : splitList(*list)) {
+            const int number = parseIndex(item, "--layer");
+            if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+                throw UsageError("--layer: " + name + " has no layer " + std::to_string(number) +
+                                 " (its layers: " + numberList(numbers) + ")");
+            }
+            if (std::find(given.begin(), given.end(), number) != given.end()) {
+                throw UsageError("--layer: layer " + std::to_string(number) + " is given twice");
+            }
+            given.push_back(number);
+            for (std::size_t i = 0; i < layers.size(); ++i) {
+                chosen[i] = chosen[i] || layers[i].number == number;
+            }
+        }
+    }
+    view.hostPoint.assign(file.points().size(), -1);
+    view.hostPolygon.assign(file.polygons().size(), -1);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (!chosen[i]) {
+            view.whole = false;
+            continue;
+        }
+        view.layers.push_back(i);
+        for (int p = layers[i].firstPoint; p < layers[i].firstPoint + layers[i].pointCount; ++p) {
+            view.hostPoint[static_cast<std::size_t>(p)] = static_cast<int>(view.filePoint.size());
+            view.filePoint.push_back(p);
+        }
+        for (int p = layers[i].firstPolygon; p < layers[i].firstPolygon + layers[i].polygonCount; ++p) {
+            view.hostPolygon[static_cast<std::size_t>(p)] = static_cast<int>(view.filePolygon.size());
+            view.filePolygon.push_back(p);
+        }
+    }
+    return view;
+}
+
+// The number of the layer that holds a file point or polygon.
+int layerOf(const meshio::MeshFile &file, int index, bool polygon) {
+    for (const meshio::Layer &layer : file.layers()) {
+        const int first = polygon ? layer.firstPolygon : layer.firstPoint;
+        const int count = polygon ? layer.polygonCount : layer.pointCount;
+        if (index >= first && index < first + count) {
+            return layer.number;
+        }
+    }
+    return -1;
+}
+
+// A list of indices, ranges "A-B" and "all", as the host's indices; `host` maps each
+// file index to the host's, -1 outside the chosen layers.
+std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const std::vector<int> &host,
+                              const std::vector<int> &fileOf, std::string_view option, const char *kind) {
+    const bool polygons = std::string_view(kind) == "polygon";
+    const std::size_t size = host.size();
     std::vector<int> indices;
     for (std::string_view item : splitList(list)) {
-        const int index = parseIndex(item, option);
-        checkIndex(index, size, option, kind);
-        indices.push_back(index);
+        if (item == "all") {
+            indices.insert(indices.end(), fileOf.begin(), fileOf.end());
+            continue;
+        }
+        const std::size_t dash = item.find('-', 1);
+        if (dash == std::string_view::npos) {
+            const int index = parseIndex(item, option);
+            checkIndex(index, size, option, kind);
+            indices.push_back(index);
+            continue;
+        }
+        // A range runs either way, so that a selection's order can be reversed.
+        const int from = parseIndex(trimmed(item.substr(0, dash)), option);
+        const int to = parseIndex(trimmed(item.substr(dash + 1)), option);
+        checkIndex(from, size, option, kind);
+        checkIndex(to, size, option, kind);
+        const int step = from <= to ? 1 : -1;
+        for (int index = from;; index += step) {
+            indices.push_back(index);
+            if (index == to) {
+                break;
+            }
+        }
     }
     checkNoRepeats(indices, size, std::string(option), kind, " is given twice");
-    return indices;
+    std::vector<int> mapped;
+    mapped.reserve(indices.size());
+    for (const int index : indices) {
+        const int mappedIndex = host[static_cast<std::size_t>(index)];
+        if (mappedIndex < 0) {
+            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is in layer " +
+                             std::to_string(layerOf(file, index, polygons)) + ", which --layer leaves out");
+        }
+        mapped.push_back(mappedIndex);
+    }
+    return mapped;
 }
 
 bool closed(std::uint32_t type) { return type == QB_POLYGON_FACE || type == QB_POLYGON_PATCH; }
 
-// The sides of the file's polygons, as unordered point pairs.
-std::set<std::pair<int, int>> polygonSides(const meshio::MeshFile &file) {
+// The sides of the polygons, as unordered point pairs.
+std::set<std::pair<int, int>> polygonSides(const std::vector<meshio::Polygon> &polygons) {
     std::set<std::pair<int, int>> sides;
-    for (const meshio::Polygon &polygon : file.polygons()) {
+    for (const meshio::Polygon &polygon : polygons) {
         const std::size_t n = polygon.points.size();
         const std::size_t count = closed(polygon.type) && n > 2 ? n : n - (n > 0 ? 1 : 0);
         for (std::size_t i = 0; i < count; ++i) {
@@ -122,23 +247,30 @@ std::set<std::pair<int, int>> polygonSides(const meshio::MeshFile &file) {
     return sides;
 }
 
-std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file) {
+// Edges by their file indices, as the host's point pairs.
+std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file,
+                                            const std::vector<meshio::Polygon> &hostPolygons, const LayerView &view) {
     constexpr std::string_view option = "--select-edges";
-    const std::set<std::pair<int, int>> sides = polygonSides(file);
-    std::vector<std::pair<int, int>> edges;
+    const std::set<std::pair<int, int>> sides = polygonSides(hostPolygons);
+    std::vector<std::pair<int, int>> edges;   // file indices, for messages
+    std::vector<std::pair<int, int>> hosted;  // the host's
     for (std::string_view item : splitList(list)) {
         const std::size_t dash = item.find('-');
         if (dash == std::string_view::npos) {
             throw UsageError(std::string(option) + ": \"" + std::string(item) + "\" is not an edge A-B");
         }
-        const int a = parseIndex(item.substr(0, dash), option);
-        const int b = parseIndex(item.substr(dash + 1), option);
+        const int a = parseIndex(trimmed(item.substr(0, dash)), option);
+        const int b = parseIndex(trimmed(item.substr(dash + 1)), option);
         checkIndex(a, file.points().size(), option, "point");
         checkIndex(b, file.points().size(), option, "point");
-        if (sides.count({std::min(a, b), std::max(a, b)}) == 0) {
-            throw UsageError(std::string(option) + ": " + std::string(item) + " is no side of any polygon");
+        const int hostA = view.hostPoint[static_cast<std::size_t>(a)];
+        const int hostB = view.hostPoint[static_cast<std::size_t>(b)];
+        if (hostA < 0 || hostB < 0 || sides.count({std::min(hostA, hostB), std::max(hostA, hostB)}) == 0) {
+            throw UsageError(std::string(option) + ": " + std::string(item) + " is no side of any polygon" +
+                             (view.whole ? "" : " in the layers --layer chose"));
         }
         edges.emplace_back(a, b);
+        hosted.emplace_back(hostA, hostB);
     }
     // An edge is its two points in either order.
     std::vector<std::size_t> order(edges.size());
@@ -160,7 +292,77 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
                              (text(first) == text(second) ? "" : " (as " + text(second) + ")"));
         }
     }
-    return edges;
+    return hosted;
+}
+
+// The points of the selection sets named `name` in the chosen layers, as the host's.
+std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name, const std::string &meshText,
+                           const LayerView &view) {
+    const auto &sets = file.selectionSets();
+    std::vector<int> points;
+    bool found = false;
+    for (const meshio::SelectionSet &set : sets) {
+        if (set.name != name) {
+            continue;
+        }
+        found = true;
+        for (const int point : set.points) {
+            if (view.hostPoint[static_cast<std::size_t>(point)] >= 0) {
+                points.push_back(point);
+            }
+        }
+    }
+    if (!found) {
+        std::string names;
+        for (const meshio::SelectionSet &set : sets) {
+            const std::string quoted = "\"" + meshio::detail::visible(set.name) + "\"";
+            if (names.find(quoted) == std::string::npos) {
+                names += (names.empty() ? "" : ", ") + quoted;
+            }
+        }
+        throw UsageError("--select-set: " + meshText + " has no selection set \"" + name + "\" (" +
+                         (names.empty() ? "it has none" : "its sets: " + names) + ")");
+    }
+    if (points.empty() && !view.whole) {
+        throw UsageError("--select-set: selection set \"" + name + "\" has no point in the layers --layer chose");
+    }
+    checkNoRepeats(points, file.points().size(), "--select-set", "selection set \"" + name + "\" holds point",
+                   " twice");
+    for (int &point : points) {
+        point = view.hostPoint[static_cast<std::size_t>(point)];
+    }
+    return points;
+}
+
+// Which command reads the command argument, and in which selection mode.
+struct ArgumentReader {
+    const char *command;
+    int mode;
+};
+constexpr ArgumentReader kArgumentReaders[] = {{"GetLength", QB_MODE_POLYGONS}};
+
+// An argument the command would not read, or would read as something else than was
+// meant, is refused: it would be passed over without a word.
+void checkArgument(const std::string &command, const std::string &argument, int mode) {
+    if (argument.empty()) {
+        return;
+    }
+    const ArgumentReader *reader = nullptr;
+    for (const ArgumentReader &candidate : kArgumentReaders) {
+        if (command == candidate.command) {
+            reader = &candidate;
+        }
+    }
+    if (reader == nullptr || reader->mode != mode) {
+        throw UsageError("--arg: " + command + " reads no argument" +
+                         (reader != nullptr ? " outside polygons mode" : "") +
+                         " (GetLength reads one in polygons mode: the curve samples per span)");
+    }
+    int samples = 0;
+    const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), samples);
+    if (error != std::errc() || end != argument.data() + argument.size() || samples < 1) {
+        throw UsageError("--arg: \"" + argument + "\" is not a whole number of samples per span from 1");
+    }
 }
 
 std::string controlItem(const standin::ControlRecord &control) {
@@ -169,14 +371,16 @@ std::string controlItem(const standin::ControlRecord &control) {
                                                                 : std::to_string(control.integer);
 }
 
-PanelReport panelReport(const standin::PanelRecord &panel) {
+PanelReport panelReport(const standin::PanelRecord &panel, const std::optional<PanelInfo> &info) {
     PanelReport report{panel.title, panel.openResult.value_or(0) != 0, {}};
-    for (const auto &control : panel.controls) {
-        PanelControlValue value{control->label, control->typeName, std::nullopt, std::nullopt};
-        switch (control->typeCode) {
-        case QB_CONTROL_FLOAT: value.number = control->number; break;
-        case QB_CONTROL_ANGLE: value.number = control->number * (180.0 / 3.14159265358979323846); break;
-        case QB_CONTROL_CHOICE: value.item = controlItem(*control); break;
+    for (std::size_t i = 0; i < panel.controls.size(); ++i) {
+        const standin::ControlRecord &control = *panel.controls[i];
+        const std::string name = info && i < info->controls.size() ? info->controls[i].name : control.label;
+        PanelControlValue value{static_cast<int>(i), name, control.label, control.typeName, std::nullopt, std::nullopt};
+        switch (control.typeCode) {
+        case QB_CONTROL_FLOAT: value.number = control.number; break;
+        case QB_CONTROL_ANGLE: value.number = control.number * (180.0 / 3.14159265358979323846); break;
+        case QB_CONTROL_CHOICE: value.item = controlItem(control); break;
         default: break;
         }
         report.controls.push_back(std::move(value));
@@ -218,11 +422,20 @@ bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b) {
 // The mesh may be written in place; any other two files of a run must differ, or one
 // would overwrite the other.
 void checkDistinctFiles(const RunOptions &options) {
-    if (options.svg && sameFile(*options.svg, options.mesh)) {
+    const bool svgOut = options.svg && isStandardStream(*options.svg);
+    const bool meshOut = options.output && isStandardStream(*options.output);
+    if (svgOut && meshOut) {
+        throw UsageError("--svg and --output both name standard output (-)");
+    }
+    if (options.json && (svgOut || meshOut)) {
+        throw UsageError(std::string(svgOut ? "--svg" : "--output") +
+                         " and --json both name standard output (-): give --json=FILE");
+    }
+    if (options.svg && !svgOut && !isStandardStream(options.mesh) && sameFile(*options.svg, options.mesh)) {
         throw UsageError("--svg: " + options.svg->string() +
                          " is the mesh file (--mesh); the picture would replace it");
     }
-    if (options.svg && options.output && sameFile(*options.svg, *options.output)) {
+    if (options.svg && options.output && !svgOut && !meshOut && sameFile(*options.svg, *options.output)) {
         throw UsageError("--svg and --output both name " + options.svg->string());
     }
 }
@@ -253,17 +466,35 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         }
         throw UsageError("unknown command \"" + options.command + "\" (the module has " + known + ")");
     }
-    checkDistinctFiles(options);
-    Clock::time_point start = Clock::now();
-    meshio::MeshFile file = [&] {
-        try {
-            return meshio::MeshFile::read(options.mesh);
-        } catch (const meshio::MeshFileError &error) {
-            throw UsageError(error.what());
+    {
+        std::vector<std::string> given;
+        for (const auto &[option, set] : {std::pair{"--select", options.selectPoints.has_value()},
+                                          {"--select-set", options.selectSet.has_value()},
+                                          {"--select-polygons", options.selectPolygons.has_value()},
+                                          {"--select-edges", options.selectEdges.has_value()}}) {
+            if (set) {
+                given.emplace_back(option);
+            }
         }
-    }();
+        if (given.size() > 1) {
+            throw UsageError(given[0] + " and " + given[1] +
+                             " conflict: a run selects points, polygons or edges, by one option");
+        }
+    }
+    checkDistinctFiles(options);
+    // The panel as it opens, to check the script against before the run.
+    std::optional<PanelInfo> panelInfo;
+    std::vector<standin::PanelAction> script;
+    if (!options.panel.empty()) {
+        panelInfo = discoverPanel(module, options.command, false);
+        script = resolvePanelScript(options.panel, options.command, panelInfo);
+    }
+    const std::string meshText = meshName(options.mesh);
+    Clock::time_point start = Clock::now();
+    meshio::MeshFile file = readMesh(options.mesh, options.format);
+    const bool meshToStandardOutput = options.output && isStandardStream(*options.output);
     std::vector<std::string> conversionLosses;
-    if (options.output) {
+    if (options.output && !meshToStandardOutput) {
         const meshio::Format target = [&] {
             try {
                 return meshio::formatOf(*options.output);
@@ -280,7 +511,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
                     lost += (lost.empty() ? ", which loses: " : "; ") + loss;
                 }
                 throw UsageError("--output: " + options.output->string() + " is " + formatName(target) + ", and " +
-                                 options.mesh.string() + " is " + formatName(file.format()) +
+                                 meshText + " is " + formatName(file.format()) +
                                  ": give --convert to write it in the other format" + lost);
             }
         }
@@ -289,48 +520,49 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     timings.read = secondsSince(start);
     start = Clock::now();
 
+    const LayerView view = chooseLayers(file, options.layers, meshText);
     Host host;
     standin::Mesh &mesh = host.mesh();
-    for (const meshio::Position &p : file.points()) {
-        mesh.addPoint(p);
+    std::vector<meshio::Position> hostPoints;
+    std::vector<meshio::Polygon> hostPolygons;
+    hostPoints.reserve(view.filePoint.size());
+    for (const int point : view.filePoint) {
+        hostPoints.push_back(file.points()[static_cast<std::size_t>(point)]);
+        mesh.addPoint(hostPoints.back());
     }
-    for (const meshio::Polygon &polygon : file.polygons()) {
+    hostPolygons.reserve(view.filePolygon.size());
+    for (const int index : view.filePolygon) {
+        meshio::Polygon polygon = file.polygons()[static_cast<std::size_t>(index)];
+        if (!view.whole) {
+            for (int &point : polygon.points) {
+                point = view.hostPoint[static_cast<std::size_t>(point)];
+            }
+        }
         mesh.addPolygon(polygon.type, polygon.points, polygon.flags);
+        hostPolygons.push_back(std::move(polygon));
     }
 
-    if (options.selectPoints && options.selectSet) {
-        throw UsageError("give --select or --select-set, not both");
-    }
     std::vector<int> selection;
     if (options.selectPoints) {
-        selection =
-            parseIndices(listText(*options.selectPoints, "--select"), file.points().size(), "--select", "point");
+        selection = parseIndices(listText(*options.selectPoints, "--select"), file, view.hostPoint, view.filePoint,
+                                 "--select", "point");
     } else if (options.selectSet) {
-        const auto &sets = file.selectionSets();
-        const auto set =
-            std::find_if(sets.begin(), sets.end(), [&](const auto &s) { return s.name == *options.selectSet; });
-        if (set == sets.end()) {
-            throw UsageError("--select-set: " + options.mesh.string() + " has no selection set \"" +
-                             *options.selectSet + "\"");
-        }
-        selection = set->points;
-        checkNoRepeats(selection, file.points().size(), "--select-set",
-                       "selection set \"" + set->name + "\" holds point", " twice");
+        selection = setPoints(file, *options.selectSet, meshText, view);
     }
     for (int point : selection) {
         mesh.selectPoint(point);
     }
     std::vector<int> selectedPolygons;
     if (options.selectPolygons) {
-        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file.polygons().size(),
-                                        "--select-polygons", "polygon");
+        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file, view.hostPolygon,
+                                        view.filePolygon, "--select-polygons", "polygon");
         for (int polygon : selectedPolygons) {
             mesh.selectPolygon(polygon);
         }
     }
     std::vector<std::pair<int, int>> edges;
     if (options.selectEdges) {
-        edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file);
+        edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file, hostPolygons, view);
         for (const auto &[a, b] : edges) {
             mesh.selectEdge(mesh.addEdge(a, b));
         }
@@ -342,18 +574,19 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     } else if (options.selectPolygons) {
         mode = QB_MODE_POLYGONS;
     }
-    host.setSelectionMode(options.mode.value_or(mode));
+    mode = options.mode.value_or(mode);
+    checkArgument(options.command, options.argument, mode);
+    host.setSelectionMode(mode);
     host.setBuild(options.build);
     host.setArgument(options.argument);
-    try {
-        host.setPanelScript(std::string_view(options.panel));
-    } catch (const std::invalid_argument &error) {
-        throw UsageError(std::string("--panel: ") + error.what());
-    }
+    host.setPanelScript(script);
 
     const std::optional<std::string> clipboardBefore = standin::clipboardText();
     RunReport report;
     report.command = options.command;
+    for (const std::size_t layer : view.layers) {
+        report.layers.push_back(file.layers()[layer].number);
+    }
     try {
         report.result = host.run(module, options.command);
     } catch (const std::invalid_argument &error) {
@@ -369,13 +602,25 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     if (clipboardAfter != clipboardBefore || copied) {
         report.clipboard = clipboardAfter;
     }
+    std::vector<PictureMove> hostMoves;
     for (const standin::Move &move : host.moves()) {
         if (move.point != standin::kNoElement) {
-            report.moves.push_back({move.point, file.points()[static_cast<std::size_t>(move.point)], move.position});
+            const int point = view.filePoint[static_cast<std::size_t>(move.point)];
+            report.moves.push_back({point, file.points()[static_cast<std::size_t>(point)], move.position});
+            hostMoves.push_back({move.point, move.position});
         }
     }
     if (!host.panels().empty()) {
-        report.panel = panelReport(*host.panels().front());
+        report.panel = panelReport(*host.panels().front(), panelInfo);
+    }
+    // A kept edit, or a value measured and handed over, is the work done; a panel left
+    // without accepting it is a cancel; anything else changed nothing and was refused.
+    const bool cancelled = report.edit != "kept" && report.panel && !report.panel->accepted;
+    const bool measured = report.clipboard && report.result == QB_RESULT_OK;
+    if (cancelled) {
+        report.outcome = "cancelled";
+    } else {
+        report.outcome = report.edit == "kept" || measured ? "done" : "refused";
     }
     timings.command = secondsSince(start);
     start = Clock::now();
@@ -384,29 +629,37 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     // writes none.
     std::vector<meshio::StagedFile> staged;
     if (options.svg) {
-        Picture picture{options.command, file.points(), file.polygons(), selection, edges, selectedPolygons, {},
-                        std::nullopt};
-        for (const RunMove &move : report.moves) {
-            picture.moves.push_back({move.point, move.to});
-        }
+        Picture picture{options.command, hostPoints,       hostPolygons, selection,
+                        edges,           selectedPolygons, hostMoves,    std::nullopt};
         if (report.clipboard) {
             picture.caption = options.command + ": " + *report.clipboard;
         }
-        staged.push_back(stage(*options.svg, renderSvg(picture, options.view), "--svg"));
+        std::string svg = renderSvg(picture, options.view);
+        if (isStandardStream(*options.svg)) {
+            report.standardOutput = std::move(svg);
+        } else {
+            staged.push_back(stage(*options.svg, svg, "--svg"));
+        }
     }
     if (options.output) {
         if (report.edit == "kept") {
             for (const RunMove &move : report.moves) {
-                file.setPosition(move.point, mesh.points()[static_cast<std::size_t>(move.point)].position);
+                const int hostPoint = view.hostPoint[static_cast<std::size_t>(move.point)];
+                file.setPosition(move.point, mesh.points()[static_cast<std::size_t>(hostPoint)].position);
             }
         }
         std::string bytes;
         try {
-            bytes = file.contents(meshio::formatOf(*options.output), options.output->string());
+            bytes = meshToStandardOutput ? file.contents(file.format(), "standard output")
+                                         : file.contents(meshio::formatOf(*options.output), options.output->string());
         } catch (const meshio::MeshFileError &error) {
             throw UsageError(error.what());
         }
-        staged.push_back(stage(*options.output, bytes, "--output"));
+        if (meshToStandardOutput) {
+            report.standardOutput = std::move(bytes);
+        } else {
+            staged.push_back(stage(*options.output, bytes, "--output"));
+        }
     }
     for (meshio::StagedFile &output : staged) {
         try {
@@ -421,6 +674,22 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     return report;
 }
 
+int exitStatus(const RunReport &report) {
+    if (report.result == QB_RESULT_MISSING_SERVICE) {
+        return kExitMissingService;
+    }
+    return report.outcome == "done" ? kExitDone : kExitNothingDone;
+}
+
+std::string pointsMoved(const RunReport &report) {
+    std::set<int> moved;
+    for (const RunMove &move : report.moves) {
+        moved.insert(move.point);
+    }
+    const std::size_t count = report.edit == "kept" ? moved.size() : 0;
+    return std::to_string(count) + (count == 1 ? " point moved" : " points moved");
+}
+
 std::string describeRun(const RunReport &report) {
     std::ostringstream text;
     for (const standin::Message &message : report.messages) {
@@ -433,12 +702,7 @@ std::string describeRun(const RunReport &report) {
     if (report.clipboard) {
         text << "clipboard: " << *report.clipboard << '\n';
     }
-    std::set<int> moved;
-    for (const RunMove &move : report.moves) {
-        moved.insert(move.point);
-    }
-    const bool kept = report.edit == "kept";
-    text << (kept ? moved.size() : 0) << (moved.size() == 1 && kept ? " point moved" : " points moved");
+    text << pointsMoved(report);
     if (report.edit == "discarded") {
         text << " (edit discarded)";
     }
@@ -462,8 +726,14 @@ std::string describeTimings(const RunTimings &timings) {
 
 std::string runJson(const RunReport &report) {
     JsonWriter json;
-    json.raw("{").key("command").string(report.command);
-    json.raw(",").key("result").integer(report.result);
+    json.raw("{").key("schema").integer(kJsonSchema);
+    json.raw(",").key("command").string(report.command);
+    json.raw(",").key("layers").raw("[");
+    for (std::size_t i = 0; i < report.layers.size(); ++i) {
+        json.comma(i == 0).integer(report.layers[i]);
+    }
+    json.raw("],").key("result").integer(report.result);
+    json.raw(",").key("outcome").string(report.outcome);
     json.raw(",").key("edit").string(report.edit);
     json.raw(",").key("messages").raw("[");
     for (std::size_t i = 0; i < report.messages.size(); ++i) {
@@ -493,7 +763,9 @@ std::string runJson(const RunReport &report) {
         json.raw(",").key("controls").raw("[");
         for (std::size_t i = 0; i < report.panel->controls.size(); ++i) {
             const PanelControlValue &control = report.panel->controls[i];
-            json.comma(i == 0).raw("{").key("label").string(control.label);
+            json.comma(i == 0).raw("{").key("number").integer(control.place);
+            json.raw(",").key("name").string(control.name);
+            json.raw(",").key("label").string(control.label);
             json.raw(",").key("type").string(control.type).raw(",").key("value");
             if (control.number) {
                 json.number(*control.number);

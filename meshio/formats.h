@@ -79,25 +79,28 @@ std::string patchObj(const std::string &text, const std::vector<std::size_t> &ve
                      const std::vector<Position> &points, const std::vector<bool> &moved);
 std::string plainObj(const std::vector<Position> &points, const std::vector<Polygon> &polygons);
 
-// An LWO2 file's first layer as read, and where its coordinates sit in the bytes.
+// An LWO2 file as read, every layer, and where each layer's coordinates sit in the bytes.
 struct Lwo2Contents {
     std::vector<Position> points;
     std::vector<Polygon> polygons;
     std::vector<SelectionSet> selectionSets;
-    std::size_t pointsOffset = 0;
-    std::size_t boundsOffset = 0;  // 0 when the layer has no BBOX
-    // What a plain file of the points, polygons and selection sets leaves out: the layers
-    // after the first, the first layer's polygons of types the host has not (SUBD, MBAL),
-    // and the chunks of any other kind (surfaces, UV maps, images).
-    std::size_t laterLayers = 0;
+    std::vector<Layer> layers;
+    // Per layer: where its PNTS data starts, and its BBOX data (0 when it has none).
+    std::vector<std::size_t> pointsOffsets;
+    std::vector<std::size_t> boundsOffsets;
+    // What a plain file of the points, polygons and selection sets leaves out: the
+    // polygons of types the host has not (SUBD, MBAL), and the chunks of any other kind
+    // (surfaces, UV maps, images).
     KindCounts otherPolygons;
     KindCounts otherChunks;
 };
 
 Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name);
-// The file's bytes with the moved points' coordinates (and the bounding box) replaced.
-// `name` is the target, for the error of a coordinate that float32 cannot hold.
-std::string patchLwo2(std::string bytes, std::size_t pointsOffset, std::size_t boundsOffset,
+// The file's bytes with the moved points' coordinates (and the bounding box of each
+// layer that holds one) replaced; `contents` is parseLwo2's layers and offsets for the
+// same bytes. `name` is the target, for the error of a coordinate that float32 cannot hold.
+std::string patchLwo2(std::string bytes, const std::vector<Layer> &layers,
+                      const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
                       const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name);
 std::string plainLwo2(const std::vector<Position> &points, const std::vector<Polygon> &polygons,
                       const std::string &name);

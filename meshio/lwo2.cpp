@@ -1,4 +1,4 @@
-// LWO2 object files (an IFF FORM): the first layer's points, polygons and selection sets, patched in place.
+// LWO2 object files (an IFF FORM): every layer's points, polygons and selection sets, patched in place.
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -86,7 +86,7 @@ void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::
     if (size % 12 != 0) {
         reader.fail(chunk, "PNTS chunk of " + std::to_string(size) + " bytes is not a whole number of points");
     }
-    contents.pointsOffset = data;
+    contents.pointsOffsets.back() = data;
     contents.points.reserve(contents.points.size() + size / 12);
     for (std::size_t at = data; at < data + size; at += 12) {
         Position point{};
@@ -101,6 +101,7 @@ void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::
         }
         contents.points.push_back(point);
     }
+    contents.layers.back().pointCount = static_cast<int>(size / 12);
 }
 
 // How many polygons the POLS data from `at` to `stop` holds, counted by their headers
@@ -133,6 +134,9 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
     const bool known =
         type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_PATCH || type == QB_POLYGON_BONE;
     const std::size_t stop = data + size;
+    // A layer's polygons and sets index its own points.
+    Layer &layer = contents.layers.back();
+    const auto layerPoints = static_cast<std::size_t>(layer.pointCount);
     if (known) {
         // Geometric growth still, for a layer of many small POLS chunks.
         const std::size_t needed = contents.polygons.size() + countPolygons(reader, data + 4, stop);
@@ -150,7 +154,7 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         const std::uint32_t count = header & kMaxPolygonPoints;
         polygon.points.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            polygon.points.push_back(reader.point(at, stop, contents.points.size(), "polygon point index"));
+            polygon.points.push_back(layer.firstPoint + reader.point(at, stop, layerPoints, "polygon point index"));
         }
         if (type == QB_POLYGON_CURVE) {
             const std::uint32_t flags = header >> 10;
@@ -159,6 +163,7 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         }
         if (known) {
             contents.polygons.push_back(std::move(polygon));
+            ++layer.polygonCount;
         } else {
             contents.otherPolygons.add(reader.id(data));
         }
@@ -181,10 +186,12 @@ void readVertexMap(const Reader &reader, std::size_t chunk, std::size_t data, st
         reader.fail(nameAt, "VMAP name runs past the end of its chunk");
     }
     SelectionSet set{bytes.substr(nameAt, nul - nameAt), {}};
+    const Layer &layer = contents.layers.back();
+    const auto layerPoints = static_cast<std::size_t>(layer.pointCount);
     // The name with its null is padded to an even length.
     std::size_t at = nameAt + ((nul - nameAt + 2) & ~std::size_t{1});
     while (at < stop) {
-        set.points.push_back(reader.point(at, stop, contents.points.size(), "selection set point index"));
+        set.points.push_back(layer.firstPoint + reader.point(at, stop, layerPoints, "selection set point index"));
         if ((stop - at) / 4 < dimension) {
             reader.fail(at, "VMAP values run past the end of its chunk");
         }
@@ -299,11 +306,17 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
 
     Lwo2Contents contents;
     const std::size_t end = 8 + formSize;
-    // The first layer runs from the start (or its LAYR) to the next LAYR; a second PNTS
-    // would start points that its polygons could not be told from.
-    bool inFirstLayer = true;
-    bool sawLayer = false;
-    bool sawPoints = false;
+    // Each LAYR starts a layer; data before the first belongs to a layer 0 of no name.
+    // A second PNTS in a layer starts a layer of the same number and name, as the
+    // polygons after it index its points alone.
+    bool layerHasPoints = false;
+    const auto startLayer = [&](int number, std::string layerName) {
+        contents.layers.push_back({number, std::move(layerName), static_cast<int>(contents.points.size()), 0,
+                                   static_cast<int>(contents.polygons.size()), 0});
+        contents.pointsOffsets.push_back(0);
+        contents.boundsOffsets.push_back(0);
+        layerHasPoints = false;
+    };
     // The chunk before, to tell a missing pad byte from other damage.
     std::size_t previous = 0;
     std::size_t previousSize = 0;
@@ -335,36 +348,40 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
         next = data + size + size % 2;
         previous = chunk;
         previousSize = size;
-        if (id == "LAYR") {
-            inFirstLayer = inFirstLayer && !sawLayer && !sawPoints;
-            sawLayer = true;
-            if (!inFirstLayer) {
-                ++contents.laterLayers;
-            }
-        } else if (id == "PNTS" && inFirstLayer) {
-            inFirstLayer = !sawPoints;
-            if (inFirstLayer) {
-                readPoints(reader, chunk, data, size, contents);
-                sawPoints = true;
-            } else {
-                ++contents.laterLayers;
-            }
-        }
         const bool pick = id == "VMAP" && size >= 4 && reader.id(data) == "PICK";
         if (id != "LAYR" && id != "PNTS" && id != "BBOX" && id != "POLS" && !pick) {
             contents.otherChunks.add(id);
         }
-        // Later layers are only walked, so that a damaged file is still found out.
-        if (!inFirstLayer) {
+        if (id == "LAYR") {
+            // Number, flags, pivot, then the name.
+            constexpr std::size_t kNameAt = 16;
+            const std::size_t nul = size > kNameAt ? bytes.find('\0', data + kNameAt) : std::string::npos;
+            if (nul == std::string::npos || nul >= data + size) {
+                reader.fail(chunk, "LAYR chunk of " + std::to_string(size) + " bytes has no name ending in it");
+            }
+            startLayer(static_cast<int>(reader.u2(data)), bytes.substr(data + kNameAt, nul - data - kNameAt));
             continue;
         }
-        if (id == "POLS") {
+        if (id != "PNTS" && id != "POLS" && id != "BBOX" && id != "VMAP") {
+            continue;
+        }
+        if (contents.layers.empty()) {
+            startLayer(0, "");
+        }
+        if (id == "PNTS") {
+            if (layerHasPoints) {
+                const Layer &current = contents.layers.back();
+                startLayer(current.number, current.name);
+            }
+            readPoints(reader, chunk, data, size, contents);
+            layerHasPoints = true;
+        } else if (id == "POLS") {
             readPolygons(reader, chunk, data, size, contents);
-        } else if (id == "BBOX" && contents.boundsOffset == 0) {
+        } else if (id == "BBOX" && contents.boundsOffsets.back() == 0) {
             if (size != 24) {
                 reader.fail(chunk, "BBOX chunk of " + std::to_string(size) + " bytes, not 24");
             }
-            contents.boundsOffset = data;
+            contents.boundsOffsets.back() = data;
         } else if (id == "VMAP") {
             readVertexMap(reader, chunk, data, size, bytes, contents);
         }
@@ -372,28 +389,37 @@ Lwo2Contents parseLwo2(const std::string &bytes, const std::string &name) {
     return contents;
 }
 
-std::string patchLwo2(std::string bytes, std::size_t pointsOffset, std::size_t boundsOffset,
+std::string patchLwo2(std::string bytes, const std::vector<Layer> &layers,
+                      const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
                       const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name) {
-    if (std::find(moved.begin(), moved.end(), true) == moved.end()) {
-        return bytes;
-    }
-    std::vector<std::array<float, 3>> stored(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            // Unmoved points were read from float32, so this gives their bytes' value.
-            stored[i][k] = moved[i] ? toFloat(points[i][k], i, name) : static_cast<float>(points[i][k]);
-            if (moved[i]) {
-                overwriteF4(bytes, pointsOffset + 12 * i + 4 * k, stored[i][k]);
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        const auto first = static_cast<std::size_t>(layers[l].firstPoint);
+        const auto count = static_cast<std::size_t>(layers[l].pointCount);
+        if (std::find(moved.begin() + static_cast<std::ptrdiff_t>(first),
+                      moved.begin() + static_cast<std::ptrdiff_t>(first + count),
+                      true) == moved.begin() + static_cast<std::ptrdiff_t>(first + count)) {
+            continue;
+        }
+        std::vector<std::array<float, 3>> stored(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t point = first + i;
+            for (std::size_t k = 0; k < 3; ++k) {
+                // Unmoved points were read from float32, so this gives their bytes' value.
+                stored[i][k] =
+                    moved[point] ? toFloat(points[point][k], point, name) : static_cast<float>(points[point][k]);
+                if (moved[point]) {
+                    overwriteF4(bytes, pointsOffsets[l] + 12 * i + 4 * k, stored[i][k]);
+                }
             }
         }
-    }
-    // The box is recomputed only when a point moved, so that an unedited file keeps a
-    // box its writer may have made looser.
-    if (boundsOffset != 0 && !points.empty()) {
-        const Bounds bounds = boundsOf(stored);
-        for (std::size_t k = 0; k < 3; ++k) {
-            overwriteF4(bytes, boundsOffset + 4 * k, bounds.min[k]);
-            overwriteF4(bytes, boundsOffset + 12 + 4 * k, bounds.max[k]);
+        // A layer's box is recomputed only when one of its points moved, so that an
+        // unedited layer keeps a box its writer may have made looser.
+        if (boundsOffsets[l] != 0) {
+            const Bounds bounds = boundsOf(stored);
+            for (std::size_t k = 0; k < 3; ++k) {
+                overwriteF4(bytes, boundsOffsets[l] + 4 * k, bounds.min[k]);
+                overwriteF4(bytes, boundsOffsets[l] + 12 + 4 * k, bounds.max[k]);
+            }
         }
     }
     return bytes;

@@ -82,9 +82,8 @@ std::vector<std::string> unreadOf(const detail::ObjContents &contents) {
 
 std::vector<std::string> unreadOf(const detail::Lwo2Contents &contents) {
     std::vector<std::string> lines;
-    if (contents.laterLayers != 0) {
-        lines.push_back(
-            counted(contents.laterLayers, "layer after the first dropped", "layers after the first dropped"));
+    if (contents.layers.size() > 1) {
+        lines.push_back(std::to_string(contents.layers.size()) + " layers merged into one");
     }
     addKinds(lines, "polygons of other types dropped", contents.otherPolygons, true);
     // How many chunks of a kind a file has says little to its user.
@@ -199,14 +198,17 @@ MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &na
         file.polygons_ = std::move(contents.polygons);
         file.vertexLineStarts_ = std::move(contents.vertexLineStarts);
         file.unread_ = unreadOf(contents);
+        file.layers_ = {
+            Layer{0, "", 0, static_cast<int>(file.points_.size()), 0, static_cast<int>(file.polygons_.size())}};
     } else {
         detail::Lwo2Contents contents = detail::parseLwo2(bytes, name);
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
         file.selectionSets_ = std::move(contents.selectionSets);
-        file.pointsOffset_ = contents.pointsOffset;
-        file.boundsOffset_ = contents.boundsOffset;
         file.unread_ = unreadOf(contents);
+        file.layers_ = std::move(contents.layers);
+        file.pointsOffsets_ = std::move(contents.pointsOffsets);
+        file.boundsOffsets_ = std::move(contents.boundsOffsets);
     }
     file.bytes_ = std::move(bytes);
     file.moved_.assign(file.points_.size(), false);
@@ -234,8 +236,9 @@ void MeshFile::write(const fs::path &path) const {
 std::string MeshFile::contents(Format format, const std::string &name) const {
     if (format == format_) {
         checkFinite(points_, &moved_, name);
-        return format_ == Format::Obj ? detail::patchObj(bytes_, vertexLineStarts_, points_, moved_)
-                                      : detail::patchLwo2(bytes_, pointsOffset_, boundsOffset_, points_, moved_, name);
+        return format_ == Format::Obj
+                   ? detail::patchObj(bytes_, vertexLineStarts_, points_, moved_)
+                   : detail::patchLwo2(bytes_, layers_, pointsOffsets_, boundsOffsets_, points_, moved_, name);
     }
     checkFinite(points_, nullptr, name);
     return format == Format::Obj ? detail::plainObj(points_, polygons_) : detail::plainLwo2(points_, polygons_, name);

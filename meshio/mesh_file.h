@@ -33,10 +33,23 @@ struct Polygon {
     std::uint32_t flags = 0;  // QB_FLAG_CURVE_START_CONTROL, QB_FLAG_CURVE_END_CONTROL
 };
 
-// A named point selection set (LWO2: a VMAP of type PICK), in its stored order.
+// A named point selection set (LWO2: a VMAP of type PICK), in its stored order. Its
+// points are indices into points(), across layers, though in LWO2 each set belongs to
+// one layer.
 struct SelectionSet {
     std::string name;
     std::vector<int> points;
+};
+
+// A layer of the file and the run of points and polygons it holds; points and
+// polygons are numbered across the layers in file order. OBJ has one layer, number 0.
+struct Layer {
+    int number = 0;    // LWO2: the LAYR chunk's number
+    std::string name;  // LWO2: the LAYR chunk's name; OBJ: empty
+    int firstPoint = 0;
+    int pointCount = 0;
+    int firstPolygon = 0;
+    int polygonCount = 0;
 };
 
 class MeshFile {
@@ -48,10 +61,11 @@ class MeshFile {
     static MeshFile parse(std::string bytes, Format format, const std::string &name);
 
     Format format() const { return format_; }
-    // The points and polygons (of the first layer, for LWO2) in file order.
+    // The points and polygons of every layer, in file order.
     const std::vector<Position> &points() const { return points_; }
     const std::vector<Polygon> &polygons() const { return polygons_; }
     const std::vector<SelectionSet> &selectionSets() const { return selectionSets_; }
+    const std::vector<Layer> &layers() const { return layers_; }
 
     // Moves a point; the change reaches the file when it is written. Throws
     // std::out_of_range for an index out of range.
@@ -79,6 +93,7 @@ class MeshFile {
     std::vector<Position> points_;
     std::vector<Polygon> polygons_;
     std::vector<SelectionSet> selectionSets_;
+    std::vector<Layer> layers_;
     std::vector<bool> moved_;
     // What the file holds besides points, polygons and selection sets, which any write in
     // the other format leaves out: lines for conversionLosses.
@@ -86,8 +101,8 @@ class MeshFile {
     // What the file was, to write it back.
     std::string bytes_;
     std::vector<std::size_t> vertexLineStarts_;  // OBJ: where each point's line starts
-    std::size_t pointsOffset_ = 0;               // LWO2: where the first layer's PNTS data starts
-    std::size_t boundsOffset_ = 0;               // LWO2: the first layer's BBOX data, 0 when none
+    std::vector<std::size_t> pointsOffsets_;     // LWO2: where each layer's PNTS data starts
+    std::vector<std::size_t> boundsOffsets_;     // LWO2: each layer's BBOX data, 0 when none
 };
 
 }  // namespace quorbel::meshio

@@ -174,15 +174,15 @@ TEST(ConversionLosses, ListWhatThePlainFileOfTheOtherFormatChangesOrLeavesOut) {
          form(pnts(quad) + pick(std::string("a") + '\x01' + "b", {0}) +
               pick("a name longer than the line should show", {1}) + pick("c", {}) + pick("d", {}) + pick("e", {})),
          {"5 selection sets dropped (\"a\\x01b\", \"a name longer than the l...\", \"c\", \"d\", and 1 more)"}},
-        // Layers after the first, and their sets, are one loss; the chunks the reader does
-        // not read are another, whichever layer they are in.
+        // Layers become one; the chunks the reader does not read are another loss,
+        // whichever layer they are in.
         {"LWO2 data the reader passes over",
          Format::Lwo2,
          form(chunk("TAGS", s0("Default")) + layr(0) + pnts(quad) + pols("FACE", {{{0, 1, 2}}}) +
               pols("SUBD", {{{0, 1, 2, 3}}, {{0, 1, 2}}}) + uv + pols("MBAL", {{{1}}}) + layr(1) + pnts(quad) +
               pick("later", {0}) + chunk("PTAG", "SURF" + vx(0) + u2(0)) + layr(2) + chunk("SURF", s0("Default"))),
-         {"2 layers after the first dropped", "polygons of other types dropped: 2 SUBD, 1 MBAL",
-          "other chunks dropped: TAGS, VMAP, PTAG, SURF"}},
+         {"1 selection set dropped (\"later\")", "3 layers merged into one",
+          "polygons of other types dropped: 2 SUBD, 1 MBAL", "other chunks dropped: TAGS, VMAP, PTAG, SURF"}},
         // 2^24, the largest float and the least subnormal one are all floats.
         {"OBJ coordinates that are floats",
          Format::Obj,
