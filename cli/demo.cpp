@@ -78,7 +78,7 @@ int runDemo(const standin::LoadedModule &module, const std::filesystem::path &ex
         if (report.clipboard) {
             outcome = "measured " + *report.clipboard;
         } else {
-            outcome = "moved " + std::to_string(report.edit == "kept" ? report.moves.size() : 0) + " points";
+            outcome = pointsMoved(report);
         }
         for (const standin::Message &message : report.messages) {
             if (!message.second) {

@@ -8,7 +8,9 @@
 namespace quorbel::cli {
 
 // Appends JSON text to a string. Numbers are written so that they read back to the
-// same double; a non-finite number, which JSON cannot hold, is written as null.
+// same double; a non-finite number, which JSON cannot hold, is written as null. The
+// text is always UTF-8: a string's bytes that are not UTF-8 are written as the escapes
+// \udc80 to \udcff (a byte 0x80 to 0xFF), never raw.
 // The caller places the commas: comma() before every element but the first.
 class JsonWriter {
   public:

@@ -33,7 +33,8 @@ std::string describeModule(const standin::LoadedModule &module, bool json) {
         return text.str();
     }
     JsonWriter out;
-    out.raw("{").key("module").string(module.path().string());
+    out.raw("{").key("schema").integer(kJsonSchema);
+    out.raw(",").key("module").string(module.path().string());
     out.raw(",").key("syncWord").integer(descriptor.syncWord);
     out.raw(",").key("version").integer(descriptor.version);
     out.raw(",").key("machine").integer(descriptor.machine);

@@ -1,4 +1,5 @@
 // quorbel-host: runs the module's commands through the stand-in host, on mesh files.
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -19,11 +20,15 @@
 #include <vector>
 
 #include "cli/tool.h"
+#include "meshio/output_file.h"
 
 #if defined(_WIN32)
 #include "interface/windows_api.h"
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
+#include <winver.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,42 +39,29 @@ namespace {
 using quorbel::cli::RunOptions;
 using quorbel::cli::UsageError;
 
-constexpr const char *kUsage = R"(usage:
-  quorbel-host list [--json] [--module FILE]
-  quorbel-host run COMMAND --mesh FILE [options] [--module FILE]
-  quorbel-host demo [--out DIR] [--examples DIR] [--module FILE]
-  quorbel-host validate [--runs N] [--seed S] [--only REGEX] [--case K] [--timeout SECONDS]
-                        [--json] [--module FILE]
+constexpr const char *kFooter = R"(
+Points and polygons are numbered from 0 across the file's layers, in file order;
+"quorbel-host info FILE" shows each layer's range. A list of indices is items separated
+by commas (spaces after them are fine): an index, a range A-B (run in its order, so 5-1
+is reversed), or all; or @FILE, a file holding the list. --layer N,M restricts a run to
+those layers, by their numbers in the file (OBJ has one, 0); by default every layer is used.
 
-run options:
-  --select I,J,...           select points by 0-based index, in that order
-  --select-set NAME          select the points of the mesh's selection set NAME
-  --select-polygons I,J,...  select polygons
-  --select-edges A-B,...     select edges by their two point indices
-  --mode points|polygons|volume|edges
-  --build N                  the host build (default 2000)
-  --arg TEXT                 the command argument
-  --panel "ACTION;..."       key:C, set:LABEL=VALUE, press:LABEL, cancel
-  --output FILE              write the mesh after the command (.obj or .lwo)
-  --convert                  let --output be of the other format; what it cannot hold is listed
-  --svg FILE                 draw a before-and-after picture
-  --view xy|xz|yz|auto       the picture's view (default: the one facing the selection)
-  --json                     print the whole result as one JSON object
-  --timings                  print the wall time of reading, the command and writing on stderr
-A list of indices or edges may also be given as @FILE, a file that holds it (its items
-separated by commas, spaces or line ends).
+--panel "ACTION;...": key:C, set:CONTROL=VALUE, press:CONTROL, cancel. A CONTROL is its
+label, #N counted from 0, or, for a control without a label, its type ("choice"). A
+choice's VALUE is an item's text or its index, counted from 0, as everything here is.
+"quorbel-host panel COMMAND" lists a command's controls, items and keys.
 
-validate options:
-  --runs N                   seeded random cases per command (default 2000, about a minute)
-  --seed S                   the seed of the cases (default: a new one, printed)
-  --only REGEX               validate only the commands whose names it matches (one at least)
-  --case K                   run only case K, as a failure's replay command does
-  --timeout SECONDS          the time limit of each case, 0.1 to 3600 (default 10); under Wine
-                             it counts from when the case's worker process is running
+- in place of a file: --mesh - and info - read standard input (give --format obj|lwo);
+--output -, --svg - and --json - write standard output (then run tells its text on
+standard error). --json alone is --json=-.
 
-exit status: 0 when the command ran, 2 when its activation returned 2, 1 for bad input;
-validate: 0 when every check held, 3 when one failed, 4 when none failed but a check's
-child process could not be started (a fault of the validator's machinery, not the module's).
+exit status:
+  0  done: the command kept its edit or reported a measured value; the other verbs did their work
+  1  bad input (an option, a file, a panel action): nothing was run or written
+  2  the command's activation returned 2: a host service it needs is missing
+  3  validate: a check failed against the module
+  4  validate: no check failed, but a check's child process could not be started
+  5  the command refused (its message says why) or was cancelled: nothing changed
 )";
 
 std::filesystem::path executableDirectory(const char *argv0) {
@@ -89,26 +81,6 @@ std::filesystem::path executableDirectory(const char *argv0) {
     return std::filesystem::absolute(argv0).parent_path();
 }
 
-// The arguments after the verb, taken one option at a time.
-class Arguments {
-  public:
-    Arguments(int argc, char **argv, int first) : items_(argv + first, argv + argc) {}
-
-    bool done() const { return next_ >= items_.size(); }
-    std::string_view take() { return items_[next_++]; }
-    std::string value(std::string_view option) {
-        if (done()) {
-            throw UsageError(std::string(option) + " needs a value");
-        }
-        return std::string(take());
-    }
-    std::filesystem::path path(std::string_view option) { return quorbel::cli::pathArgument(value(option)); }
-
-  private:
-    std::vector<std::string_view> items_;
-    std::size_t next_ = 0;
-};
-
 int parseMode(const std::string &text) {
     if (text == "points") {
         return QB_MODE_POINTS;
@@ -123,15 +95,6 @@ int parseMode(const std::string &text) {
         return QB_MODE_EDGES;
     }
     throw UsageError("--mode: \"" + text + "\" is not points, polygons, volume or edges");
-}
-
-unsigned parseBuild(const std::string &text) {
-    unsigned build = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), build);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || build > 4095) {
-        throw UsageError("--build: \"" + text + "\" is not a build from 0 to 4095");
-    }
-    return build;
 }
 
 template <class T>
@@ -150,54 +113,151 @@ T parseNumber(std::string_view option, const std::string &text, T low, T high, c
     return value;
 }
 
+// The module's file version: the version resource on Windows; a native build's module
+// has none, and its descriptor's interface version is told instead.
+std::string moduleVersion(const std::filesystem::path &module) {
+    std::string text = "module " + module.string() + ": ";
+#if defined(_WIN32)
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(module.c_str(), &ignored);
+    std::vector<char> data(size);
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    if (size != 0 && GetFileVersionInfoW(module.c_str(), 0, size, data.data()) &&
+        VerQueryValueW(data.data(), L"\\", reinterpret_cast<void **>(&fixed), &length) && fixed != nullptr) {
+        return text + "file version " + std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+               std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) +
+               "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+    }
+    return text + "no file version can be read (" +
+           (std::filesystem::exists(module) ? "no version resource" : "no such file") + ")";
+#else
+    try {
+        const quorbel::standin::LoadedModule loaded(module);
+        return text + "interface version " + std::to_string(loaded.descriptor().version) +
+               "; a native build has no file version";
+    } catch (const std::exception &error) {
+        return text + "cannot be loaded: " + error.what();
+    }
+#endif
+}
+
+// CLI11 tells a repeated option as "At Most 1 required but received 2".
+std::string parseErrorText(const CLI::ParseError &error) {
+    std::string text = error.what();
+    const std::string repeated = ": At Most 1 required but received ";
+    if (const std::size_t at = text.find(repeated); at != std::string::npos) {
+        return text.substr(0, at) + " is given " + text.substr(at + repeated.size()) + " times; give it once";
+    }
+    return text;
+}
+
+// --json's help shows its optional value as such, not as CLI11's default "{-}".
+class Formatter : public CLI::Formatter {
+  public:
+    std::string make_option_name(const CLI::Option *option, bool positional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, positional);
+        if (const std::size_t at = name.find("{-}"); at != std::string::npos) {
+            name.replace(at, 3, "[=FILE]");
+        }
+        return name;
+    }
+};
+
+// Every option is given at most once: a second value would silently replace the first.
+template <class Option>
+Option *once(Option *option) {
+    return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// A verb's report goes to standard output; the JSON one to --json's file when it names one.
+void writeReport(const std::string &text, const std::string &jsonTarget) {
+    if (jsonTarget.empty() || jsonTarget == "-") {
+        std::cout << text;
+        return;
+    }
+    try {
+        quorbel::meshio::replaceFile(quorbel::cli::pathArgument(jsonTarget), text);
+    } catch (const quorbel::meshio::OutputFileError &error) {
+        throw UsageError(std::string("--json: ") + error.what());
+    }
+}
+
+// Bytes for standard output as they are: no line ending rewritten on Windows.
+void writeBytes(const std::string &bytes) {
+    std::cout.flush();
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::cout.flush();
+}
+
 // About a minute of cases on a desktop machine.
 constexpr int kDefaultRuns = 2000;
 
-int validate(int argc, char **argv, std::filesystem::path module) {
+struct Arguments {
+    std::string module;
+    std::string json;  // "" without --json, "-" for standard output, else a file
+    // run
+    RunOptions run;
+    std::string mesh, format, layers, select, selectSet, selectPolygons, selectEdges, mode, build, output, svg, view;
+    bool timings = false;
+    // info, panel
+    std::string file, command;
+    // demo
+    std::string out = "demo";
+    std::string examples = QUORBEL_EXAMPLES_DIR;
+    // validate
+    std::string runs, seed, only, caseIndex, timeout, workerCommand;
+    bool worker = false;
+    bool workerCommandGiven = false;  // empty names the checks of loading
+    bool quiet = false;
+};
+
+void addModule(CLI::App &verb, Arguments &arguments) {
+    once(verb.add_option("--module", arguments.module, "the module to load (default: Quorbel.p beside the tool)"))
+        ->type_name("FILE");
+}
+
+void addJson(CLI::App &verb, Arguments &arguments) {
+    once(verb.add_flag("--json{-}", arguments.json,
+                       "print the report as one JSON object (docs/json.md); --json=FILE writes it to FILE"));
+}
+
+int validate(Arguments &arguments, const std::filesystem::path &module, const char *program) {
     quorbel::validator::Options options;
     options.runs = kDefaultRuns;
-    options.program = argv[0];
-    bool json = false;
-    bool worker = false;
+    options.program = program;
+    if (!arguments.runs.empty()) {
+        options.runs = parseNumber<int>("--runs", arguments.runs, 1, 1000000, "a count from 1 to 1000000");
+    }
     std::optional<std::uint64_t> seed;
-    std::optional<std::string> command;
-    Arguments arguments(argc, argv, 2);
-    while (!arguments.done()) {
-        const std::string_view option = arguments.take();
-        if (option == "--module") {
-            module = arguments.path(option);
-        } else if (option == "--json") {
-            json = true;
-        } else if (option == "--runs") {
-            options.runs = parseNumber<int>(option, arguments.value(option), 1, 1000000, "a count from 1 to 1000000");
-        } else if (option == "--seed") {
-            seed = parseNumber<std::uint64_t>(option, arguments.value(option), 0, UINT64_MAX, "a whole number");
-        } else if (option == "--only") {
-            options.only = arguments.value(option);
-            try {
-                static_cast<void>(std::regex(*options.only, std::regex::ECMAScript));
-            } catch (const std::regex_error &error) {
-                throw UsageError("--only: \"" + *options.only + "\" is not a regular expression: " + error.what());
-            }
-        } else if (option == "--case") {
-            options.caseIndex = parseNumber<int>(option, arguments.value(option), 0, INT_MAX, "a case number from 0");
-        } else if (option == "--timeout") {
-            const double seconds =
-                parseNumber<double>(option, arguments.value(option), 0.1, 3600.0, "a time from 0.1 to 3600 seconds");
-            options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
-        } else if (option == "--worker") {
-            worker = true;  // the program run again for one case, where there is no fork
-        } else if (option == "--command") {
-            command = arguments.value(option);
-        } else {
-            throw UsageError("unknown option \"" + std::string(option) + "\" for validate");
+    if (!arguments.seed.empty()) {
+        seed = parseNumber<std::uint64_t>("--seed", arguments.seed, 0, UINT64_MAX, "a whole number");
+    }
+    if (!arguments.only.empty()) {
+        options.only = arguments.only;
+        try {
+            static_cast<void>(std::regex(*options.only, std::regex::ECMAScript));
+        } catch (const std::regex_error &error) {
+            throw UsageError("--only: \"" + *options.only + "\" is not a regular expression: " + error.what());
         }
     }
-    if (worker) {
-        if (!command) {
+    if (!arguments.caseIndex.empty()) {
+        options.caseIndex = parseNumber<int>("--case", arguments.caseIndex, 0, INT_MAX, "a case number from 0");
+    }
+    if (!arguments.timeout.empty()) {
+        const double seconds =
+            parseNumber<double>("--timeout", arguments.timeout, 0.1, 3600.0, "a time from 0.1 to 3600 seconds");
+        options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+    }
+    if (arguments.worker) {
+        if (!arguments.workerCommandGiven) {
             throw UsageError("validate --worker needs --command NAME");
         }
-        return quorbel::validator::runWorker(module, seed.value_or(0), *command, options.caseIndex.value_or(0));
+        return quorbel::validator::runWorker(module, seed.value_or(0), arguments.workerCommand,
+                                             options.caseIndex.value_or(0));
     }
     // A file that is not there is a mistake in the command line, not a finding.
     std::error_code error;
@@ -206,115 +266,239 @@ int validate(int argc, char **argv, std::filesystem::path module) {
     }
     options.module = module;
     options.seed = seed ? *seed : std::random_device{}();
+    if (!arguments.quiet) {
+        options.progress = [](const std::string &command, int done, int total) {
+            if (done == total) {
+                std::cerr << "validate: " << command << ": " << done << " of " << total << " cases done" << std::endl;
+            }
+        };
+    }
     quorbel::validator::Report report;
     try {
         report = quorbel::validator::validate(options);
     } catch (const quorbel::validator::NoCommandMatched &unmatched) {
         throw UsageError(unmatched.what());
     }
-    std::cout << (json ? quorbel::cli::validationJson(report) : quorbel::cli::describeValidation(report));
-    if (report.moduleFailed()) {
-        return 3;
+    writeReport(
+        arguments.json.empty() ? quorbel::cli::describeValidation(report) : quorbel::cli::validationJson(report),
+        arguments.json);
+    if (!arguments.json.empty() && arguments.json != "-") {
+        std::cout << quorbel::cli::describeValidation(report);
     }
-    return report.passed() ? 0 : 4;
+    if (report.moduleFailed()) {
+        return quorbel::cli::kExitCheckFailed;
+    }
+    return report.passed() ? quorbel::cli::kExitDone : quorbel::cli::kExitNotChecked;
 }
 
-int run(int argc, char **argv) {
-    if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
-        std::cout << kUsage;
-        return argc < 2 ? 1 : 0;
+int runVerb(Arguments &arguments, const std::filesystem::path &module) {
+    RunOptions &options = arguments.run;
+    options.command = arguments.command;
+    options.mesh = quorbel::cli::pathArgument(arguments.mesh);
+    const auto given = [](const std::string &text) { return text.empty() ? std::nullopt : std::optional(text); };
+    if (!arguments.format.empty()) {
+        options.format = quorbel::cli::parseFormat(arguments.format);
     }
-    const std::string_view verb = argv[1];
-    std::filesystem::path module = executableDirectory(argv[0]) / "Quorbel.p";
-    bool json = false;
-    bool timings = false;
-    RunOptions options;
-    std::filesystem::path out = "demo";
-    std::filesystem::path examples = QUORBEL_EXAMPLES_DIR;
-
-    if (verb == "validate") {
-        return validate(argc, argv, module);
+    options.layers = given(arguments.layers);
+    options.selectPoints = given(arguments.select);
+    options.selectSet = given(arguments.selectSet);
+    options.selectPolygons = given(arguments.selectPolygons);
+    options.selectEdges = given(arguments.selectEdges);
+    if (!arguments.mode.empty()) {
+        options.mode = parseMode(arguments.mode);
     }
-    Arguments arguments(argc, argv, 2);
-    if (verb == "run") {
-        if (arguments.done() || arguments.take().starts_with("--")) {
-            throw UsageError("run needs a COMMAND");
+    if (!arguments.build.empty()) {
+        options.build = parseNumber<unsigned>("--build", arguments.build, 0, 4095, "a build from 0 to 4095");
+    }
+    if (!arguments.output.empty()) {
+        options.output = quorbel::cli::pathArgument(arguments.output);
+    }
+    if (!arguments.svg.empty()) {
+        options.svg = quorbel::cli::pathArgument(arguments.svg);
+    }
+    if (!arguments.view.empty()) {
+        const std::optional<quorbel::cli::View> view = quorbel::cli::parseView(arguments.view);
+        if (!view) {
+            throw UsageError("--view: \"" + arguments.view + "\" is not xy, yz, zx or auto");
         }
-        options.command = argv[2];
-    } else if (verb != "list" && verb != "demo") {
-        throw UsageError("unknown verb \"" + std::string(verb) + "\" (list, run, demo or validate)");
+        options.view = *view;
     }
-    while (!arguments.done()) {
-        const std::string_view option = arguments.take();
-        if (option == "--module") {
-            module = arguments.path(option);
-        } else if (option == "--json" && verb != "demo") {
-            json = true;
-        } else if (verb == "demo" && option == "--out") {
-            out = arguments.path(option);
-        } else if (verb == "demo" && option == "--examples") {
-            examples = arguments.path(option);
-        } else if (verb != "run") {
-            throw UsageError("unknown option \"" + std::string(option) + "\" for " + std::string(verb));
-        } else if (option == "--mesh") {
-            options.mesh = arguments.path(option);
-        } else if (option == "--select") {
-            options.selectPoints = arguments.value(option);
-        } else if (option == "--select-set") {
-            options.selectSet = arguments.value(option);
-        } else if (option == "--select-polygons") {
-            options.selectPolygons = arguments.value(option);
-        } else if (option == "--select-edges") {
-            options.selectEdges = arguments.value(option);
-        } else if (option == "--mode") {
-            options.mode = parseMode(arguments.value(option));
-        } else if (option == "--build") {
-            options.build = parseBuild(arguments.value(option));
-        } else if (option == "--arg") {
-            options.argument = arguments.value(option);
-        } else if (option == "--panel") {
-            options.panel = arguments.value(option);
-        } else if (option == "--output") {
-            options.output = arguments.path(option);
-        } else if (option == "--convert") {
-            options.convert = true;
-        } else if (option == "--timings") {
-            timings = true;
-        } else if (option == "--svg") {
-            options.svg = arguments.path(option);
-        } else if (option == "--view") {
-            const std::string text = arguments.value(option);
-            const std::optional<quorbel::cli::View> view = quorbel::cli::parseView(text);
-            if (!view) {
-                throw UsageError("--view: \"" + text + "\" is not xy, xz, yz or auto");
-            }
-            options.view = *view;
-        } else {
-            throw UsageError("unknown option \"" + std::string(option) + "\" for run");
-        }
-    }
-    if (verb == "run" && options.mesh.empty()) {
-        throw UsageError("run needs --mesh FILE");
-    }
-
+    options.json = arguments.json == "-";
     const quorbel::standin::LoadedModule loaded(module);
-    if (verb == "list") {
-        std::cout << quorbel::cli::describeModule(loaded, json);
-        return 0;
-    }
-    if (verb == "demo") {
-        return quorbel::cli::runDemo(loaded, examples, out);
-    }
-    options.json = json;
     const quorbel::cli::RunReport report = quorbel::cli::runCommand(loaded, options);
-    std::cout << (json ? quorbel::cli::runJson(report) : quorbel::cli::describeRun(report));
+    const std::string text = quorbel::cli::describeRun(report);
+    if (report.standardOutput) {
+        writeBytes(*report.standardOutput);
+        std::cerr << text;
+    } else if (arguments.json != "-") {
+        std::cout << text;
+    }
+    if (!arguments.json.empty()) {
+        writeReport(quorbel::cli::runJson(report), arguments.json);
+    }
     for (const std::string &loss : report.conversionLosses) {
         std::cerr << "quorbel-host: --convert: " << loss << '\n';
     }
-    if (timings) {
+    if (arguments.timings) {
         std::cerr << quorbel::cli::describeTimings(report.timings);
     }
-    return report.result == QB_RESULT_MISSING_SERVICE ? 2 : 0;
+    return quorbel::cli::exitStatus(report);
+}
+
+int run(int argc, char **argv) {
+    CLI::App app("quorbel-host: runs the Quorbel module's commands through the stand-in host, on mesh files",
+                 "quorbel-host");
+    app.formatter(std::make_shared<Formatter>());
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    const std::filesystem::path besideTheTool = executableDirectory(argv[0]) / "Quorbel.p";
+    app.set_version_flag("--version", [&besideTheTool] {
+        return std::string("quorbel-host ") + QUORBEL_VERSION + "\n" + moduleVersion(besideTheTool);
+    });
+    Arguments arguments;
+
+    CLI::App *list = app.add_subcommand("list", "the module's descriptor and its commands");
+    addJson(*list, arguments);
+    addModule(*list, arguments);
+
+    CLI::App *info = app.add_subcommand("info", "a mesh file's format, layers, selection sets and bounding box");
+    info->add_option("FILE", arguments.file, "the mesh file, or - for standard input")->required();
+    once(info->add_option("--format", arguments.format, "the format of standard input, or of FILE"))
+        ->check(CLI::IsMember({"obj", "lwo"}));
+    addJson(*info, arguments);
+
+    CLI::App *panel = app.add_subcommand("panel", "a command's option panel: its controls, items, values and keys");
+    panel->add_option("COMMAND", arguments.command, "the command's name, as list shows it")->required();
+    addJson(*panel, arguments);
+    addModule(*panel, arguments);
+
+    CLI::App *run = app.add_subcommand("run", "runs one command on a mesh file");
+    run->add_option("COMMAND", arguments.command, "the command's name, as list shows it")->required();
+    once(run->add_option("--mesh", arguments.mesh, "the mesh file (.obj or .lwo), or - for standard input"))
+        ->required()
+        ->type_name("FILE");
+    once(run->add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
+    once(run->add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
+        ->type_name("N,M,...");
+    CLI::Option *select =
+        once(run->add_option("--select", arguments.select, "select points, in this order"))->type_name("LIST");
+    CLI::Option *selectSet =
+        once(run->add_option("--select-set", arguments.selectSet, "select the points of the mesh's selection set"))
+            ->type_name("NAME");
+    CLI::Option *selectPolygons =
+        once(run->add_option("--select-polygons", arguments.selectPolygons, "select polygons"))->type_name("LIST");
+    CLI::Option *selectEdges =
+        once(run->add_option("--select-edges", arguments.selectEdges, "select edges by their two point indices"))
+            ->type_name("A-B,...");
+    const std::vector<CLI::Option *> selections = {select, selectSet, selectPolygons, selectEdges};
+    for (CLI::Option *one : selections) {
+        for (CLI::Option *other : selections) {
+            if (one != other) {
+                one->excludes(other);
+            }
+        }
+    }
+    once(run->add_option("--mode", arguments.mode, "the selection mode (default: from the selection given)"))
+        ->type_name("points|polygons|volume|edges");
+    once(run->add_option("--build", arguments.build, "the host build (default 2000)"))->type_name("N");
+    once(run->add_option("--arg", arguments.run.argument,
+                         "the command argument: GetLength's curve samples per span, in polygons mode"))
+        ->type_name("TEXT");
+    once(run->add_option("--panel", arguments.run.panel,
+                         "the panel's user: key:C, set:CONTROL=VALUE, press:CONTROL, cancel"))
+        ->type_name("\"ACTION;...\"");
+    once(run->add_option("--output", arguments.output, "write the mesh after the command (.obj, .lwo, or -)"))
+        ->type_name("FILE");
+    once(run->add_flag("--convert", arguments.run.convert,
+                       "let --output be of the other format; what it cannot hold is listed"));
+    once(run->add_option("--svg", arguments.svg, "draw a before-and-after picture (or - for standard output)"))
+        ->type_name("FILE");
+    once(run->add_option("--view", arguments.view, "the picture's view (default: the one facing the selection)"))
+        ->type_name("xy|yz|zx|auto");
+    addJson(*run, arguments);
+    once(run->add_flag("--timings", arguments.timings,
+                       "print the wall time of reading, the command and writing on standard error"));
+    addModule(*run, arguments);
+
+    CLI::App *demo = app.add_subcommand("demo", "runs every command on the shipped examples, with pictures");
+    once(demo->add_option("--out", arguments.out, "the folder for the pictures (default: demo)"))->type_name("DIR");
+    once(demo->add_option("--examples", arguments.examples, "the folder of the examples"))->type_name("DIR");
+    addModule(*demo, arguments);
+
+    CLI::App *validateVerb = app.add_subcommand("validate", "checks the module against the host's protocol");
+    once(validateVerb->add_option("--runs", arguments.runs, "seeded random cases per command (default 2000)"))
+        ->type_name("N");
+    once(validateVerb->add_option("--seed", arguments.seed, "the seed of the cases (default: a new one, printed)"))
+        ->type_name("S");
+    once(validateVerb->add_option("--only", arguments.only, "validate only the commands whose names it matches"))
+        ->type_name("REGEX");
+    once(validateVerb->add_option("--case", arguments.caseIndex, "run only case K, as a failure's replay does"))
+        ->type_name("K");
+    once(validateVerb->add_option("--timeout", arguments.timeout,
+                                  "each case's time limit, 0.1 to 3600 (default 10); under Wine it counts from "
+                                  "when the case's worker process is running"))
+        ->type_name("SECONDS");
+    once(validateVerb->add_flag("--quiet", arguments.quiet, "no progress lines on standard error"));
+    addJson(*validateVerb, arguments);
+    addModule(*validateVerb, arguments);
+    // The program run again for one case, where there is no fork.
+    once(validateVerb->add_flag("--worker", arguments.worker))->group("");
+    CLI::Option *workerCommand = once(validateVerb->add_option("--command", arguments.workerCommand))->group("");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp &help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion &version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError &error) {
+        if (app.get_subcommands().empty()) {
+            constexpr const char *verbs = "list, info, panel, run, demo or validate";
+            if (argc > 1 && argv[1][0] != '-') {
+                throw UsageError("unknown verb \"" + std::string(argv[1]) + "\" (" + verbs + ")");
+            }
+            throw UsageError(std::string("give a verb: ") + verbs + " (quorbel-host --help tells more)");
+        }
+        throw UsageError(parseErrorText(error));
+    }
+    arguments.workerCommandGiven = workerCommand->count() > 0;
+    const std::filesystem::path module =
+        arguments.module.empty() ? besideTheTool : quorbel::cli::pathArgument(arguments.module);
+    if (list->parsed()) {
+        const quorbel::standin::LoadedModule loaded(module);
+        writeReport(quorbel::cli::describeModule(loaded, !arguments.json.empty()), arguments.json);
+        return quorbel::cli::kExitDone;
+    }
+    if (info->parsed()) {
+        const std::filesystem::path file = quorbel::cli::pathArgument(arguments.file);
+        const quorbel::meshio::MeshFile mesh =
+            quorbel::cli::readMesh(file, quorbel::cli::parseFormat(arguments.format));
+        const std::string name = quorbel::cli::meshName(file);
+        writeReport(quorbel::cli::describeMesh(mesh, name, !arguments.json.empty()), arguments.json);
+        return quorbel::cli::kExitDone;
+    }
+    if (panel->parsed()) {
+        const quorbel::standin::LoadedModule loaded(module);
+        const std::optional<quorbel::cli::PanelInfo> found =
+            quorbel::cli::discoverPanel(loaded, arguments.command, true);
+        if (!arguments.json.empty()) {
+            writeReport(quorbel::cli::panelJson(found, arguments.command), arguments.json);
+        } else {
+            std::cout << (found ? quorbel::cli::describePanel(*found) : arguments.command + " shows no panel\n");
+        }
+        return quorbel::cli::kExitDone;
+    }
+    if (demo->parsed()) {
+        const quorbel::standin::LoadedModule loaded(module);
+        return quorbel::cli::runDemo(loaded, quorbel::cli::pathArgument(arguments.examples),
+                                     quorbel::cli::pathArgument(arguments.out));
+    }
+    if (validateVerb->parsed()) {
+        return validate(arguments, module, argv[0]);
+    }
+    return runVerb(arguments, module);
 }
 
 #if !defined(_WIN32)

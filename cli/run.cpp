@@ -9,6 +9,7 @@
 
 #include "cli/json.h"
 #include "cli/tool.h"
+#include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
 #include "standin/system.h"
@@ -29,6 +30,16 @@ int parseIndex(std::string_view text, std::string_view option) {
         throw UsageError(std::string(option) + ": \"" + std::string(text) + "\" is not an index from 0");
     }
     return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 // A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
@@ -72,18 +83,30 @@ std::string listText(const std::string &value, std::string_view option) {
     return contents;
 }
 
-// Hands each comma-separated item of `list` to `take`, in order; an empty list is one
-// empty item.
+// Hands each comma-separated item of `list`, without the spaces around it, to `take`,
+// in order; an empty list is one empty item.
 template <class Take>
 void forEachItem(std::string_view list, Take &&take) {
     while (true) {
         const std::size_t comma = list.find(',');
-        take(list.substr(0, comma));
+        take(trimmed(list.substr(0, comma)));
         if (comma == std::string_view::npos) {
             return;
         }
         list.remove_prefix(comma + 1);
     }
+}
+
+// The k-th item of a list, for a message.
+std::string itemOf(std::string_view list, std::size_t k) {
+    std::string found;
+    std::size_t at = 0;
+    forEachItem(list, [&](std::string_view item) {
+        if (at++ == k) {
+            found = item;
+        }
+    });
+    return found;
 }
 
 void checkIndex(int index, std::size_t size, std::string_view option, const char *kind) {
@@ -108,15 +131,192 @@ void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std
     }
 }
 
-std::vector<int> parseIndices(std::string_view list, std::size_t size, std::string_view option, const char *kind) {
+std::string numberList(const std::vector<int> &numbers) {
+    std::string text;
+    for (const int number : numbers) {
+        text += (text.empty() ? "" : ", ") + std::to_string(number);
+    }
+    return text;
+}
+
+// The layers a run works on, and how the host's mesh, made of their points and
+// polygons alone, numbers them: the file numbers across every layer. With every layer
+// the two numberings are one, and no map is kept.
+class LayerView {
+  public:
+    std::vector<std::size_t> layers;  // into file.layers(), in file order
+    bool whole = true;
+
+    LayerView(const meshio::MeshFile &file, const std::vector<bool> &chosen) {
+        const std::vector<meshio::Layer> &all = file.layers();
+        whole = std::find(chosen.begin(), chosen.end(), false) == chosen.end();
+        points_ = file.points().size();
+        polygons_ = file.polygonArrays().size();
+        if (!whole) {
+            hostPoint_.assign(points_, -1);
+            hostPolygon_.assign(polygons_, -1);
+        }
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!chosen[i]) {
+                continue;
+            }
+            layers.push_back(i);
+            if (whole) {
+                continue;
+            }
+            for (int p = all[i].firstPoint; p < all[i].firstPoint + all[i].pointCount; ++p) {
+                hostPoint_[static_cast<std::size_t>(p)] = static_cast<int>(filePoint_.size());
+                filePoint_.push_back(p);
+            }
+            for (int p = all[i].firstPolygon; p < all[i].firstPolygon + all[i].polygonCount; ++p) {
+                hostPolygon_[static_cast<std::size_t>(p)] = static_cast<int>(filePolygon_.size());
+                filePolygon_.push_back(p);
+            }
+        }
+    }
+
+    // The host's index of a file index; -1 outside the chosen layers.
+    int hostIndex(int index, bool polygon) const {
+        return whole ? index : (polygon ? hostPolygon_ : hostPoint_)[static_cast<std::size_t>(index)];
+    }
+    // The file's index of a host index.
+    int fileIndex(int index, bool polygon) const {
+        return whole ? index : (polygon ? filePolygon_ : filePoint_)[static_cast<std::size_t>(index)];
+    }
+    // How many the host has, and how many the file has.
+    std::size_t hostCount(bool polygon) const {
+        return whole ? fileCount(polygon) : (polygon ? filePolygon_ : filePoint_).size();
+    }
+    std::size_t fileCount(bool polygon) const { return polygon ? polygons_ : points_; }
+
+  private:
+    std::size_t points_ = 0;
+    std::size_t polygons_ = 0;
+    std::vector<int> hostPoint_;  // of each file point
+    std::vector<int> filePoint_;  // of each host point
+    std::vector<int> hostPolygon_;
+    std::vector<int> filePolygon_;
+};
+
+LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::string> &list, const std::string &name) {
+    const std::vector<meshio::Layer> &layers = file.layers();
+    std::vector<bool> chosen(layers.size(), !list);
+    if (list) {
+        std::vector<int> numbers;
+        for (const meshio::Layer &layer : layers) {
+            if (std::find(numbers.begin(), numbers.end(), layer.number) == numbers.end()) {
+                numbers.push_back(layer.number);
+            }
+        }
+        std::vector<int> given;
+        forEachItem(*list, [&](std::string_view item) {
+            const int number = parseIndex(item, "--layer");
+            if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+                throw UsageError("--layer: " + name + " has no layer " + std::to_string(number) +
+                                 " (its layers: " + numberList(numbers) + ")");
+            }
+            if (std::find(given.begin(), given.end(), number) != given.end()) {
+                throw UsageError("--layer: layer " + std::to_string(number) + " is given twice");
+            }
+            given.push_back(number);
+            for (std::size_t i = 0; i < layers.size(); ++i) {
+                chosen[i] = chosen[i] || layers[i].number == number;
+            }
+        });
+    }
+    return LayerView(file, chosen);
+}
+
+// The mesh the host serves: the file's own arrays with every layer, else the chosen
+// layers' points and polygons, renumbered.
+struct HostMesh {
+    std::vector<meshio::Position> points;
+    meshio::PolygonArrays polygons;
+
+    HostMesh(const meshio::MeshFile &file, const LayerView &view) {
+        if (view.whole) {
+            return;
+        }
+        points.reserve(view.hostCount(false));
+        for (std::size_t p = 0; p < view.hostCount(false); ++p) {
+            points.push_back(file.points()[static_cast<std::size_t>(view.fileIndex(static_cast<int>(p), false))]);
+        }
+        const meshio::PolygonArrays &all = file.polygonArrays();
+        std::vector<int> corners;
+        for (std::size_t h = 0; h < view.hostCount(true); ++h) {
+            const auto p = static_cast<std::size_t>(view.fileIndex(static_cast<int>(h), true));
+            corners.assign(all.pointsOf(p), all.pointsOf(p) + all.pointCount(p));
+            for (int &corner : corners) {
+                corner = view.hostIndex(corner, false);
+            }
+            polygons.add(all.types[p], corners.data(), corners.size(), all.flags[p]);
+        }
+    }
+    static const std::vector<meshio::Position> &pointsOf(const HostMesh &mesh, const meshio::MeshFile &file,
+                                                         const LayerView &view) {
+        return view.whole ? file.points() : mesh.points;
+    }
+    static const meshio::PolygonArrays &polygonsOf(const HostMesh &mesh, const meshio::MeshFile &file,
+                                                   const LayerView &view) {
+        return view.whole ? file.polygonArrays() : mesh.polygons;
+    }
+};
+
+// The number of the layer that holds a file point or polygon.
+int layerOf(const meshio::MeshFile &file, int index, bool polygon) {
+    for (const meshio::Layer &layer : file.layers()) {
+        const int first = polygon ? layer.firstPolygon : layer.firstPoint;
+        const int count = polygon ? layer.polygonCount : layer.pointCount;
+        if (index >= first && index < first + count) {
+            return layer.number;
+        }
+    }
+    return -1;
+}
+
+// A list of file indices, ranges "A-B" and "all", as the host's indices.
+std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const LayerView &view,
+                              std::string_view option, const char *kind) {
+    const bool polygons = std::string_view(kind) == "polygon";
+    const std::size_t size = view.fileCount(polygons);
     std::vector<int> indices;
     indices.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
     forEachItem(list, [&](std::string_view item) {
-        const int index = parseIndex(item, option);
-        checkIndex(index, size, option, kind);
-        indices.push_back(index);
+        if (item == "all") {
+            for (std::size_t h = 0; h < view.hostCount(polygons); ++h) {
+                indices.push_back(view.fileIndex(static_cast<int>(h), polygons));
+            }
+            return;
+        }
+        const std::size_t dash = item.find('-', 1);
+        if (dash == std::string_view::npos) {
+            const int index = parseIndex(item, option);
+            checkIndex(index, size, option, kind);
+            indices.push_back(index);
+            return;
+        }
+        // A range runs either way, so that a selection's order can be reversed.
+        const int from = parseIndex(trimmed(item.substr(0, dash)), option);
+        const int to = parseIndex(trimmed(item.substr(dash + 1)), option);
+        checkIndex(from, size, option, kind);
+        checkIndex(to, size, option, kind);
+        const int step = from <= to ? 1 : -1;
+        for (int index = from;; index += step) {
+            indices.push_back(index);
+            if (index == to) {
+                break;
+            }
+        }
     });
     checkNoRepeats(indices, size, std::string(option), kind, " is given twice");
+    for (int &index : indices) {
+        const int hostIndex = view.hostIndex(index, polygons);
+        if (hostIndex < 0) {
+            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is in layer " +
+                             std::to_string(layerOf(file, index, polygons)) + ", which --layer leaves out");
+        }
+        index = hostIndex;
+    }
     return indices;
 }
 
@@ -147,10 +347,9 @@ struct EdgeBuckets {
     }
 };
 
-// Which of the edges are a side of one of the file's polygons.
-std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::MeshFile &file) {
+// Which of the edges are a side of one of the polygons.
+std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::PolygonArrays &polygons) {
     std::vector<bool> sides(buckets.byLower.size(), false);
-    const meshio::PolygonArrays &polygons = file.polygonArrays();
     for (std::size_t p = 0; p < polygons.size(); ++p) {
         const std::size_t n = polygons.pointCount(p);
         const int *corners = polygons.pointsOf(p);
@@ -169,38 +368,35 @@ std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::MeshFil
     return sides;
 }
 
-// The k-th item of a list, for a message.
-std::string itemOf(std::string_view list, std::size_t k) {
-    std::string found;
-    std::size_t at = 0;
-    forEachItem(list, [&](std::string_view item) {
-        if (at++ == k) {
-            found = item;
-        }
-    });
-    return found;
-}
-
-std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file) {
+// Edges by their file indices, as the host's point pairs.
+std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file,
+                                            const meshio::PolygonArrays &hostPolygons, const LayerView &view) {
     constexpr std::string_view option = "--select-edges";
-    std::vector<std::pair<int, int>> edges;
+    std::vector<std::pair<int, int>> edges;  // the host's
     edges.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
+    std::optional<std::size_t> outside;  // the first edge with a point --layer leaves out
     forEachItem(list, [&](std::string_view item) {
         const std::size_t dash = item.find('-');
         if (dash == std::string_view::npos) {
             throw UsageError(std::string(option) + ": \"" + std::string(item) + "\" is not an edge A-B");
         }
-        const int a = parseIndex(item.substr(0, dash), option);
-        const int b = parseIndex(item.substr(dash + 1), option);
+        const int a = parseIndex(trimmed(item.substr(0, dash)), option);
+        const int b = parseIndex(trimmed(item.substr(dash + 1)), option);
         checkIndex(a, file.points().size(), option, "point");
         checkIndex(b, file.points().size(), option, "point");
-        edges.emplace_back(a, b);
+        const int hostA = view.hostIndex(a, false);
+        const int hostB = view.hostIndex(b, false);
+        if ((hostA < 0 || hostB < 0) && !outside) {
+            outside = edges.size();
+        }
+        edges.emplace_back(hostA < 0 ? 0 : hostA, hostB < 0 ? 0 : hostB);
     });
-    const EdgeBuckets buckets(edges, file.points().size());
-    const std::vector<bool> sides = polygonSides(buckets, file);
+    const EdgeBuckets buckets(edges, view.hostCount(false));
+    const std::vector<bool> sides = polygonSides(buckets, hostPolygons);
     for (std::size_t e = 0; e < edges.size(); ++e) {
-        if (!sides[e]) {
-            throw UsageError(std::string(option) + ": " + itemOf(list, e) + " is no side of any polygon");
+        if (!sides[e] || outside == e) {
+            throw UsageError(std::string(option) + ": " + itemOf(list, e) + " is no side of any polygon" +
+                             (view.whole ? "" : " in the layers --layer chose"));
         }
     }
     // An edge is its two points in either order; a repeat is found among the edges at
@@ -221,7 +417,8 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
         }
         if (repeat) {
             const auto text = [&](std::size_t i) {
-                return std::to_string(edges[i].first) + "-" + std::to_string(edges[i].second);
+                return std::to_string(view.fileIndex(edges[i].first, false)) + "-" +
+                       std::to_string(view.fileIndex(edges[i].second, false));
             };
             throw UsageError(std::string(option) + ": edge " + text(repeat->first) + " is given twice" +
                              (text(repeat->first) == text(repeat->second) ? "" : " (as " + text(repeat->second) + ")"));
@@ -230,20 +427,92 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
     return edges;
 }
 
+// The points of the selection sets named `name` in the chosen layers, as the host's.
+std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name, const std::string &meshText,
+                           const LayerView &view) {
+    const auto &sets = file.selectionSets();
+    std::vector<int> points;
+    bool found = false;
+    for (const meshio::SelectionSet &set : sets) {
+        if (set.name != name) {
+            continue;
+        }
+        found = true;
+        for (const int point : set.points) {
+            if (view.hostIndex(point, false) >= 0) {
+                points.push_back(point);
+            }
+        }
+    }
+    if (!found) {
+        std::string names;
+        for (const meshio::SelectionSet &set : sets) {
+            const std::string quoted = "\"" + meshio::detail::visible(set.name) + "\"";
+            if (names.find(quoted) == std::string::npos) {
+                names += (names.empty() ? "" : ", ") + quoted;
+            }
+        }
+        throw UsageError("--select-set: " + meshText + " has no selection set \"" + name + "\" (" +
+                         (names.empty() ? "it has none" : "its sets: " + names) + ")");
+    }
+    if (points.empty() && !view.whole) {
+        throw UsageError("--select-set: selection set \"" + name + "\" has no point in the layers --layer chose");
+    }
+    checkNoRepeats(points, file.points().size(), "--select-set", "selection set \"" + name + "\" holds point",
+                   " twice");
+    for (int &point : points) {
+        point = view.hostIndex(point, false);
+    }
+    return points;
+}
+
+// Which command reads the command argument, and in which selection mode.
+struct ArgumentReader {
+    const char *command;
+    int mode;
+};
+constexpr ArgumentReader kArgumentReaders[] = {{"GetLength", QB_MODE_POLYGONS}};
+
+// An argument the command would not read, or would read as something else than was
+// meant, is refused: it would be passed over without a word.
+void checkArgument(const std::string &command, const std::string &argument, int mode) {
+    if (argument.empty()) {
+        return;
+    }
+    const ArgumentReader *reader = nullptr;
+    for (const ArgumentReader &candidate : kArgumentReaders) {
+        if (command == candidate.command) {
+            reader = &candidate;
+        }
+    }
+    if (reader == nullptr || reader->mode != mode) {
+        throw UsageError("--arg: " + command + " reads no argument" +
+                         (reader != nullptr ? " outside polygons mode" : "") +
+                         " (GetLength reads one in polygons mode: the curve samples per span)");
+    }
+    int samples = 0;
+    const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), samples);
+    if (error != std::errc() || end != argument.data() + argument.size() || samples < 1) {
+        throw UsageError("--arg: \"" + argument + "\" is not a whole number of samples per span from 1");
+    }
+}
+
 std::string controlItem(const standin::ControlRecord &control) {
     const auto index = static_cast<std::size_t>(control.integer);
     return control.integer >= 0 && index < control.items.size() ? control.items[index]
                                                                 : std::to_string(control.integer);
 }
 
-PanelReport panelReport(const standin::PanelRecord &panel) {
+PanelReport panelReport(const standin::PanelRecord &panel, const std::optional<PanelInfo> &info) {
     PanelReport report{panel.title, panel.openResult.value_or(0) != 0, {}};
-    for (const auto &control : panel.controls) {
-        PanelControlValue value{control->label, control->typeName, std::nullopt, std::nullopt};
-        switch (control->typeCode) {
-        case QB_CONTROL_FLOAT: value.number = control->number; break;
-        case QB_CONTROL_ANGLE: value.number = control->number * (180.0 / 3.14159265358979323846); break;
-        case QB_CONTROL_CHOICE: value.item = controlItem(*control); break;
+    for (std::size_t i = 0; i < panel.controls.size(); ++i) {
+        const standin::ControlRecord &control = *panel.controls[i];
+        const std::string name = info && i < info->controls.size() ? info->controls[i].name : control.label;
+        PanelControlValue value{static_cast<int>(i), name, control.label, control.typeName, std::nullopt, std::nullopt};
+        switch (control.typeCode) {
+        case QB_CONTROL_FLOAT: value.number = control.number; break;
+        case QB_CONTROL_ANGLE: value.number = control.number * (180.0 / 3.14159265358979323846); break;
+        case QB_CONTROL_CHOICE: value.item = controlItem(control); break;
         default: break;
         }
         report.controls.push_back(std::move(value));
@@ -285,11 +554,20 @@ bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b) {
 // The mesh may be written in place; any other two files of a run must differ, or one
 // would overwrite the other.
 void checkDistinctFiles(const RunOptions &options) {
-    if (options.svg && sameFile(*options.svg, options.mesh)) {
+    const bool svgOut = options.svg && isStandardStream(*options.svg);
+    const bool meshOut = options.output && isStandardStream(*options.output);
+    if (svgOut && meshOut) {
+        throw UsageError("--svg and --output both name standard output (-)");
+    }
+    if (options.json && (svgOut || meshOut)) {
+        throw UsageError(std::string(svgOut ? "--svg" : "--output") +
+                         " and --json both name standard output (-): give --json=FILE");
+    }
+    if (options.svg && !svgOut && !isStandardStream(options.mesh) && sameFile(*options.svg, options.mesh)) {
         throw UsageError("--svg: " + options.svg->string() +
                          " is the mesh file (--mesh); the picture would replace it");
     }
-    if (options.svg && options.output && sameFile(*options.svg, *options.output)) {
+    if (options.svg && options.output && !svgOut && !meshOut && sameFile(*options.svg, *options.output)) {
         throw UsageError("--svg and --output both name " + options.svg->string());
     }
 }
@@ -320,17 +598,35 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         }
         throw UsageError("unknown command \"" + options.command + "\" (the module has " + known + ")");
     }
-    checkDistinctFiles(options);
-    Clock::time_point start = Clock::now();
-    meshio::MeshFile file = [&] {
-        try {
-            return meshio::MeshFile::read(options.mesh);
-        } catch (const meshio::MeshFileError &error) {
-            throw UsageError(error.what());
+    {
+        std::vector<std::string> given;
+        for (const auto &[option, set] : {std::pair{"--select", options.selectPoints.has_value()},
+                                          {"--select-set", options.selectSet.has_value()},
+                                          {"--select-polygons", options.selectPolygons.has_value()},
+                                          {"--select-edges", options.selectEdges.has_value()}}) {
+            if (set) {
+                given.emplace_back(option);
+            }
         }
-    }();
+        if (given.size() > 1) {
+            throw UsageError(given[0] + " and " + given[1] +
+                             " conflict: a run selects points, polygons or edges, by one option");
+        }
+    }
+    checkDistinctFiles(options);
+    // The panel as it opens, to check the script against before the run.
+    std::optional<PanelInfo> panelInfo;
+    std::vector<standin::PanelAction> script;
+    if (!options.panel.empty()) {
+        panelInfo = discoverPanel(module, options.command, false);
+        script = resolvePanelScript(options.panel, options.command, panelInfo);
+    }
+    const std::string meshText = meshName(options.mesh);
+    Clock::time_point start = Clock::now();
+    meshio::MeshFile file = readMesh(options.mesh, options.format);
+    const bool meshToStandardOutput = options.output && isStandardStream(*options.output);
     std::vector<std::string> conversionLosses;
-    if (options.output) {
+    if (options.output && !meshToStandardOutput) {
         const meshio::Format target = [&] {
             try {
                 return meshio::formatOf(*options.output);
@@ -347,7 +643,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
                     lost += (lost.empty() ? ", which loses: " : "; ") + loss;
                 }
                 throw UsageError("--output: " + options.output->string() + " is " + formatName(target) + ", and " +
-                                 options.mesh.string() + " is " + formatName(file.format()) +
+                                 meshText + " is " + formatName(file.format()) +
                                  ": give --convert to write it in the other format" + lost);
             }
         }
@@ -356,41 +652,31 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     timings.read = secondsSince(start);
     start = Clock::now();
 
+    const LayerView view = chooseLayers(file, options.layers, meshText);
+    const HostMesh hostMesh(file, view);
+    const std::vector<meshio::Position> &hostPoints = HostMesh::pointsOf(hostMesh, file, view);
+    const meshio::PolygonArrays &hostPolygons = HostMesh::polygonsOf(hostMesh, file, view);
     Host host;
     // The report needs the moves, the messages and the edit's end, not every call.
     host.setRecordCalls(false);
 
-    if (options.selectPoints && options.selectSet) {
-        throw UsageError("give --select or --select-set, not both");
-    }
     std::vector<int> selection;
     if (options.selectPoints) {
-        selection =
-            parseIndices(listText(*options.selectPoints, "--select"), file.points().size(), "--select", "point");
+        selection = parseIndices(listText(*options.selectPoints, "--select"), file, view, "--select", "point");
     } else if (options.selectSet) {
-        const auto &sets = file.selectionSets();
-        const auto set =
-            std::find_if(sets.begin(), sets.end(), [&](const auto &s) { return s.name == *options.selectSet; });
-        if (set == sets.end()) {
-            throw UsageError("--select-set: " + options.mesh.string() + " has no selection set \"" +
-                             *options.selectSet + "\"");
-        }
-        selection = set->points;
-        checkNoRepeats(selection, file.points().size(), "--select-set",
-                       "selection set \"" + set->name + "\" holds point", " twice");
+        selection = setPoints(file, *options.selectSet, meshText, view);
     }
     std::vector<int> selectedPolygons;
     if (options.selectPolygons) {
-        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"),
-                                        file.polygonArrays().size(), "--select-polygons", "polygon");
+        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file, view,
+                                        "--select-polygons", "polygon");
     }
     std::vector<std::pair<int, int>> edges;
     if (options.selectEdges) {
-        edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file);
+        edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file, hostPolygons, view);
     }
-    // The host serves the file's own arrays; nothing is copied into a mesh of its own.
-    const meshio::PolygonArrays &polygons = file.polygonArrays();
-    host.serve({file.points(), polygons.points, polygons.starts, polygons.types, polygons.flags, selection,
+    // The host serves these arrays in place; nothing is copied into a mesh of its own.
+    host.serve({hostPoints, hostPolygons.points, hostPolygons.starts, hostPolygons.types, hostPolygons.flags, selection,
                 selectedPolygons, edges});
 
     int mode = QB_MODE_POINTS;
@@ -399,18 +685,19 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     } else if (options.selectPolygons) {
         mode = QB_MODE_POLYGONS;
     }
-    host.setSelectionMode(options.mode.value_or(mode));
+    mode = options.mode.value_or(mode);
+    checkArgument(options.command, options.argument, mode);
+    host.setSelectionMode(mode);
     host.setBuild(options.build);
     host.setArgument(options.argument);
-    try {
-        host.setPanelScript(std::string_view(options.panel));
-    } catch (const std::invalid_argument &error) {
-        throw UsageError(std::string("--panel: ") + error.what());
-    }
+    host.setPanelScript(script);
 
     const std::optional<std::string> clipboardBefore = standin::clipboardText();
     RunReport report;
     report.command = options.command;
+    for (const std::size_t layer : view.layers) {
+        report.layers.push_back(file.layers()[layer].number);
+    }
     try {
         report.result = host.run(module, options.command);
     } catch (const std::invalid_argument &error) {
@@ -426,19 +713,32 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     if (clipboardAfter != clipboardBefore || copied) {
         report.clipboard = clipboardAfter;
     }
+    std::vector<PictureMove> hostMoves;
     {
         // Taken from the host, and let go before the write.
         const std::vector<standin::Move> moves = host.takeMoves();
         report.moves.reserve(moves.size());
         for (const standin::Move &move : moves) {
             if (move.point != standin::kNoElement) {
-                report.moves.push_back(
-                    {move.point, file.points()[static_cast<std::size_t>(move.point)], move.position});
+                const int point = view.fileIndex(move.point, false);
+                report.moves.push_back({point, file.points()[static_cast<std::size_t>(point)], move.position});
+                if (options.svg) {
+                    hostMoves.push_back({move.point, move.position});
+                }
             }
         }
     }
     if (!host.panels().empty()) {
-        report.panel = panelReport(*host.panels().front());
+        report.panel = panelReport(*host.panels().front(), panelInfo);
+    }
+    // A kept edit, or a value measured and handed over, is the work done; a panel left
+    // without accepting it is a cancel; anything else changed nothing and was refused.
+    const bool cancelled = report.edit != "kept" && report.panel && !report.panel->accepted;
+    const bool measured = report.clipboard && report.result == QB_RESULT_OK;
+    if (cancelled) {
+        report.outcome = "cancelled";
+    } else {
+        report.outcome = report.edit == "kept" || measured ? "done" : "refused";
     }
     timings.command = secondsSince(start);
     start = Clock::now();
@@ -447,13 +747,9 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     // writes none.
     std::vector<meshio::StagedFile> staged;
     if (options.svg) {
-        Picture picture{options.command, file.points(), file.polygons(), selection, edges, selectedPolygons, {},
-                        std::nullopt,    std::nullopt};
-        for (const RunMove &move : report.moves) {
-            picture.moves.push_back({move.point, move.to});
-        }
-        PictureRun run{options.command,  options.mode.value_or(mode), options.argument, {}, {},
-                       report.clipboard, report.edit == "kept"};
+        Picture picture{options.command,  hostPoints,           hostPolygons.records(), selection,   edges,
+                        selectedPolygons, std::move(hostMoves), std::nullopt,           std::nullopt};
+        PictureRun run{options.command, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
         if (report.panel && report.panel->accepted) {
             for (const PanelControlValue &control : report.panel->controls) {
                 run.settings.push_back({control.label, control.number, control.item});
@@ -464,7 +760,12 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
                                    (message.second ? " | " + *message.second : ""));
         }
         picture.run = std::move(run);
-        staged.push_back(stage(*options.svg, renderSvg(picture, options.view), "--svg"));
+        std::string svg = renderSvg(picture, options.view);
+        if (isStandardStream(*options.svg)) {
+            report.standardOutput = std::move(svg);
+        } else {
+            staged.push_back(stage(*options.svg, svg, "--svg"));
+        }
     }
     if (options.output) {
         if (report.edit == "kept") {
@@ -476,18 +777,23 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
                 }
             }
         }
-        const meshio::Format format = meshio::formatOf(*options.output);
-        const std::string name = options.output->string();
+        const meshio::Format format = meshToStandardOutput ? file.format() : meshio::formatOf(*options.output);
+        const std::string name = meshToStandardOutput ? "standard output" : options.output->string();
         try {
             file.checkWritable(format, name);
+            if (meshToStandardOutput) {
+                report.standardOutput = file.contents(format, name);
+            }
         } catch (const meshio::MeshFileError &error) {
             throw UsageError(error.what());
         }
-        // Written straight from the file's buffer and its moved points.
-        try {
-            staged.emplace_back(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
-        } catch (const meshio::OutputFileError &error) {
-            throw UsageError(std::string("--output: ") + error.what());
+        if (!meshToStandardOutput) {
+            // Written straight from the file's buffer and its moved points.
+            try {
+                staged.emplace_back(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
+            } catch (const meshio::OutputFileError &error) {
+                throw UsageError(std::string("--output: ") + error.what());
+            }
         }
     }
     for (meshio::StagedFile &output : staged) {
@@ -503,6 +809,29 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     return report;
 }
 
+int exitStatus(const RunReport &report) {
+    if (report.result == QB_RESULT_MISSING_SERVICE) {
+        return kExitMissingService;
+    }
+    return report.outcome == "done" ? kExitDone : kExitNothingDone;
+}
+
+std::string pointsMoved(const RunReport &report) {
+    // The points moved, each once: a flat sorted array, not a set.
+    std::vector<int> moved;
+    moved.reserve(report.moves.size());
+    for (const RunMove &move : report.moves) {
+        moved.push_back(move.point);
+    }
+    // Commands mostly move points in ascending order; then no sort is needed.
+    if (!std::is_sorted(moved.begin(), moved.end())) {
+        std::sort(moved.begin(), moved.end());
+    }
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    const std::size_t count = report.edit == "kept" ? moved.size() : 0;
+    return std::to_string(count) + (count == 1 ? " point moved" : " points moved");
+}
+
 std::string describeRun(const RunReport &report) {
     std::ostringstream text;
     for (const standin::Message &message : report.messages) {
@@ -515,19 +844,7 @@ std::string describeRun(const RunReport &report) {
     if (report.clipboard) {
         text << "clipboard: " << *report.clipboard << '\n';
     }
-    // The points moved, each once: a flat sorted array, not a set.
-    std::vector<int> moved;
-    moved.reserve(report.moves.size());
-    for (const RunMove &move : report.moves) {
-        moved.push_back(move.point);
-    }
-    // Commands mostly move points in ascending order; then no sort is needed.
-    if (!std::is_sorted(moved.begin(), moved.end())) {
-        std::sort(moved.begin(), moved.end());
-    }
-    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-    const bool kept = report.edit == "kept";
-    text << (kept ? moved.size() : 0) << (moved.size() == 1 && kept ? " point moved" : " points moved");
+    text << pointsMoved(report);
     if (report.edit == "discarded") {
         text << " (edit discarded)";
     }
@@ -551,8 +868,14 @@ std::string describeTimings(const RunTimings &timings) {
 
 std::string runJson(const RunReport &report) {
     JsonWriter json;
-    json.raw("{").key("command").string(report.command);
-    json.raw(",").key("result").integer(report.result);
+    json.raw("{").key("schema").integer(kJsonSchema);
+    json.raw(",").key("command").string(report.command);
+    json.raw(",").key("layers").raw("[");
+    for (std::size_t i = 0; i < report.layers.size(); ++i) {
+        json.comma(i == 0).integer(report.layers[i]);
+    }
+    json.raw("],").key("result").integer(report.result);
+    json.raw(",").key("outcome").string(report.outcome);
     json.raw(",").key("edit").string(report.edit);
     json.raw(",").key("messages").raw("[");
     for (std::size_t i = 0; i < report.messages.size(); ++i) {
@@ -582,7 +905,9 @@ std::string runJson(const RunReport &report) {
         json.raw(",").key("controls").raw("[");
         for (std::size_t i = 0; i < report.panel->controls.size(); ++i) {
             const PanelControlValue &control = report.panel->controls[i];
-            json.comma(i == 0).raw("{").key("label").string(control.label);
+            json.comma(i == 0).raw("{").key("number").integer(control.place);
+            json.raw(",").key("name").string(control.name);
+            json.raw(",").key("label").string(control.label);
             json.raw(",").key("type").string(control.type).raw(",").key("value");
             if (control.number) {
                 json.number(*control.number);

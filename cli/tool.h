@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/svg.h"
@@ -26,10 +27,36 @@ class UsageError : public std::runtime_error {
 // outside the ANSI code page names the file it spells.
 std::filesystem::path pathArgument(const std::string &text);
 
+// "-" in place of a file: standard input for --mesh and info, standard output for
+// --output, --svg and --json.
+bool isStandardStream(const std::filesystem::path &path);
+
+// The exit statuses of every verb.
+inline constexpr int kExitDone = 0;            // the command did its work; validate: every check held
+inline constexpr int kExitBadInput = 1;        // bad input: nothing was run, nothing written
+inline constexpr int kExitMissingService = 2;  // the activation returned 2: a host service was missing
+inline constexpr int kExitCheckFailed = 3;     // validate: a check failed against the module
+inline constexpr int kExitNotChecked = 4;      // validate: a check's child process could not be started
+inline constexpr int kExitNothingDone = 5;     // the command refused or was cancelled: nothing changed
+
+// The version of the JSON every verb prints; docs/json.md describes it.
+inline constexpr int kJsonSchema = 1;
+
+// Reads a mesh file, or standard input for "-" (its format then given by `format`, which
+// for a file must match its name's ending when given). Throws UsageError.
+meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format);
+// "obj" or "lwo"; std::nullopt for anything else.
+std::optional<meshio::Format> parseFormat(std::string_view text);
+// What error messages call a mesh path: "standard input" for "-".
+std::string meshName(const std::filesystem::path &path);
+
 struct RunOptions {
     std::string command;
-    std::filesystem::path mesh;
-    // Each list as given, or "@FILE" for a file that holds it.
+    std::filesystem::path mesh;            // "-" for standard input
+    std::optional<meshio::Format> format;  // the mesh's format, needed for standard input
+    std::optional<std::string> layers;     // "N,M,...": the layers' numbers; else every layer
+    // Each list as given, or "@FILE" for a file that holds it. Indices run across the
+    // file's layers; a list item is an index, a range "A-B" (from A to B, either way) or "all".
     std::optional<std::string> selectPoints;    // "I,J,..."
     std::optional<std::string> selectPolygons;  // "I,J,..."
     std::optional<std::string> selectEdges;     // "A-B,C-D,..."
@@ -37,21 +64,25 @@ struct RunOptions {
     std::optional<int> mode;                    // QB_MODE_*; else from the selection given
     unsigned build = standin::Host::kDefaultBuild;
     std::string argument;
+    // Actions as parsePanelScript reads them, but with controls named by label, by
+    // "#N" counted from 0, or, when unlabelled, by their type ("choice").
     std::string panel;
-    std::optional<std::filesystem::path> output;
-    bool convert = false;  // --output may be of the other format, losing what it cannot hold
-    std::optional<std::filesystem::path> svg;
+    std::optional<std::filesystem::path> output;  // "-" for standard output
+    bool convert = false;                         // --output may be of the other format, losing what it cannot hold
+    std::optional<std::filesystem::path> svg;     // "-" for standard output
     View view = View::Auto;
-    bool json = false;
+    bool json = false;  // the JSON report takes standard output, which --output - or --svg - then cannot
 };
 
 struct RunMove {
-    int point;
+    int point;  // its index in the file, across layers
     meshio::Position from;
     meshio::Position to;
 };
 
 struct PanelControlValue {
+    int place;         // its place in the panel, from 0: "#N"
+    std::string name;  // what --panel calls it: its label, or its type when it has none
     std::string label;
     std::string type;
     // A float field's number, an angle in degrees, a choice's item text; none for buttons.
@@ -75,7 +106,9 @@ struct RunTimings {
 struct RunReport {
     std::string command;
     int result = 0;
-    std::string edit;  // "kept", "discarded" or "none"
+    std::string edit;         // "kept", "discarded" or "none"
+    std::string outcome;      // "done", "refused" or "cancelled"
+    std::vector<int> layers;  // the numbers of the layers the command worked on
     std::vector<standin::Message> messages;
     std::optional<std::string> clipboard;  // the text the command put there, if any
     std::vector<RunMove> moves;
@@ -83,7 +116,14 @@ struct RunReport {
     RunTimings timings;
     // What writing --output in the other format lost, a line each (--convert).
     std::vector<std::string> conversionLosses;
+    // The bytes of an --output or --svg of "-", for standard output.
+    std::optional<std::string> standardOutput;
 };
+
+// The exit status a run's report gives: 0 done, 5 refused or cancelled, 2 a missing service.
+int exitStatus(const RunReport &report);
+// "1 point moved", "3 points moved": the points a kept edit moved.
+std::string pointsMoved(const RunReport &report);
 
 // Loads the mesh, sets up the selection, runs the command once, and, as the options
 // ask, writes the mesh and the picture. Throws UsageError for bad input (nothing is
@@ -98,6 +138,42 @@ std::string describeTimings(const RunTimings &timings);
 
 // The module's descriptor and its registry, as text or JSON.
 std::string describeModule(const standin::LoadedModule &module, bool json);
+
+// quorbel-host info: a mesh file's format, layers, selection sets and bounds.
+std::string describeMesh(const meshio::MeshFile &file, const std::string &name, bool json);
+
+// A control of a command's panel as it opens, and the keys that act on it.
+struct PanelKey {
+    std::string key;     // "d", "1", "Tab", "Enter", "Return"
+    std::string effect;  // "closes the panel, accepted", "sets it to 2 \"extCA\""
+};
+struct PanelControlInfo {
+    int number = 0;
+    std::string name;  // what --panel calls it
+    std::string label;
+    std::string type;
+    std::vector<std::string> items;
+    std::optional<double> value;  // a float field's number, an angle in degrees
+    std::optional<int> item;      // a choice's item index
+    std::vector<PanelKey> keys;
+};
+struct PanelInfo {
+    std::string command;
+    std::string title;
+    std::vector<PanelControlInfo> controls;
+    std::vector<PanelKey> keys;  // the keys that act on the panel as a whole
+};
+
+// The panel a command shows, found by running it on a small mesh of its own and
+// cancelling; std::nullopt when it shows none. With `keys`, every key is tried in a run
+// of its own to find what it does. Throws UsageError for a command the module lacks.
+std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, const std::string &command, bool keys);
+// The --panel script in the stand-in host's terms, checked against the panel: a control
+// not in it, or an item not in a choice, is a UsageError that lists the ones there are.
+std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, const std::string &command,
+                                                     const std::optional<PanelInfo> &panel);
+std::string describePanel(const PanelInfo &panel);
+std::string panelJson(const std::optional<PanelInfo> &panel, const std::string &command);
 
 // Runs every registered command on the shipped examples; prints a line each and writes
 // each picture into `outputDirectory`. Gives the exit status.

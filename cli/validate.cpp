@@ -70,7 +70,8 @@ std::string describeValidation(const validator::Report &report) {
 
 std::string validationJson(const validator::Report &report) {
     JsonWriter out;
-    out.raw("{").key("module").string(report.module.string());
+    out.raw("{").key("schema").integer(kJsonSchema);
+    out.raw(",").key("module").string(report.module.string());
     out.raw(",").key("seed").raw(std::to_string(report.seed));
     out.raw(",").key("runs").integer(report.runs);
     out.raw(",").key("case");

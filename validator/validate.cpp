@@ -307,6 +307,12 @@ std::vector<CheckLine> runCommand(const Options &options, const Isolator &isolat
         }
     }
     const std::string seedText = std::to_string(options.seed);
+    int done = 0;
+    const auto tell = [&] {
+        if (options.progress) {
+            options.progress(command, ++done, static_cast<int>(indices.size()));
+        }
+    };
     for (const int index : indices) {
         const Outcome outcome = started(
             isolate, [&] { return caseWork(options.module, options.seed, command, index); },
@@ -318,6 +324,7 @@ std::vector<CheckLine> runCommand(const Options &options, const Isolator &isolat
                 unstarted.first = index;
                 unstarted.detail = outcome.detail;
             }
+            tell();
             continue;
         }
         Verdict verdict;
@@ -363,6 +370,7 @@ std::vector<CheckLine> runCommand(const Options &options, const Isolator &isolat
                 tally.failure = kChecks[i] == Check::Robustness ? failure : Status::Failed;
             }
         }
+        tell();
     }
 
     std::vector<CheckLine> lines;

@@ -25,6 +25,8 @@ struct Options {
     std::chrono::milliseconds timeout{10000};
     // How the program was started, for the replay command.
     std::string program = "quorbel-host";
+    // Told after each case of a command: the command, the cases done and its cases in all.
+    std::function<void(const std::string &command, int done, int total)> progress;
 };
 
 // Harness: the check's child process could not be started, for a fault of the

@@ -2,6 +2,7 @@
 // files, and its errors.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../meshio/lwo2_builder.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -19,6 +21,7 @@ namespace {
 using quorbel::cli::test::Outcome;
 using quorbel::cli::test::slurp;
 namespace fs = std::filesystem;
+namespace lwo2 = quorbel::meshio::test::lwo2;
 
 std::string shellQuoted(const std::string &text) {
     std::string result = "'";
@@ -32,17 +35,24 @@ class QuorbelHost : public quorbel::cli::test::ScratchTest {
   protected:
     QuorbelHost() : ScratchTest("quorbel-cli-") {}
 
-    Outcome host(const std::vector<std::string> &arguments) const {
+    // Runs the tool with `input` as its standard input.
+    Outcome host(const std::vector<std::string> &arguments, const std::string &input = "/dev/null") const {
         std::string command = shellQuoted(QUORBEL_HOST_PATH);
         for (const std::string &argument : arguments) {
             command += " " + shellQuoted(argument);
         }
         const fs::path out = directory_ / "stdout";
         const fs::path err = directory_ / "stderr";
-        command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string()) + " </dev/null";
+        command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string()) + " <" + shellQuoted(input);
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return {status, slurp(out), slurp(err)};
+    }
+
+    // A file of the test's own with these bytes.
+    std::string written(const char *name, const std::string &bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+        return file(name).string();
     }
 
     static std::string example(const char *name) { return std::string(QUORBEL_EXAMPLES_DIR) + "/" + name; }
@@ -72,13 +82,17 @@ TEST_F(QuorbelHost, RunsACommandAndReportsItAsJson) {
     const Outcome run = host(
         {"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:1", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(R"("command":"SetRightAngle","result":0,"edit":"kept","messages":[],"clipboard":null)"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(R"({"schema":1,"command":"SetRightAngle","layers":[0],"result":0,"outcome":"done","edit":"kept",)"
+                     R"("messages":[],"clipboard":null)"),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(R"("moves":[{"point":2,"from":[2.6,1.8,0],"to":[2,1.8,0]}])"), std::string::npos) << run.out;
     EXPECT_NE(
         run.out.find(
-            R"("panel":{"title":"SetRightAngle","accepted":true,"controls":[{"label":"","type":"ChoiceControl","value":"nearCB"},{"label":"rot","type":"AngleControl","value":0}]})"),
+            R"("panel":{"title":"SetRightAngle","accepted":true,"controls":[{"number":0,"name":"choice","label":"",)"
+            R"("type":"ChoiceControl","value":"nearCB"},{"number":1,"name":"rot","label":"rot","type":"AngleControl",)"
+            R"("value":0}]})"),
         std::string::npos)
         << run.out;
 }
@@ -91,7 +105,7 @@ TEST_F(QuorbelHost, TellsWhatAUserWouldHaveSeen) {
 
     const Outcome cancelled =
         host({"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "cancel"});
-    ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+    ASSERT_EQ(cancelled.status, 5) << cancelled.err;
     EXPECT_EQ(cancelled.out, "0 points moved (edit discarded)\n");
 }
 
@@ -367,9 +381,13 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
         std::string command = shellQuoted(QUORBEL_HOST_PATH);
         for (std::size_t i = 0; i < all.size(); ++i) {
             command += " " + shellQuoted(all[i]);
-            // Asked for every run, before the row's own options so that these win.
+            // Asked for every run that does not ask for its own: an option is given once.
             if (i == 1 && all[0] == "run") {
-                command += " --output " + shellQuoted(out) + " --svg " + shellQuoted(svg);
+                for (const auto &[option, path] : {std::pair{"--output", out}, {"--svg", svg}}) {
+                    if (std::find(all.begin(), all.end(), option) == all.end()) {
+                        command += std::string(" ") + option + " " + shellQuoted(path);
+                    }
+                }
             }
         }
         const fs::path err = directory_ / "stderr";
@@ -542,6 +560,400 @@ TEST_F(QuorbelHost, ValidateFailsABrokenModuleCheckByCheckWithAReplay) {
     const std::string replayed = slurp(file("replay"));
     EXPECT_EQ(checkLine(replayed, "SetDivAngle", "moves"), "Failed (1 of 1 cases failed)") << replayed;
     EXPECT_EQ(checkLine(replayed, "SetQuorbel", "edits"), "") << "the replay runs one command";
+}
+
+// Three layers, numbered 0, 5 and 2 in file order, each with its own point list: the
+// tool numbers their points 0-3, 4-6 and 7-8.
+std::string layeredFile(const lwo2::Point &moved = {3, 4, 1}, const lwo2::Point &max = {3, 4, 1}) {
+    using namespace lwo2;
+    return form(chunk("TAGS", s0("Default")) + layr(0, "base") + pnts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                bbox({0, 0, 0}, {1, 1, 0}) + pols("FACE", {{{0, 1, 2, 3}}}) + layr(5, "mid") +
+                pnts({{0, 0, 1}, {3, 0, 1}, moved}) + bbox({0, 0, 1}, max) + pols("CURV", {{{0, 1, 2}}}) +
+                pick("tip", {2, 0}) + layr(2) + pnts({{10, 0, 0}, {10, 2, 0}}) + bbox({10, 0, 0}, {10, 2, 0}));
+}
+
+TEST_F(QuorbelHost, InfoTellsLayersTheirIndexRangesSetsAndBounds) {
+    const std::string mesh = written("layers.lwo", layeredFile());
+    const Outcome info = host({"info", mesh});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, mesh +
+                            ": LWO2, 9 points, 2 polygons, 3 layers\n"
+                            "  layer 0 \"base\": points 0-3 (4 points), polygons 0 (1 face)\n"
+                            "  layer 5 \"mid\": points 4-6 (3 points), polygons 1 (1 curve)\n"
+                            "  layer 2: points 7-8 (2 points), polygons none (no polygons)\n"
+                            "  selection set \"tip\": 2 points, in layer 5\n"
+                            "  bounding box: x 0 to 10, y 0 to 4, z 0 to 1\n");
+    const Outcome obj = host({"info", example("corner.obj")});
+    ASSERT_EQ(obj.status, 0) << obj.err;
+    EXPECT_EQ(obj.out, example("corner.obj") +
+                           ": OBJ, 4 points, 1 polygon, 1 layer\n"
+                           "  layer 0: points 0-3 (4 points), polygons 0 (1 face)\n"
+                           "  bounding box: x 0 to 2.6, y 0 to 2, z 0 to 0\n");
+    const Outcome json = host({"info", mesh, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(R"({"number":5,"name":"mid","firstPoint":4,"pointCount":3,"firstPolygon":1,)"
+                            R"("polygonCount":1,"polygonTypes":{"face":0,"curve":1,"patch":0,"bone":0}})"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find(R"("selectionSets":[{"name":"tip","points":2,"layer":5}])"), std::string::npos) << json.out;
+}
+
+// Indices run across the layers; --layer restricts a run to some, by their numbers, and
+// the indices stay the file's.
+TEST_F(QuorbelHost, LayersAreNumberedAcrossTheFileAndChosenByTheirNumbers) {
+    const std::string mesh = written("layers.lwo", layeredFile());
+    const struct {
+        std::vector<std::string> options;
+        const char *expect;  // the measured value, or the error's words
+        int status;
+    } rows[] = {
+        {{"--select", "4,5,6"}, "info: 7 | Copied", 0},
+        {{"--layer", "5", "--select", "4,5,6"}, "info: 7 | Copied", 0},
+        {{"--layer", "2", "--select", "all"}, "info: 2 | Copied", 0},
+        {{"--layer", "5, 2", "--select", "all"}, "info: 17.124038404", 0},  // 3 + 4, then the root of 66 across, then 2
+        {{"--select-set", "tip"}, "info: 5 | Copied", 0},
+        {{"--select-edges", "4-5"}, "info: 3 | Copied", 0},
+        {{"--layer", "5", "--select-polygons", "1", "--arg", "8"}, "| Copied", 0},
+        {{"--select", "3,4"}, "info: 1.41421356237309", 0},  // from layer 0 to layer 5
+        {{"--layer", "5", "--select", "0,4"}, "--select: point 0 is in layer 0, which --layer leaves out", 1},
+        {{"--layer", "9", "--select", "0"}, "has no layer 9 (its layers: 0, 5, 2)", 1},
+        {{"--layer", "5,5", "--select", "4"}, "--layer: layer 5 is given twice", 1},
+        {{"--layer", "0", "--select-set", "tip"}, "selection set \"tip\" has no point in the layers --layer chose", 1},
+        {{"--layer", "0", "--select-edges", "4-5"}, "4-5 is no side of any polygon in the layers --layer chose", 1},
+        {{"--layer", "0", "--select-polygons", "1"}, "--select-polygons: polygon 1 is in layer 5", 1},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> arguments = {"run", "GetLength", "--mesh", mesh};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        SCOPED_TRACE(row.options[1]);
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, row.status) << run.out << run.err;
+        EXPECT_NE((row.status == 0 ? run.out : run.err).find(row.expect), std::string::npos) << run.out << run.err;
+    }
+}
+
+// A point of a later layer moved, with or without --layer: the file changes in that
+// point's coordinates and its layer's box alone.
+TEST_F(QuorbelHost, AMoveInALaterLayerChangesThatLayersBytesAlone) {
+    const std::string mesh = written("layers.lwo", layeredFile());
+    // Point 6 is pulled to 1 from point 4 along their direction (3, 4, 0) / 5.
+    const std::string expected = layeredFile({0.6f, 0.8f, 1}, {3, 0.8f, 1});
+    for (const std::vector<std::string> &layer : {std::vector<std::string>{}, {"--layer", "5"}, {"--layer", "2,5"}}) {
+        SCOPED_TRACE(layer.empty() ? "every layer" : layer[1]);
+        const fs::path out = file("out.lwo");
+        std::vector<std::string> arguments = {"run",     "SetQuorbel",   "--mesh",   mesh,         "--select", "4,6",
+                                              "--panel", "set:Length=1", "--output", out.string(), "--json"};
+        arguments.insert(arguments.end(), layer.begin(), layer.end());
+        const Outcome run = host(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(R"("moves":[{"point":6,"from":[3,4,1],"to":[0.6)"), std::string::npos) << run.out;
+        EXPECT_EQ(slurp(out), expected);
+    }
+}
+
+TEST_F(QuorbelHost, SelectionsTakeRangesAllAndSpaces) {
+    const std::string mesh = example("corner.obj");
+    const struct {
+        const char *list;
+        const char *same;  // the plain list it means
+    } rows[] = {
+        {"0-3", "0,1,2,3"},    {"3-0", "3,2,1,0"},  {"all", "0,1,2,3"},
+        {"0, 1,  2", "0,1,2"}, {"2, 0-1", "2,0,1"}, {" 1 - 3 ", "1,2,3"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.list);
+        const Outcome typed = host({"run", "GetLength", "--mesh", mesh, "--select", row.list});
+        const Outcome plain = host({"run", "GetLength", "--mesh", mesh, "--select", row.same});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(typed.status, 0) << typed.err;
+        EXPECT_EQ(typed.out, plain.out);
+    }
+    const struct {
+        std::vector<std::string> options;
+        const char *names;
+    } errors[] = {
+        {{"--select", "0-9"}, "--select: point index 9 is out of range (the mesh has 4)"},
+        {{"--select", "1-x"}, "--select: \"x\" is not an index from 0"},
+        {{"--select", "all,0"}, "--select: point 0 is given twice"},
+        {{"--select", "-1"}, "--select: \"-1\" is not an index from 0"},
+        {{"--select-set", "none"}, "has no selection set \"none\" (it has none)"},
+        {{"--select", "0", "--select-set", "ends"}, "--select"},
+        {{"--select-polygons", "0", "--select-edges", "0-1"}, "--select-polygons excludes --select-edges"},
+        {{"--select", "0", "--select", "1"}, "--select is given 2 times; give it once"},
+        {{"--mesh", mesh, "--select", "0,1"}, "--mesh is given 2 times"},
+    };
+    for (const auto &row : errors) {
+        SCOPED_TRACE(row.names);
+        std::vector<std::string> arguments = {"run", "GetLength", "--mesh", mesh};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(row.names), std::string::npos) << run.err;
+    }
+    const Outcome sets = host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-set", "end"});
+    EXPECT_NE(sets.err.find("has no selection set \"end\" (its sets: \"ends\")"), std::string::npos) << sets.err;
+}
+
+// 0 when the command did its work; 5 when it refused or was cancelled, and nothing changed.
+TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char *outcome;
+    } rows[] = {
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2"}, 0, "done"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0,1"}, 0, "done"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, 5, "refused"},
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--mode", "polygons"}, 5, "refused"},
+        {{"SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "set:Length=nan"}, 5, "refused"},
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1"}, 5, "refused"},
+        {{"SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "cancel"}, 5, "cancelled"},
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:3;cancel"},
+         5,
+         "cancelled"},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.arguments[0] + " " + row.outcome);
+        const fs::path out = file("out") += fs::path(row.arguments[2]).extension();
+        std::vector<std::string> written = arguments;
+        written.insert(written.end(), {"--output", out.string()});
+        const Outcome text = host(written);
+        EXPECT_EQ(text.status, row.status) << text.out << text.err;
+        if (row.status != 0) {
+            EXPECT_EQ(slurp(out), slurp(row.arguments[2])) << "a refused or cancelled run changed the mesh";
+        }
+        arguments.push_back("--json");
+        const Outcome json = host(arguments);
+        EXPECT_EQ(json.status, row.status);
+        EXPECT_NE(json.out.find(std::string(R"("outcome":")") + row.outcome + "\""), std::string::npos) << json.out;
+    }
+}
+
+TEST_F(QuorbelHost, OptionsTakeEqualsValuesAndADoubleDash) {
+    const Outcome spaced = host({"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,1"});
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"run", "GetLength", "--mesh=" + example("corner.obj"), "--select=0,1"},
+          {"run", "--mesh=" + example("corner.obj"), "--select=0,1", "--", "GetLength"}}) {
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, spaced.out);
+    }
+}
+
+TEST_F(QuorbelHost, EveryVerbHasItsHelpAndTheToolItsVersion) {
+    for (const std::string verb : {"list", "info", "panel", "run", "demo", "validate"}) {
+        for (const char *flag : {"--help", "-h"}) {
+            SCOPED_TRACE(verb + " " + flag);
+            const Outcome help = host({verb, flag});
+            EXPECT_EQ(help.status, 0) << help.err;
+            EXPECT_NE(help.out.find("Usage: quorbel-host " + verb), std::string::npos) << help.out;
+            EXPECT_NE(help.out.find("exit status:\n  0  done"), std::string::npos) << help.out;
+            EXPECT_NE(help.out.find("#N counted from 0"), std::string::npos) << help.out;
+        }
+    }
+    const Outcome version = host({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_TRUE(
+        std::regex_match(version.out, std::regex(R"(quorbel-host \d+\.\d+\.\d+\.\d+\nmodule .*Quorbel\.p: )"
+                                                 R"(interface version 3; a native build has no file version\n)")))
+        << version.out;
+}
+
+// "-" is standard input for --mesh and info, standard output for --output, --svg and --json.
+TEST_F(QuorbelHost, ADashIsStandardInputOrOutput) {
+    const std::string corner = example("corner.obj");
+    const Outcome fromFile = host({"run", "GetLength", "--mesh", corner, "--select", "0,1"});
+    const Outcome fromInput = host({"run", "GetLength", "--mesh", "-", "--format", "obj", "--select", "0,1"}, corner);
+    EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, fromFile.out);
+
+    // The edited mesh on standard output, the report on standard error; LWO2 byte for byte.
+    const fs::path edited = file("edited.obj");
+    ASSERT_EQ(host({"run", "SetRightAngle", "--mesh", corner, "--select", "0,1,2", "--output", edited.string()}).status,
+              0);
+    const Outcome mesh =
+        host({"run", "SetRightAngle", "--mesh", "-", "--format=obj", "--select", "0,1,2", "--output", "-"}, corner);
+    EXPECT_EQ(mesh.status, 0) << mesh.err;
+    EXPECT_EQ(mesh.out, slurp(edited));
+    EXPECT_EQ(mesh.err, "1 point moved\n");
+    const Outcome lwo =
+        host({"run", "GetLength", "--mesh", "-", "--format", "lwo", "--select-set", "ends", "--output", "-"},
+             example("curve.lwo"));
+    EXPECT_EQ(lwo.status, 0) << lwo.err;
+    EXPECT_EQ(lwo.out, slurp(example("curve.lwo")));
+
+    const Outcome svg = host({"run", "GetLength", "--mesh", corner, "--select", "0,1", "--svg", "-"});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    EXPECT_NE(svg.out.find("</svg>"), std::string::npos) << svg.out.substr(0, 200);
+
+    const Outcome info = host({"info", "-", "--format", "lwo", "--json"}, example("curve.lwo"));
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.rfind(R"({"schema":1,"file":"standard input","format":"lwo","points":5,)", 0), 0u) << info.out;
+
+    // --json=FILE writes the JSON there and keeps the text on standard output.
+    const fs::path json = file("report.json");
+    const Outcome both = host({"run", "GetLength", "--mesh", corner, "--select", "0,1", "--json=" + json.string()});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, fromFile.out);
+    EXPECT_EQ(slurp(json).rfind(R"({"schema":1,"command":"GetLength")", 0), 0u) << slurp(json);
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string names;
+    } errors[] = {
+        {{"run", "GetLength", "--mesh", "-", "--select", "0"}, "standard input (-) needs --format obj or --format lwo"},
+        {{"run", "GetLength", "--mesh", corner, "--svg", "-", "--output", "-"},
+         "--svg and --output both name standard"},
+        {{"run", "GetLength", "--mesh", corner, "--svg", "-", "--json"}, "--svg and --json both name standard output"},
+        {{"run", "GetLength", "--mesh", corner, "--format", "lwo"}, "--format"},
+        {{"run", "GetLength", "--mesh", corner, "--format", "ply"}, "--format"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--json=" + file("no/dir.json").string()},
+         "--json: " + file("no/dir.json").string() + ": cannot be written: No such file or directory"},
+    };
+    for (const auto &row : errors) {
+        SCOPED_TRACE(row.names);
+        const Outcome run = host(row.arguments, corner);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(row.names), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(QuorbelHost, PanelShowsEachControlItsItemsValuesAndKeys) {
+    const Outcome panel = host({"panel", "SetRightAngle"});
+    ASSERT_EQ(panel.status, 0) << panel.err;
+    const std::string items =
+        R"(      items: 0 "nearCB", 1 "keepCB", 2 "extCA", 3 "extBA", 4 "crosNB", 5 "flatN-", 6 "rotCB")"
+        "\n";
+    const std::vector<std::string> lines = {
+        "SetRightAngle: panel \"SetRightAngle\", 2 controls\n",
+        "  #0 \"choice\" (no label): ChoiceControl, initially 0 \"nearCB\"\n",
+        items,
+        // "1" sets what is set already: found after another key.
+        "      key 1: sets it to 0 \"nearCB\"\n",
+        "      key 7: sets it to 6 \"rotCB\"\n",
+        "  #1 \"rot\": AngleControl, initially 0 degrees\n",
+        "      key Tab: activates it\n",
+        "  key Enter: closes the panel, accepted\n",
+        "  key d: closes the panel, accepted\n",
+    };
+    for (const std::string &line : lines) {
+        EXPECT_NE(panel.out.find(line), std::string::npos) << line << " in\n" << panel.out;
+    }
+    EXPECT_EQ(panel.out.find("key 8"), std::string::npos) << panel.out;
+    const Outcome none = host({"panel", "GetAngle"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "GetAngle shows no panel\n");
+    const Outcome json = host({"panel", "SetQuorbel", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(R"({"number":2,"name":"sel","label":"sel","type":"ChoiceControl",)"
+                            R"("items":["1 : 2","1:n/2","circle"],"initial":0,)"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(host({"panel", "Nope"}).status, 1);
+}
+
+// A control by its label, its type when it has none, or #N from 0, as items are counted.
+TEST_F(QuorbelHost, PanelScriptsNameControlsAndItemsOrAreRefusedListingThem) {
+    const std::vector<std::string> corner = {"run",      "SetRightAngle", "--mesh", example("corner.obj"),
+                                             "--select", "0,1,2",         "--json"};
+    const Outcome byKey = [&] {
+        std::vector<std::string> arguments = corner;
+        arguments.insert(arguments.end(), {"--panel", "key:4"});
+        return host(arguments);
+    }();
+    ASSERT_EQ(byKey.status, 0) << byKey.err;
+    for (const char *script : {"set:choice=extBA", "set:#0=3", "set:choice=3"}) {
+        SCOPED_TRACE(script);
+        std::vector<std::string> arguments = corner;
+        arguments.insert(arguments.end(), {"--panel", script});
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, byKey.out);
+    }
+    std::vector<std::string> angle = corner;
+    angle.insert(angle.end(), {"--panel", "set:#0=rotCB;set:#1=30"});
+    // rotCB tells the angle it turned by: the "rot" field's, negated.
+    const Outcome rotated = host(angle);
+    EXPECT_NE(rotated.out.find(R"("messages":[{"service":"info","first":"-30","second":null}])"), std::string::npos)
+        << rotated.out;
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char *names;
+    } errors[] = {
+        {{"SetRightAngle", "--panel", "set:mode=1"},
+         "--panel: SetRightAngle's panel has no control \"mode\" (its controls: #0 \"choice\", #1 \"rot\")"},
+        {{"SetRightAngle", "--panel", "set:#2=1"}, "has no control \"#2\""},
+        {{"SetRightAngle", "--panel", "set:choice=7"},
+         "--panel: SetRightAngle's control #0 \"choice\" has no item \"7\" (its items: 0 \"nearCB\", 1 \"keepCB\", "
+         "2 \"extCA\", 3 \"extBA\", 4 \"crosNB\", 5 \"flatN-\", 6 \"rotCB\")"},
+        {{"SetQuorbel", "--panel", "set:1mm=2"}, "control #4 \"1mm\" is a button: press it (press:1mm)"},
+        {{"GetLength", "--panel", "key:1"}, "--panel: GetLength shows no panel"},
+        {{"SetQuorbel", "--arg", "5"}, "--arg: SetQuorbel reads no argument"},
+        {{"GetLength", "--arg", "5"}, "--arg: GetLength reads no argument outside polygons mode"},
+    };
+    for (const auto &row : errors) {
+        SCOPED_TRACE(row.names);
+        std::vector<std::string> arguments = {"run",      row.arguments[0], "--mesh", example("corner.obj"),
+                                              "--select", "0,1,2"};
+        arguments.insert(arguments.end(), row.arguments.begin() + 1, row.arguments.end());
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(row.names), std::string::npos) << run.err;
+    }
+    for (const char *argument : {"abc", "0", "-4", "7x"}) {
+        SCOPED_TRACE(argument);
+        const Outcome run =
+            host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--arg", argument});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string("--arg: \"") + argument + "\" is not a whole number"), std::string::npos)
+            << run.err;
+    }
+}
+
+// Every verb's JSON read by a reader that is not ours, a path that is no UTF-8 among them.
+TEST_F(QuorbelHost, EveryVerbsJsonIsReadByPythonsReader) {
+    const fs::path odd = directory_ / fs::path(std::string("m\xff\xfe") + ".obj");
+    fs::copy_file(example("corner.obj"), odd);
+    const std::string mesh = written("layers.lwo", layeredFile());
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+    } rows[] = {
+        {"list", {"list", "--json"}},
+        {"info", {"info", mesh, "--json"}},
+        {"info, a path that is no UTF-8", {"info", odd.string(), "--json"}},
+        {"panel", {"panel", "SetQuorbel", "--json"}},
+        {"panel of none", {"panel", "GetAngle", "--json"}},
+        {"run", {"run", "SetQuorbel", "--mesh", mesh, "--select", "4,6", "--json"}},
+        {"run, a path that is no UTF-8", {"run", "GetLength", "--mesh", odd.string(), "--select", "0,1", "--json"}},
+        {"validate", {"validate", "--runs", "1", "--seed", "3", "--only", "^GetAngle$", "--quiet", "--json"}},
+    };
+    // Reads the JSON, checks its schema, and gives back the file or module it names as bytes.
+    const std::string reader =
+        "import json, os, sys\n"
+        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "assert d['schema'] == 1, d\n"
+        "name = d.get('file') or d.get('module') or ''\n"
+        "sys.stdout.buffer.write(os.fsencode(name))\n";
+    const std::string script = written("read.py", reader);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome run = host(row.arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string json = written("out.json", run.out);
+        const std::string command = "python3 " + shellQuoted(script) + " " + shellQuoted(json) + " >" +
+                                    shellQuoted(file("name").string()) + " 2>" + shellQuoted(file("perr").string());
+        EXPECT_EQ(std::system(command.c_str()), 0) << slurp(file("perr")) << run.out;
+        if (row.arguments[0] == "info" && row.arguments[1] == odd.string()) {
+            EXPECT_EQ(slurp(file("name")), odd.string()) << "the escapes give the path's bytes back";
+        }
+    }
 }
 
 }  // namespace

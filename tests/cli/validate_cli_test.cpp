@@ -134,4 +134,19 @@ TEST_F(Validate, TellsChecksThatCouldNotStartApartFromFailures) {
         << json.out;
 }
 
+// A line on standard error as each command's cases are done, unless asked for quiet;
+// the report on standard output is the same either way.
+TEST_F(Validate, TellsItsProgressOnStandardErrorUnlessQuiet) {
+    const std::vector<std::string> arguments = {"--runs", "2", "--seed", "6", "--only", "^Get"};
+    const Outcome told = validate(arguments);
+    EXPECT_EQ(told.status, 0) << told.out << told.err;
+    EXPECT_EQ(told.err, "validate: GetLength: 2 of 2 cases done\nvalidate: GetAngle: 2 of 2 cases done\n");
+    std::vector<std::string> quiet = arguments;
+    quiet.push_back("--quiet");
+    const Outcome silent = validate(quiet);
+    EXPECT_EQ(silent.status, 0) << silent.out << silent.err;
+    EXPECT_EQ(silent.err, "");
+    EXPECT_EQ(silent.out, told.out);
+}
+
 }  // namespace

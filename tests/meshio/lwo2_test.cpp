@@ -75,12 +75,12 @@ TEST(Lwo2Read, PolygonsOfOtherTypesAreLeftOutAndKeptInTheFile) {
     EXPECT_EQ(readBytes(dir / "out.lwo"), bytes);
 }
 
-TEST(Lwo2Read, EveryLayerIsReadAndNumberedAcrossTheLayers) {
-    // The second layer's polygon and set index its own points from 0; read, they name
-    // the points after the first layer's.
+TEST(Lwo2Read, EveryLayerIsReadWithIndicesRunningAcrossLayers) {
+    // The second layer's polygon and set index its own points from 0: read, they name
+    // the points after the first layer's four.
     const std::vector<Point> second = {{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {5, 6, 5}, {5, 5, 6}, {6, 6, 6}};
-    const std::string secondData =
-        pnts(second) + bbox({5, 5, 5}, {6, 6, 6}) + pols("FACE", {{{5, 4, 3}}}) + pick("second", {5});
+    const std::string secondData = pnts(second) + bbox({5, 5, 5}, {6, 6, 6}) + pols("FACE", {{{5, 4, 3}}}) +
+                                   pols("CURV", {{{0, 1}}}) + pick("second", {5});
     const std::string firstData = pnts(kQuad) + pols("FACE", {{{0, 1, 2, 3}}}) + pick("first", {2, 0});
     struct Case {
         const char *name;
@@ -89,27 +89,29 @@ TEST(Lwo2Read, EveryLayerIsReadAndNumberedAcrossTheLayers) {
     };
     const Case cases[] = {
         {"LAYR before the points",
-         form(chunk("TAGS", s0("Default")) + layr(0, "one") + firstData + layr(1, "two") + secondData),
-         {{0, "one", 0, 4, 0, 1}, {1, "two", 4, 6, 1, 1}}},
+         form(chunk("TAGS", s0("Default")) + layr(0, "one") + firstData + layr(7, "two") + secondData),
+         {{0, "one", 0, 4, 0, 1}, {7, "two", 4, 6, 1, 2}}},
         {"points before any LAYR",
          form(firstData + layr(1, "two") + secondData),
-         {{0, "", 0, 4, 0, 1}, {1, "two", 4, 6, 1, 1}}},
-        // A second PNTS starts a layer of the same number and name.
+         {{0, "", 0, 4, 0, 1}, {1, "two", 4, 6, 1, 2}}},
+        // Its polygons index the second point list alone: a layer of the same number.
         {"a second PNTS in the layer",
          form(layr(3, "one") + firstData + secondData),
-         {{3, "one", 0, 4, 0, 1}, {3, "one", 4, 6, 1, 1}}},
+         {{3, "one", 0, 4, 0, 1}, {3, "one", 4, 6, 1, 2}}},
     };
+    std::vector<Position> all = positions(kQuad);
+    for (const Position &p : positions(second)) {
+        all.push_back(p);
+    }
     const ScratchDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const MeshFile file = readBytesAs(dir, c.bytes);
-        std::vector<Position> points = positions(kQuad);
-        const std::vector<Position> more = positions(second);
-        points.insert(points.end(), more.begin(), more.end());
-        EXPECT_EQ(file.points(), points);
-        ASSERT_EQ(file.polygons().size(), 2u);
+        EXPECT_EQ(file.points(), all);
+        ASSERT_EQ(file.polygons().size(), 3u);
         EXPECT_EQ(file.polygons()[0].points, (std::vector<int>{0, 1, 2, 3}));
         EXPECT_EQ(file.polygons()[1].points, (std::vector<int>{9, 8, 7}));
+        EXPECT_EQ(file.polygons()[2].points, (std::vector<int>{4, 5}));
         ASSERT_EQ(file.selectionSets().size(), 2u);
         EXPECT_EQ(file.selectionSets()[0].name, "first");
         EXPECT_EQ(file.selectionSets()[0].points, (std::vector<int>{2, 0}));
@@ -117,14 +119,30 @@ TEST(Lwo2Read, EveryLayerIsReadAndNumberedAcrossTheLayers) {
         EXPECT_EQ(file.selectionSets()[1].points, (std::vector<int>{9}));
         ASSERT_EQ(file.layers().size(), c.layers.size());
         for (std::size_t i = 0; i < c.layers.size(); ++i) {
+            SCOPED_TRACE(i);
             const Layer &got = file.layers()[i];
             const Layer &want = c.layers[i];
-            EXPECT_EQ(
-                std::tie(got.number, got.name, got.firstPoint, got.pointCount, got.firstPolygon, got.polygonCount),
-                std::tie(want.number, want.name, want.firstPoint, want.pointCount, want.firstPolygon,
-                         want.polygonCount))
-                << "layer " << i;
+            EXPECT_EQ(got.number, want.number);
+            EXPECT_EQ(got.name, want.name);
+            EXPECT_EQ(got.firstPoint, want.firstPoint);
+            EXPECT_EQ(got.pointCount, want.pointCount);
+            EXPECT_EQ(got.firstPolygon, want.firstPolygon);
+            EXPECT_EQ(got.polygonCount, want.polygonCount);
         }
+    }
+}
+
+TEST(Lwo2Read, ALayersIndexBeyondItsOwnPointsIsAnError) {
+    // Six points in all, but the second layer holds two: its index 3 is no point of it.
+    const std::string bytes =
+        form(layr(0) + pnts(kQuad) + layr(1) + pnts({{0, 0, 0}, {1, 1, 1}}) + pols("FACE", {{{0, 1, 3}}}));
+    const ScratchDir dir;
+    try {
+        readBytesAs(dir, bytes);
+        ADD_FAILURE() << "read without an error";
+    } catch (const MeshFileError &error) {
+        EXPECT_NE(std::string(error.what()).find("polygon point index 3 is out of range (2 points)"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -274,7 +292,7 @@ TEST(Lwo2Write, AnUnmovedFileComesBackByteForByte) {
     EXPECT_EQ(readBytes(dir / "out.lwo"), bytes);
 }
 
-TEST(Lwo2Write, AMovedPointChangesOnlyItsCoordinatesAndTheFirstLayersBox) {
+TEST(Lwo2Write, AMovedPointChangesOnlyItsCoordinatesAndItsLayersBox) {
     // Each layout built twice, before and after the move: the written file must be the
     // second, byte for byte.
     using Build = std::string (*)(const std::vector<Point> &, const Point &, const Point &);
@@ -332,6 +350,21 @@ TEST(Lwo2Write, AMovedPointInALaterLayerChangesThatLayersBoxAlone) {
     std::vector<Point> moved = kQuad;
     moved[1] = {0.5f, 7, 2};
     EXPECT_EQ(readBytes(dir / "out.lwo"), build(moved, {0, 0, 0}, {1, 7, 2}));
+}
+
+// A point of a later layer: its coordinates and its layer's box change, nothing else.
+TEST(Lwo2Write, AMovedPointOfALaterLayerChangesItsLayersBytesAlone) {
+    const auto build = [](const Point &moved, const Point &min, const Point &max) {
+        return form(layr(0) + pnts(kQuad) + bbox({-1, -1, -1}, {2, 2, 2}) + pols("FACE", {{{0, 1, 2, 3}}}) +
+                    layr(1, "b") + pnts({{0, 0, 0}, moved, {1, 1, 0}}) + bbox(min, max) + pols("FACE", {{{0, 1, 2}}}) +
+                    layr(2) + pnts(kQuad) + bbox({-9, -9, -9}, {9, 9, 9}));
+    };
+    const ScratchDir dir;
+    MeshFile file = readBytesAs(dir, build({1, 0, 0}, {-5, -5, -5}, {5, 5, 5}));
+    ASSERT_EQ(file.points().size(), 11u);
+    file.setPosition(5, {0.5, 4, -2});
+    file.write(dir / "out.lwo");
+    EXPECT_EQ(readBytes(dir / "out.lwo"), build({0.5f, 4, -2}, {0, 0, -2}, {1, 4, 0}));
 }
 
 TEST(Lwo2Write, ACoordinateBeyondFloatRangeIsRefusedAndTheFileKept) {

@@ -366,5 +366,16 @@ TEST(ObjWrite, ANonFiniteCoordinateIsRefusedAndTheFileKept) {
     EXPECT_THROW(file.setPosition(-1, {0, 0, 0}), std::out_of_range);
 }
 
+TEST(ObjRead, TheFileIsOneLayer) {
+    const ScratchDir dir;
+    writeBytes((dir / "m.obj").string(), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nl 1 2\n");
+    const MeshFile file = MeshFile::read(dir / "m.obj");
+    ASSERT_EQ(file.layers().size(), 1u);
+    EXPECT_EQ(file.layers()[0].number, 0);
+    EXPECT_EQ(file.layers()[0].name, "");
+    EXPECT_EQ(file.layers()[0].pointCount, 3);
+    EXPECT_EQ(file.layers()[0].polygonCount, 2);
+}
+
 }  // namespace
 }  // namespace quorbel::meshio::test

@@ -1,0 +1,60 @@
+// The mesh a verb reads: a file by its name's ending, or standard input in the format given.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "cli/tool.h"
+#include "meshio/read_file.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace quorbel::cli {
+
+bool isStandardStream(const std::filesystem::path &path) { return path == "-"; }
+
+std::string meshName(const std::filesystem::path &path) {
+    return isStandardStream(path) ? "standard input" : path.string();
+}
+
+std::optional<meshio::Format> parseFormat(std::string_view text) {
+    if (text == "obj") {
+        return meshio::Format::Obj;
+    }
+    if (text == "lwo") {
+        return meshio::Format::Lwo2;
+    }
+    return std::nullopt;
+}
+
+meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format) {
+    try {
+        if (!isStandardStream(path)) {
+            if (format && *format != meshio::formatOf(path)) {
+                throw UsageError("--format: " + path.string() + " is not of the format given; its name says " +
+                                 (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
+            }
+            return meshio::MeshFile::read(path);
+        }
+        if (!format) {
+            throw UsageError("a mesh on standard input (-) needs --format obj or --format lwo");
+        }
+#if defined(_WIN32)
+        // LWO2 is binary: no line endings may be rewritten on the way in.
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        std::ostringstream bytes;
+        bytes << std::cin.rdbuf();
+        if (std::cin.bad()) {
+            throw UsageError("standard input: cannot be read");
+        }
+        return meshio::MeshFile::parse(bytes.str(), *format, "standard input");
+    } catch (const meshio::MeshFileError &error) {
+        throw UsageError(error.what());
+    }
+}
+
+}  // namespace quorbel::cli

@@ -1,0 +1,383 @@
+// quorbel-host panel: a command's option panel found by running it on a mesh of the
+// tool's own and cancelling; and --panel scripts checked against that panel.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "cli/json.h"
+#include "cli/tool.h"
+
+namespace quorbel::cli {
+
+namespace {
+
+// Eight points in general position, every one selected: past each command's count
+// check, so that a command with a panel shows it.
+constexpr meshio::Position kProbePoints[] = {{0, 0, 0},   {1, 0, 0},     {1, 1, 0},       {0, 1, 0.5},
+                                             {2, 0.3, 1}, {0.5, 2, 0.2}, {1.5, 1.5, 1.2}, {0.2, 0.7, 2}};
+
+// Keys worth trying: the printable ones and the named ones a panel may take.
+std::vector<std::uint16_t> probeKeys() {
+    std::vector<std::uint16_t> keys = {QB_KEY_TAB, QB_KEY_ENTER, QB_KEY_RETURN};
+    for (std::uint16_t key = 0x21; key < 0x7F; ++key) {
+        if (key != ';') {  // ends an action of the script
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+std::string keyName(std::uint16_t key) {
+    switch (key) {
+    case QB_KEY_TAB: return "Tab";
+    case QB_KEY_ENTER: return "Enter";
+    case QB_KEY_RETURN: return "Return";
+    default: return std::string(1, static_cast<char>(key));
+    }
+}
+
+const char *typeWord(std::int32_t type) {
+    switch (type) {
+    case QB_CONTROL_FLOAT: return "float";
+    case QB_CONTROL_CHOICE: return "choice";
+    case QB_CONTROL_ANGLE: return "angle";
+    case QB_CONTROL_BUTTON: return "button";
+    default: return "control";
+    }
+}
+
+double degrees(double radians) { return radians * (180.0 / std::numbers::pi); }
+
+std::string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// One run of the command on the probe mesh with the given script; the panel it showed.
+struct Probe {
+    standin::Host host;
+    const standin::PanelRecord *panel = nullptr;
+};
+
+void probe(Probe &run, const standin::LoadedModule &module, const std::string &command,
+           std::vector<standin::PanelAction> script) {
+    for (const meshio::Position &point : kProbePoints) {
+        run.host.mesh().selectPoint(run.host.mesh().addPoint(point));
+    }
+    run.host.setPanelScript(std::move(script));
+    try {
+        static_cast<void>(run.host.run(module, command));
+    } catch (const std::invalid_argument &) {
+        // A key that closed the panel left the cancel after it unplayed.
+    }
+    run.panel = run.host.panels().empty() ? nullptr : run.host.panels().front().get();
+}
+
+std::string itemText(const PanelControlInfo &control, int item) {
+    std::string text = std::to_string(item);
+    if (item >= 0 && static_cast<std::size_t>(item) < control.items.size()) {
+        text += " \"" + control.items[static_cast<std::size_t>(item)] + "\"";
+    }
+    return text;
+}
+
+std::string controlList(const PanelInfo &panel) {
+    std::string text;
+    for (const PanelControlInfo &control : panel.controls) {
+        text += (text.empty() ? "" : ", ") + std::string("#") + std::to_string(control.number) + " \"" + control.name +
+                "\"";
+    }
+    return text;
+}
+
+std::string itemList(const PanelControlInfo &control) {
+    std::string text;
+    for (std::size_t i = 0; i < control.items.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + itemText(control, static_cast<int>(i));
+    }
+    return text;
+}
+
+const PanelControlInfo *findControl(const PanelInfo &panel, std::string_view name) {
+    if (name.size() > 1 && name.front() == '#') {
+        std::size_t number = 0;
+        const std::string digits(name.substr(1));
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            return nullptr;
+        }
+        number = std::stoul(digits);
+        return number < panel.controls.size() ? &panel.controls[number] : nullptr;
+    }
+    for (const PanelControlInfo &control : panel.controls) {
+        if (control.name == name) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, const std::string &command, bool keys) {
+    if (module.find(command) == nullptr) {
+        std::string known;
+        for (const standin::CommandRecord &record : module.commands()) {
+            known += (known.empty() ? "" : ", ") + record.name;
+        }
+        throw UsageError("unknown command \"" + command + "\" (the module has " + known + ")");
+    }
+    Probe opened;
+    probe(opened, module, command, {{standin::PanelAction::Kind::Cancel, 0, {}, {}}});
+    if (opened.panel == nullptr) {
+        return std::nullopt;
+    }
+    PanelInfo info{command, opened.panel->title, {}, {}};
+    std::vector<int> activationsAtOpen;
+    for (std::size_t i = 0; i < opened.panel->controls.size(); ++i) {
+        const standin::ControlRecord &record = *opened.panel->controls[i];
+        activationsAtOpen.push_back(record.activations);
+        PanelControlInfo control;
+        control.number = static_cast<int>(i);
+        control.label = record.label;
+        control.name = record.label;
+        control.type = record.typeName;
+        control.items = record.items;
+        if (record.typeCode == QB_CONTROL_FLOAT) {
+            control.value = record.numberAtOpen;
+        } else if (record.typeCode == QB_CONTROL_ANGLE) {
+            control.value = degrees(record.numberAtOpen);
+        } else if (record.typeCode == QB_CONTROL_CHOICE) {
+            control.item = record.integerAtOpen;
+        }
+        info.controls.push_back(std::move(control));
+    }
+    // A control without a label answers to its type's word, when no other control
+    // could be meant by it.
+    for (PanelControlInfo &control : info.controls) {
+        if (!control.label.empty()) {
+            continue;
+        }
+        const std::int32_t type = opened.panel->controls[static_cast<std::size_t>(control.number)]->typeCode;
+        const std::string word = typeWord(type);
+        std::size_t sameWord = 0;
+        for (const auto &other : opened.panel->controls) {
+            sameWord += (other->label.empty() && typeWord(other->typeCode) == word) || other->label == word ? 1u : 0u;
+        }
+        if (sameWord == 1) {
+            control.name = word;
+        }
+    }
+    if (!keys) {
+        return info;
+    }
+    // What a key does, from the panel as it opens, or, for a key that seems to change
+    // nothing (it sets what is already set), after a key that changed a control first.
+    struct Effect {
+        std::vector<std::string> controls;  // per control: what the key did to it, or ""
+        std::vector<std::string> values;    // per control: its value after the keys
+        bool handled = false;
+        bool closed = false;
+    };
+    const auto effectOf = [&](const std::vector<std::uint16_t> &keysPressed) {
+        std::vector<standin::PanelAction> script;
+        script.reserve(keysPressed.size() + 1);
+        for (const std::uint16_t key : keysPressed) {
+            script.push_back({standin::PanelAction::Kind::Key, key, {}, {}});
+        }
+        script.push_back({standin::PanelAction::Kind::Cancel, 0, {}, {}});
+        Probe run;
+        probe(run, module, command, std::move(script));
+        Effect effect;
+        effect.controls.assign(info.controls.size(), "");
+        effect.values.assign(info.controls.size(), "");
+        if (run.panel == nullptr || run.panel->keys.size() != keysPressed.size() ||
+            run.panel->keys.back().second == 0) {
+            return effect;
+        }
+        effect.handled = true;
+        effect.closed = run.panel->closed;
+        for (std::size_t i = 0; i < run.panel->controls.size() && i < info.controls.size(); ++i) {
+            const standin::ControlRecord &record = *run.panel->controls[i];
+            if (record.typeCode == QB_CONTROL_CHOICE) {
+                effect.values[i] = itemText(info.controls[i], record.integer);
+            } else if (record.holdsNumber()) {
+                effect.values[i] =
+                    numberText(record.typeCode == QB_CONTROL_ANGLE ? degrees(record.number) : record.number);
+            }
+            if (record.activations > activationsAtOpen[i]) {
+                effect.controls[i] = "activates it";
+            } else if (record.typeCode == QB_CONTROL_CHOICE && record.integer != record.integerAtOpen) {
+                effect.controls[i] = "sets it to " + itemText(info.controls[i], record.integer);
+            } else if (record.holdsNumber() && !(record.number == record.numberAtOpen)) {
+                effect.controls[i] =
+                    "sets it to " +
+                    numberText(record.typeCode == QB_CONTROL_ANGLE ? degrees(record.number) : record.number);
+            }
+        }
+        return effect;
+    };
+    std::vector<std::pair<std::uint16_t, Effect>> effects;
+    for (const std::uint16_t key : probeKeys()) {
+        Effect effect = effectOf({key});
+        if (effect.handled) {
+            effects.emplace_back(key, std::move(effect));
+        }
+    }
+    for (auto &[key, effect] : effects) {
+        if (effect.closed ||
+            std::any_of(effect.controls.begin(), effect.controls.end(), [](const auto &e) { return !e.empty(); })) {
+            continue;
+        }
+        for (const auto &[other, otherEffect] : effects) {
+            for (std::size_t i = 0; i < info.controls.size() && other != key; ++i) {
+                if (!effect.controls[i].empty() || !otherEffect.controls[i].starts_with("sets")) {
+                    continue;
+                }
+                const Effect both = effectOf({other, key});
+                if (both.handled && both.values[i] != otherEffect.values[i]) {
+                    effect.controls[i] = "sets it to " + both.values[i];
+                }
+            }
+        }
+    }
+    for (const auto &[key, effect] : effects) {
+        bool told = false;
+        for (std::size_t i = 0; i < info.controls.size(); ++i) {
+            if (!effect.controls[i].empty()) {
+                info.controls[i].keys.push_back({keyName(key), effect.controls[i]});
+                told = true;
+            }
+        }
+        if (effect.closed) {
+            info.keys.push_back({keyName(key), "closes the panel, accepted"});
+        } else if (!told) {
+            info.keys.push_back({keyName(key), "handled, changing no control"});
+        }
+    }
+    return info;
+}
+
+std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, const std::string &command,
+                                                     const std::optional<PanelInfo> &panel) {
+    std::vector<standin::PanelAction> actions;
+    try {
+        actions = standin::parsePanelScript(script);
+    } catch (const std::invalid_argument &error) {
+        throw UsageError(std::string("--panel: ") + error.what());
+    }
+    if (actions.empty()) {
+        return actions;
+    }
+    if (!panel) {
+        throw UsageError("--panel: " + command + " shows no panel");
+    }
+    for (standin::PanelAction &action : actions) {
+        if (action.kind != standin::PanelAction::Kind::Set && action.kind != standin::PanelAction::Kind::Press) {
+            continue;
+        }
+        const PanelControlInfo *control = findControl(*panel, action.control);
+        if (control == nullptr) {
+            throw UsageError("--panel: " + command + "'s panel has no control \"" + action.control +
+                             "\" (its controls: " + controlList(*panel) + ")");
+        }
+        const std::string shown =
+            "--panel: " + command + "'s control #" + std::to_string(control->number) + " \"" + control->name + "\"";
+        if (action.kind == standin::PanelAction::Kind::Set) {
+            if (control->type == "ButtonControl") {
+                throw UsageError(shown + " is a button: press it (press:" + control->name + ")");
+            }
+            if (!control->items.empty()) {
+                const std::string &value = action.value;
+                bool known = std::find(control->items.begin(), control->items.end(), value) != control->items.end();
+                if (!known && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+                    known = value.size() < 6 && std::stoul(value) < control->items.size();
+                }
+                if (!known) {
+                    std::string message = shown;
+                    message.append(" has no item \"").append(value).append("\" (its items: ");
+                    throw UsageError(message.append(itemList(*control)).append(")"));
+                }
+            }
+        }
+        // The stand-in host counts its "#N" from 1.
+        action.control = "#" + std::to_string(control->number + 1);
+    }
+    return actions;
+}
+
+std::string describePanel(const PanelInfo &panel) {
+    std::ostringstream text;
+    text << panel.command << ": panel \"" << panel.title << "\", " << panel.controls.size() << " controls\n";
+    for (const PanelControlInfo &control : panel.controls) {
+        text << "  #" << control.number << " \"" << control.name << "\"";
+        if (control.label != control.name) {
+            text << " (no label)";
+        }
+        text << ": " << control.type;
+        if (control.item) {
+            text << ", initially " << itemText(control, *control.item);
+        } else if (control.value) {
+            text << ", initially " << numberText(*control.value) << (control.type == "AngleControl" ? " degrees" : "");
+        }
+        text << '\n';
+        if (!control.items.empty()) {
+            text << "      items: " << itemList(control) << '\n';
+        }
+        for (const PanelKey &key : control.keys) {
+            text << "      key " << key.key << ": " << key.effect << '\n';
+        }
+    }
+    for (const PanelKey &key : panel.keys) {
+        text << "  key " << key.key << ": " << key.effect << '\n';
+    }
+    return text.str();
+}
+
+std::string panelJson(const std::optional<PanelInfo> &panel, const std::string &command) {
+    JsonWriter json;
+    json.raw("{").key("schema").integer(kJsonSchema);
+    json.raw(",").key("command").string(command).raw(",").key("panel");
+    if (!panel) {
+        json.raw("null}\n");
+        return json.text();
+    }
+    const auto keys = [&json](const std::vector<PanelKey> &list) {
+        json.raw("[");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            json.comma(i == 0).raw("{").key("key").string(list[i].key);
+            json.raw(",").key("effect").string(list[i].effect).raw("}");
+        }
+        json.raw("]");
+    };
+    json.raw("{").key("title").string(panel->title).raw(",").key("controls").raw("[");
+    for (std::size_t i = 0; i < panel->controls.size(); ++i) {
+        const PanelControlInfo &control = panel->controls[i];
+        json.comma(i == 0).raw("{").key("number").integer(control.number);
+        json.raw(",").key("name").string(control.name);
+        json.raw(",").key("label").string(control.label);
+        json.raw(",").key("type").string(control.type);
+        json.raw(",").key("items").raw("[");
+        for (std::size_t k = 0; k < control.items.size(); ++k) {
+            json.comma(k == 0).string(control.items[k]);
+        }
+        json.raw("],").key("initial");
+        if (control.item) {
+            json.integer(*control.item);
+        } else if (control.value) {
+            json.number(*control.value);
+        } else {
+            json.raw("null");
+        }
+        json.raw(",").key("keys");
+        keys(control.keys);
+        json.raw("}");
+    }
+    json.raw("],").key("keys");
+    keys(panel->keys);
+    json.raw("}}\n");
+    return json.text();
+}
+
+}  // namespace quorbel::cli
