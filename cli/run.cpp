@@ -9,6 +9,7 @@
 
 #include "cli/json.h"
 #include "cli/tool.h"
+#include "commands/facts.h"
 #include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
@@ -466,28 +467,16 @@ std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name
     return points;
 }
 
-// Which command reads the command argument, and in which selection mode.
-struct ArgumentReader {
-    const char *command;
-    int mode;
-};
-constexpr ArgumentReader kArgumentReaders[] = {{"GetLength", QB_MODE_POLYGONS}};
-
 // An argument the command would not read, or would read as something else than was
 // meant, is refused: it would be passed over without a word.
 void checkArgument(const std::string &command, const std::string &argument, int mode) {
     if (argument.empty()) {
         return;
     }
-    const ArgumentReader *reader = nullptr;
-    for (const ArgumentReader &candidate : kArgumentReaders) {
-        if (command == candidate.command) {
-            reader = &candidate;
-        }
-    }
-    if (reader == nullptr || reader->mode != mode) {
-        throw UsageError("--arg: " + command + " reads no argument" +
-                         (reader != nullptr ? " outside polygons mode" : "") +
+    const CommandFacts *facts = findCommand(command);
+    const bool reads = facts != nullptr && facts->readsArgument;
+    if (!reads || mode != QB_MODE_POLYGONS) {
+        throw UsageError("--arg: " + command + " reads no argument" + (reads ? " outside polygons mode" : "") +
                          " (GetLength reads one in polygons mode: the curve samples per span)");
     }
     int samples = 0;

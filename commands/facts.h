@@ -36,6 +36,9 @@ struct CommandFacts {
     const char *tooFew;
     const char *noMemory;  // shown by error when the records cannot be had; null: silent
     int minimumEdges;      // the fewest selected edges, in edges mode; 0 with no edges mode
+    // Reads the command argument, in polygons mode alone: GetLength's curve samples per
+    // span. The others never read it.
+    bool readsArgument = false;
 };
 
 inline constexpr std::array<CommandFacts, 7> kCommands = {{
@@ -83,7 +86,8 @@ inline constexpr std::array<CommandFacts, 7> kCommands = {{
      .minimum = 2,
      .tooFew = "need 2 pnts or more",
      .noMemory = "err",
-     .minimumEdges = 1},
+     .minimumEdges = 1,
+     .readsArgument = true},
     {.id = CommandId::GetAngle,
      .name = "GetAngle",
      .measuring = true,
