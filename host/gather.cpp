@@ -81,7 +81,8 @@ struct PathPositions {
 
 struct EdgeRecords {
     SelectedEdge *edges;
-    void take(const QbMeshEdit &edit, int k, QbEdgeId id) const { edges[k] = readSelectedEdge(edit, id); }
+    // Filled in place: a record built aside and copied costs as much as the host's calls.
+    void take(const QbMeshEdit &edit, int k, QbEdgeId id) const { readSelectedEdge(edit, id, edges[k]); }
 };
 
 struct EdgeIds {
@@ -200,13 +201,19 @@ Vector3d readPointPosition(const QbMeshEdit &edit, unsigned build, QbPointId id)
     return info != nullptr ? positionOfRecord(*info) : Vector3d{0.0, 0.0, 0.0};
 }
 
-SelectedEdge readSelectedEdge(const QbMeshEdit &edit, QbEdgeId id) {
-    SelectedEdge edge{};
+void readSelectedEdge(const QbMeshEdit &edit, QbEdgeId id, SelectedEdge &edge) {
     edge.id = id;
     edge.firstId = edit.edgeStartPoint(edit.state, id);
+    edge.first = {};
     setPosition(edge.first, positionById(edit, hostPointId(edge.firstId)));
     edge.secondId = edit.edgeEndPoint(edit.state, id);
+    edge.second = {};
     setPosition(edge.second, positionById(edit, hostPointId(edge.secondId)));
+}
+
+SelectedEdge readSelectedEdge(const QbMeshEdit &edit, QbEdgeId id) {
+    SelectedEdge edge{};
+    readSelectedEdge(edit, id, edge);
     return edge;
 }
 

@@ -61,5 +61,7 @@ Vector3d readPointPosition(const QbMeshEdit &edit, unsigned build, QbPointId id)
 // One edge: edgeStartPoint, that point's pointPosition, edgeEndPoint, its pointPosition,
 // in that order. The position records' ids are not filled.
 SelectedEdge readSelectedEdge(const QbMeshEdit &edit, QbEdgeId id);
+// The same, into `edge`, whole: every member is written.
+void readSelectedEdge(const QbMeshEdit &edit, QbEdgeId id, SelectedEdge &edge);
 
 }  // namespace quorbel
