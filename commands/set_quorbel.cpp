@@ -73,12 +73,7 @@ void onClipboard(QbControl * /*control*/, void *userData) {
     reportValue(work.global, *work.placement->messages, controlFloat(work.length, QB_CONTROL_VALUE));
 }
 
-int onKey(QbPanel panel, void *userData, std::uint16_t key) {
-    const auto &services = *static_cast<QbPanelServices *>(userData);
-    PanelWork &work = panelRecord<PanelWork>(userData);
-    if (handleClosingKey(services, panel, key)) {
-        return 1;
-    }
+int onKey(PanelWork &work, std::uint16_t key) {
     if (key == QB_KEY_TAB) {
         activateControl(work.length);
         return 1;
@@ -163,7 +158,7 @@ int runOptionPanel(QbGlobalLookup global, Placement &placement) {
         placement.length = controlFloat(work.length, QB_CONTROL_VALUE);
         remembered.quorbelLength = placement.length;
     };
-    return runPanel(global, kTitle, work, onKey, build, accept);
+    return runPanel(global, kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
 }
 
 }  // namespace

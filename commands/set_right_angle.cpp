@@ -30,12 +30,7 @@ struct PanelWork {
     PanelPosition position;
 };
 
-int onKey(QbPanel panel, void *userData, std::uint16_t key) {
-    const auto &services = *static_cast<QbPanelServices *>(userData);
-    PanelWork &work = panelRecord<PanelWork>(userData);
-    if (handleClosingKey(services, panel, key)) {
-        return 1;
-    }
+int onKey(PanelWork &work, std::uint16_t key) {
     if (key == QB_KEY_TAB) {
         // Only "nearCB" sends the focus to the angle field.
         if (controlInt(work.mode, QB_CONTROL_VALUE) == 0) {
@@ -69,7 +64,7 @@ int runOptionPanel(QbGlobalLookup global, int &r_mode, double &r_phi) {
         r_phi = -controlFloat(work.angle, QB_CONTROL_VALUE);
         remembered.rightAngleAngle = r_phi;
     };
-    return runPanel(global, kTitle, work, onKey, build, accept);
+    return runPanel(global, kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
 }
 
 }  // namespace

@@ -46,12 +46,7 @@ void onButton(QbControl *control, void *userData) {
     }
 }
 
-int onKey(QbPanel panel, void *userData, std::uint16_t key) {
-    const auto &services = *static_cast<QbPanelServices *>(userData);
-    PanelWork &work = panelRecord<PanelWork>(userData);
-    if (handleClosingKey(services, panel, key)) {
-        return 1;
-    }
+int onKey(PanelWork &work, std::uint16_t key) {
     if (key == QB_KEY_TAB) {
         // The angle is read through an integer record: the panel system decides what
         // an angle reads as there.
@@ -96,7 +91,7 @@ int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
         r_step = controlFloat(work.angle, QB_CONTROL_VALUE);
         remembered.ellipseAngle = r_step;
     };
-    return runPanel(global, kTitle, work, onKey, build, accept);
+    return runPanel(global, kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
 }
 
 }  // namespace

@@ -47,6 +47,16 @@ Record &panelRecord(void *userData) {
     return *static_cast<Record *>(static_cast<QbPanelServices *>(userData)->userData);
 }
 
+// The panel's key handler for a command whose own keys ownKeys(record, key) takes,
+// giving 1 for a key it used: the closing keys come first, as on every panel.
+template <class Record, int (*OwnKeys)(Record &, std::uint16_t)>
+int panelKeys(QbPanel panel, void *userData, std::uint16_t key) {
+    if (handleClosingKey(*static_cast<QbPanelServices *>(userData), panel, key)) {
+        return 1;
+    }
+    return OwnKeys(panelRecord<Record>(userData), key);
+}
+
 // ---- The panel run ----
 
 namespace panel_detail {
