@@ -126,13 +126,9 @@ double finitePolylineLength(const SelectedPoint *positions, int segments, double
     });
 }
 
-void PathLength::add(const Vector3d &point) {
-    points_[count_] = {point.x, point.y, point.z, nullptr};
-    ++count_;
-    if (count_ % kBlock == 0) {
-        sum_ = polylineLength(points_ + summedSegments_, count_ - 1 - summedSegments_, sum_);
-        summedSegments_ = count_ - 1;
-    }
+void PathLength::sumBlock() {
+    sum_ = polylineLength(points_ + summedSegments_, count_ - 1 - summedSegments_, sum_);
+    summedSegments_ = count_ - 1;
 }
 
 double PathLength::result() const {

@@ -31,7 +31,15 @@ class PathLength {
   public:
     explicit PathLength(SelectedPoint *block) : points_(block) {}
 
-    void add(const Vector3d &point);
+    // Inline, so that a scan's visitor stores the point with no call of its own: at one
+    // point a delivery, a call here costs about as much as the store.
+    void add(const Vector3d &point) {
+        points_[count_] = {point.x, point.y, point.z, nullptr};
+        ++count_;
+        if (count_ % kBlock == 0) {
+            sumBlock();
+        }
+    }
 
     // The length through the points added so far, 0 for fewer than two. Finite points
     // give a number: +infinity only for a length beyond the doubles.
@@ -40,6 +48,9 @@ class PathLength {
   private:
     // Summed a block of points at a time, while they are still in the cache.
     static constexpr int kBlock = 256;
+
+    // Adds the segments up to the last point added to the sum.
+    void sumBlock();
 
     SelectedPoint *points_;
     int count_ = 0;
