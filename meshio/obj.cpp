@@ -164,16 +164,26 @@ class LineParser {
     std::size_t lineNumber_;
 };
 
-// The next number of the line into `value`, cutting it off `rest`; false at the end of
-// the line or at a comment. A number is read where it stands, and its word looked for
-// only when it is not plainly one, so that each character is looked at once.
-bool nextNumber(std::string_view &rest, const LineParser &parser, double &value) {
+// Where the next item of the line starts in `rest`; npos at the end of the line or at a
+// comment, with `rest` cut to there.
+std::size_t nextItemStart(std::string_view &rest) {
     std::size_t begin = 0;
     while (begin < rest.size() && isSpace(rest[begin])) {
         ++begin;
     }
     if (begin == rest.size() || rest[begin] == '#') {
         rest.remove_prefix(begin);
+        return std::string_view::npos;
+    }
+    return begin;
+}
+
+// The next number of the line into `value`, cutting it off `rest`; false at the end of
+// the line or at a comment. A number is read where it stands, and its word looked for
+// only when it is not plainly one, so that each character is looked at once.
+bool nextNumber(std::string_view &rest, const LineParser &parser, double &value) {
+    const std::size_t begin = nextItemStart(rest);
+    if (begin == std::string_view::npos) {
         return false;
     }
     const char *const first = rest.data() + begin;
@@ -196,12 +206,8 @@ bool nextNumber(std::string_view &rest, const LineParser &parser, double &value)
 // The next point reference of the line into `point`, as nextNumber does for numbers: a
 // few digits alone are read here, anything else by LineParser::pointOf.
 bool nextReference(std::string_view &rest, const LineParser &parser, std::size_t pointsSoFar, int &point) {
-    std::size_t begin = 0;
-    while (begin < rest.size() && isSpace(rest[begin])) {
-        ++begin;
-    }
-    if (begin == rest.size() || rest[begin] == '#') {
-        rest.remove_prefix(begin);
+    const std::size_t begin = nextItemStart(rest);
+    if (begin == std::string_view::npos) {
         return false;
     }
     constexpr std::size_t kMostDigits = 9;

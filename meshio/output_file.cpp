@@ -125,8 +125,9 @@ fs::path temporaryBeside(const fs::path &file) {
 
 fs::path folderOf(const fs::path &file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
-// Writes everything and flushes it; the errno of the first failure, else 0.
-int writeAll(int descriptor, std::string_view bytes) {
+// Writes everything, through short writes and interruptions; the errno of the first
+// failure, else 0.
+int writeBytes(int descriptor, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const long long count = writeSome(descriptor, bytes.data() + done, bytes.size() - done);
@@ -140,6 +141,15 @@ int writeAll(int descriptor, std::string_view bytes) {
             return EIO;
         }
         done += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+// Writes everything and flushes it to the disk; the errno of the first failure, else 0.
+int writeAll(int descriptor, std::string_view bytes) {
+    const int failure = writeBytes(descriptor, bytes);
+    if (failure != 0) {
+        return failure;
     }
     return flushToDisk(descriptor) == 0 ? 0 : errno;
 }
@@ -197,7 +207,7 @@ class FileSink final : public ByteSink {
         if (bytes.size() > kSize - used_) {
             flush();
             if (bytes.size() >= kSize) {
-                failure_ = failure_ != 0 ? failure_ : writeBytes(bytes);
+                failure_ = failure_ != 0 ? failure_ : writeBytes(descriptor_, bytes);
                 return;
             }
         }
@@ -216,26 +226,9 @@ class FileSink final : public ByteSink {
 
     void flush() {
         if (used_ != 0 && failure_ == 0) {
-            failure_ = writeBytes({buffer_.get(), used_});
+            failure_ = writeBytes(descriptor_, {buffer_.get(), used_});
         }
         used_ = 0;
-    }
-    int writeBytes(std::string_view bytes) const {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const long long count = writeSome(descriptor_, bytes.data() + done, bytes.size() - done);
-            if (count < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return errno;
-            }
-            if (count == 0) {
-                return EIO;
-            }
-            done += static_cast<std::size_t>(count);
-        }
-        return 0;
     }
 
     int descriptor_;

@@ -114,6 +114,20 @@ long long readSome(int descriptor, char *data, std::size_t size) { return ::read
 void closeFile(int descriptor) { static_cast<void>(::close(descriptor)); }
 #endif
 
+// One read, again when a signal cut it short; 0 at the end of the file. Throws
+// InputFileError naming the file for any other failure.
+long long readRetrying(const fs::path &path, int descriptor, char *data, std::size_t size) {
+    while (true) {
+        const long long count = readSome(descriptor, data, size);
+        if (count >= 0) {
+            return count;
+        }
+        if (errno != EINTR) {
+            throw cannotRead(path, errnoText(errno));
+        }
+    }
+}
+
 // Only read from: nothing is lost if closing fails.
 struct Descriptor {
     int value;
@@ -162,13 +176,7 @@ std::string readRegularFile(const fs::path &path) {
     }
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const long long count = readSome(file.value, bytes.data() + filled, bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw cannotRead(path, errnoText(errno));
-        }
+        const long long count = readRetrying(path, file.value, bytes.data() + filled, bytes.size() - filled);
         if (count == 0) {
             break;
         }
@@ -181,13 +189,7 @@ std::string readRegularFile(const fs::path &path) {
         // One byte past the limit is asked for, to tell a file that grew too much.
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit + 1 - bytes.size()));
-        const long long count = readSome(file.value, buffer, wanted);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw cannotRead(path, errnoText(errno));
-        }
+        const long long count = readRetrying(path, file.value, buffer, wanted);
         if (count == 0) {
             break;
         }
