@@ -375,7 +375,6 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
     constexpr std::string_view option = "--select-edges";
     std::vector<std::pair<int, int>> edges;  // the host's
     edges.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
-    std::optional<std::size_t> outside;  // the first edge with a point --layer leaves out
     forEachItem(list, [&](std::string_view item) {
         const std::size_t dash = item.find('-');
         if (dash == std::string_view::npos) {
@@ -387,15 +386,16 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
         checkIndex(b, file.points().size(), option, "point");
         const int hostA = view.hostIndex(a, false);
         const int hostB = view.hostIndex(b, false);
-        if ((hostA < 0 || hostB < 0) && !outside) {
-            outside = edges.size();
+        if (hostA < 0 || hostB < 0) {
+            throw UsageError(std::string(option) + ": " + std::string(item) +
+                             " is no side of any polygon in the layers --layer chose");
         }
-        edges.emplace_back(hostA < 0 ? 0 : hostA, hostB < 0 ? 0 : hostB);
+        edges.emplace_back(hostA, hostB);
     });
     const EdgeBuckets buckets(edges, view.hostCount(false));
     const std::vector<bool> sides = polygonSides(buckets, hostPolygons);
     for (std::size_t e = 0; e < edges.size(); ++e) {
-        if (!sides[e] || outside == e) {
+        if (!sides[e]) {
             throw UsageError(std::string(option) + ": " + itemOf(list, e) + " is no side of any polygon" +
                              (view.whole ? "" : " in the layers --layer chose"));
         }

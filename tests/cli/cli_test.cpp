@@ -620,6 +620,8 @@ TEST_F(QuorbelHost, LayersAreNumberedAcrossTheFileAndChosenByTheirNumbers) {
         {{"--layer", "5,5", "--select", "4"}, "--layer: layer 5 is given twice", 1},
         {{"--layer", "0", "--select-set", "tip"}, "selection set \"tip\" has no point in the layers --layer chose", 1},
         {{"--layer", "0", "--select-edges", "4-5"}, "4-5 is no side of any polygon in the layers --layer chose", 1},
+        {{"--layer", "2", "--select-edges", "7-8"}, "7-8 is no side of any polygon in the layers --layer chose", 1},
+        {{"--layer", "2", "--select-edges", "8-7,0-1"}, "0-1 is no side of any polygon in the layers --layer chose", 1},
         {{"--layer", "0", "--select-polygons", "1"}, "--select-polygons: polygon 1 is in layer 5", 1},
     };
     for (const auto &row : rows) {
