@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "commands/facts.h"
+#include "catalog/facts.h"
 #include "interface/host_api.h"
 #include "standin/host.h"
 #include "standin/module.h"

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "commands/facts.h"
+#include "catalog/facts.h"
+#include "catalog/panels.h"
 #include "geometry/length.h"
 #include "geometry/pair_length.h"
 #include "geometry/right_angle.h"
@@ -101,15 +102,15 @@ int runFloorPanel(QbGlobalLookup global, const CommandFacts &command, const Pane
     return runPanel(global, command.name, work, onKey, build, accept);
 }
 
-constexpr const char *kInitialItems[] = {"1stSet", "Recent", nullptr};
-constexpr const char *kPairingItems[] = {"1 : 2", "1:n/2", "circle", nullptr};
-constexpr const char *kModeItems[] = {"nearCB", "keepCB", "extCA", "extBA", "crosNB", "flatN-", "rotCB", nullptr};
+namespace quorbel_texts = panels::set_quorbel;
+namespace right_angle_texts = panels::set_right_angle;
+namespace ellipse_texts = panels::set_vec_by_ellipse_angle;
 
 constexpr ControlShape kButton = {ControlKind::Button, "b", nullptr};
 constexpr ControlShape kQuorbelControls[] = {
-    {ControlKind::Float, "Length", nullptr},
-    {ControlKind::Choice, "", kInitialItems},
-    {ControlKind::Choice, "sel", kPairingItems},
+    {ControlKind::Float, quorbel_texts::kLengthLabel, nullptr},
+    {ControlKind::Choice, quorbel_texts::kInitialLabel, quorbel_texts::kInitialItems},
+    {ControlKind::Choice, quorbel_texts::kPairingLabel, quorbel_texts::kPairingItems},
     kButton,
     kButton,
     kButton,
@@ -119,11 +120,19 @@ constexpr ControlShape kQuorbelControls[] = {
     kButton,
 };
 constexpr ControlShape kRightAngleControls[] = {
-    {ControlKind::Choice, "", kModeItems},
-    {ControlKind::Angle, "rot", nullptr},
+    {ControlKind::Choice, right_angle_texts::kModeLabel, right_angle_texts::kModeItems},
+    {ControlKind::Angle, right_angle_texts::kAngleLabel, nullptr},
 };
 constexpr ControlShape kEllipseControls[] = {
-    {ControlKind::Angle, "rot", nullptr}, kButton, kButton, kButton, kButton, kButton, kButton, kButton, kButton,
+    {ControlKind::Angle, ellipse_texts::kAngleLabel, nullptr},
+    kButton,
+    kButton,
+    kButton,
+    kButton,
+    kButton,
+    kButton,
+    kButton,
+    kButton,
 };
 static_assert(std::size(kQuorbelControls) <= kMostControls && std::size(kEllipseControls) <= kMostControls);
 

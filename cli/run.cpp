@@ -7,9 +7,9 @@
 #include <optional>
 #include <sstream>
 
+#include "catalog/facts.h"
 #include "cli/json.h"
 #include "cli/tool.h"
-#include "commands/facts.h"
 #include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "catalog/panels.h"
 #include "geometry/angle_at_vertex.h"
 #include "geometry/angle_division.h"
 #include "geometry/ellipse.h"
@@ -69,14 +70,13 @@ std::optional<double> numberOf(const PictureRun &run, std::string_view label) {
     return setting != nullptr ? setting->number : std::nullopt;
 }
 
-// The index of the choice's item among `items`, or -1.
-template <std::size_t N>
-int itemIndex(const PictureRun &run, std::string_view label, const std::array<std::string_view, N> &items) {
+// The index of the choice's item among the panel's null-terminated `items`, or -1.
+int itemIndex(const PictureRun &run, std::string_view label, const char *const *items) {
     for (const PictureSetting &setting : run.settings) {
         if (setting.label != label || !setting.item) {
             continue;
         }
-        for (std::size_t i = 0; i < N; ++i) {
+        for (std::size_t i = 0; items[i] != nullptr; ++i) {
             if (items[i] == *setting.item) {
                 return static_cast<int>(i);
             }
@@ -92,9 +92,9 @@ void addLine(Construction &c, Ink ink, const Vector3d &from, const Vector3d &to,
 }
 
 void setQuorbel(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
-    static constexpr std::array<std::string_view, 3> kPairings = {"1 : 2", "1:n/2", "circle"};
-    const std::optional<double> length = numberOf(run, "Length");
-    const int pairing = itemIndex(run, "sel", kPairings);
+    namespace texts = panels::set_quorbel;
+    const std::optional<double> length = numberOf(run, texts::kLengthLabel);
+    const int pairing = itemIndex(run, texts::kPairingLabel, texts::kPairingItems);
     if (!length || pairing < 0) {
         return;
     }
@@ -109,16 +109,15 @@ void setQuorbel(Construction &c, const PictureRun &run, const std::vector<Select
         addLine(c, Ink::Construction, anchor, placed);
         c.dimensions.push_back({positionOf3(anchor), positionOf3(placed), formatNumber(*length) + " m"});
     }
-    c.key = {{Ink::Construction, "pairs (" + std::string(kPairings[static_cast<std::size_t>(pairing)]) + ") set " +
+    c.key = {{Ink::Construction, "pairs (" + std::string(texts::kPairingItems[pairing]) + ") set " +
                                      formatNumber(*length) +
                                      " m apart: each second point moved along the line from the first"}};
 }
 
 void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
-    static constexpr std::array<std::string_view, 7> kModes = {"nearCB", "keepCB", "extCA", "extBA",
-                                                               "crosNB", "flatN-", "rotCB"};
-    const int modeIndex = itemIndex(run, "", kModes);
-    const std::optional<double> rot = numberOf(run, "rot");
+    namespace texts = panels::set_right_angle;
+    const int modeIndex = itemIndex(run, texts::kModeLabel, texts::kModeItems);
+    const std::optional<double> rot = numberOf(run, texts::kAngleLabel);
     if (modeIndex < 0 || points.size() < 3) {
         return;
     }
@@ -130,7 +129,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     squareCorners(mode, before.data(), count, phi, [&](int point, const Vector3d &position) {
         setPosition(points[static_cast<std::size_t>(point)], position);
     });
-    const std::string modeName(kModes[static_cast<std::size_t>(modeIndex)]);
+    const std::string modeName(texts::kModeItems[modeIndex]);
     if (mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN) {
         const Vector3d a = positionOf(before[0]);
         const Vector3d b = positionOf(before[1]);
@@ -175,7 +174,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
 }
 
 void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
-    const std::optional<double> rot = numberOf(run, "rot");
+    const std::optional<double> rot = numberOf(run, panels::set_vec_by_ellipse_angle::kAngleLabel);
     EllipseFrame frame{};
     if (!rot || points.size() < 4 ||
         !ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]))) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "catalog/facts.h"
 #include "commands/commands.h"
-#include "commands/facts.h"
 #include "geometry/angle_at_vertex.h"
 #include "geometry/selected_edge.h"
 #include "geometry/vector.h"

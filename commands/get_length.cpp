@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "catalog/facts.h"
 #include "commands/commands.h"
-#include "commands/facts.h"
 #include "geometry/length.h"
 #include "geometry/selected_edge.h"
 #include "geometry/selected_point.h"

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "catalog/panels.h"
 #include "commands/commands.h"
 #include "geometry/pair_length.h"
 #include "geometry/selected_point.h"
@@ -11,23 +12,25 @@
 #include "host/panel.h"
 #include "host/point_command.h"
 #include "host/report.h"
-#include "host/settings.h"
 
 namespace quorbel {
 
 namespace {
 
+namespace texts = panels::set_quorbel;
+
 constexpr const CommandFacts &kFacts = factsOf(CommandId::SetQuorbel);
-constexpr const char *kTitle = "SetQuorbel";
-
-// The preset lengths in metres, shared by the buttons and the digit keys 1 to 6.
-constexpr std::array<double, 6> kPresetLengths = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02};
-constexpr std::array<const char *, 6> kPresetLabels = {".5mm", "1mm", "2mm", "5mm", "10mm", "20mm"};
 constexpr std::array<int, 6> kPresetLefts = {10, 50, 90, 130, 170, 210};
+constexpr int kPairingModes = texts::kPairingCount;
+static_assert(kPairingModes == static_cast<int>(PairingMode::Circle) + 1, "one item for each pairing rule");
 
-constexpr const char *kInitialItems[] = {"1stSet", "Recent", nullptr};
-constexpr const char *kPairingItems[] = {"1 : 2", "1:n/2", "circle", nullptr};
-constexpr int kPairingModes = 3;
+// What the panel remembers while the module stays loaded: set when it is loaded, so a
+// reload starts afresh, and changed only when the panel is accepted.
+struct Remembered {
+    double length = texts::kInitialLength;  // metres
+    int initialChoice = texts::kInitialChoice;
+};
+Remembered gRemembered;
 
 // The gathered points the panel shows, and the length and pairing chosen in it.
 struct Placement {
@@ -46,7 +49,7 @@ struct PanelWork {
     QbControl *length;
     QbControl *initialChoice;
     QbControl *pairingChoice;
-    std::array<QbControl *, 6> presets;
+    std::array<QbControl *, texts::kPresetLengths.size()> presets;
     QbControl *clipboard;
     PanelPosition position;
 };
@@ -62,7 +65,7 @@ void onPreset(QbControl *control, void *userData) {
     PanelWork &work = *static_cast<PanelWork *>(userData);
     for (std::size_t i = 0; i < work.presets.size(); ++i) {
         if (work.presets[i] == control) {
-            setControlFloat(work.length, QB_CONTROL_VALUE, kPresetLengths[i]);
+            setControlFloat(work.length, QB_CONTROL_VALUE, texts::kPresetLengths[i]);
             return;
         }
     }
@@ -79,7 +82,7 @@ int onKey(PanelWork &work, std::uint16_t key) {
         return 1;
     }
     if (key >= '1' && key <= '6') {
-        setControlFloat(work.length, QB_CONTROL_VALUE, kPresetLengths[static_cast<std::size_t>(key - '1')]);
+        setControlFloat(work.length, QB_CONTROL_VALUE, texts::kPresetLengths[static_cast<std::size_t>(key - '1')]);
         return 1;
     }
     if (key == 'a') {
@@ -98,26 +101,25 @@ int onKey(PanelWork &work, std::uint16_t key) {
 // Builds the panel, opens it, and on acceptance stores the length and the pairing mode
 // in the placement and the length and the initial-value choice in the remembered settings.
 int runOptionPanel(QbGlobalLookup global, Placement &placement) {
-    RememberedSettings &remembered = rememberedSettings();
     PanelWork work{};
     work.firstPairLength = firstPairLength(placement.points, placement.count);
-    work.rememberedLength = remembered.quorbelLength;
+    work.rememberedLength = gRemembered.length;
     work.global = global;
     work.placement = &placement;
 
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
         const QbControlDescription floatField = floatDescription();
-        const QbControlDescription initialItems = choiceDescription(kInitialItems);
-        const QbControlDescription pairingItems = choiceDescription(kPairingItems);
+        const QbControlDescription initialItems = choiceDescription(texts::kInitialItems);
+        const QbControlDescription pairingItems = choiceDescription(texts::kPairingItems);
         const QbControlDescription presetButton = buttonDescription(40);
         const QbControlDescription clipboardButton = buttonDescription(90);
-        work.length = services.addControl(panel, "FloatControl", &floatField, "Length");
-        work.initialChoice = services.addControl(panel, "ChoiceControl", &initialItems, "");
-        work.pairingChoice = services.addControl(panel, "ChoiceControl", &pairingItems, "sel");
+        work.length = services.addControl(panel, "FloatControl", &floatField, texts::kLengthLabel);
+        work.initialChoice = services.addControl(panel, "ChoiceControl", &initialItems, texts::kInitialLabel);
+        work.pairingChoice = services.addControl(panel, "ChoiceControl", &pairingItems, texts::kPairingLabel);
         for (std::size_t i = 0; i < work.presets.size(); ++i) {
-            work.presets[i] = services.addControl(panel, "ButtonControl", &presetButton, kPresetLabels[i]);
+            work.presets[i] = services.addControl(panel, "ButtonControl", &presetButton, texts::kPresetLabels[i]);
         }
-        work.clipboard = services.addControl(panel, "ButtonControl", &clipboardButton, "ToClipBoard");
+        work.clipboard = services.addControl(panel, "ButtonControl", &clipboardButton, texts::kClipboardLabel);
 
         setControlInt(work.length, QB_CONTROL_WIDTH, 140);
         setControlInt(work.clipboard, QB_CONTROL_LEFT, 160);
@@ -135,11 +137,11 @@ int runOptionPanel(QbGlobalLookup global, Placement &placement) {
             setControlInt(preset, QB_CONTROL_TOP, 40);
         }
 
-        setControlInt(work.initialChoice, QB_CONTROL_VALUE, remembered.quorbelInitialChoice);
+        setControlInt(work.initialChoice, QB_CONTROL_VALUE, gRemembered.initialChoice);
         // Odd counts open in "1:n/2", even ones in "1 : 2".
         setControlInt(work.pairingChoice, QB_CONTROL_VALUE, placement.count & 1);
         setControlFloat(work.length, QB_CONTROL_VALUE,
-                        remembered.quorbelInitialChoice != 0 ? remembered.quorbelLength : work.firstPairLength);
+                        gRemembered.initialChoice != 0 ? gRemembered.length : work.firstPairLength);
 
         setControlUserData(work.clipboard, &work);
         setControlUserData(work.initialChoice, &work);
@@ -154,11 +156,11 @@ int runOptionPanel(QbGlobalLookup global, Placement &placement) {
     };
     const auto accept = [&] {
         placement.pairingMode = controlInt(work.pairingChoice, QB_CONTROL_VALUE);
-        remembered.quorbelInitialChoice = controlInt(work.initialChoice, QB_CONTROL_VALUE);
+        gRemembered.initialChoice = controlInt(work.initialChoice, QB_CONTROL_VALUE);
         placement.length = controlFloat(work.length, QB_CONTROL_VALUE);
-        remembered.quorbelLength = placement.length;
+        gRemembered.length = placement.length;
     };
-    return runPanel(global, kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
+    return runPanel(global, texts::kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
 }
 
 }  // namespace

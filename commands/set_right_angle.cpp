@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "catalog/panels.h"
 #include "commands/commands.h"
 #include "geometry/right_angle.h"
 #include "geometry/selected_point.h"
@@ -11,7 +12,6 @@
 #include "host/gather.h"
 #include "host/panel.h"
 #include "host/point_command.h"
-#include "host/settings.h"
 
 namespace quorbel {
 
@@ -19,10 +19,18 @@ namespace {
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::SetRightAngle);
 constexpr int kMinimumPoints = kFacts.minimum;
-constexpr const char *kTitle = "SetRightAngle";
 constexpr const char *kTooFewForCorner = "need 4 or more";
 
-constexpr const char *kModeItems[] = {"nearCB", "keepCB", "extCA", "extBA", "crosNB", "flatN-", "rotCB", nullptr};
+namespace texts = panels::set_right_angle;
+static_assert(texts::kModeCount == kRightAngleModeCount, "one item for each mode");
+
+// What the panel remembers while the module stays loaded: set when it is loaded, so a
+// reload starts afresh, and changed only when the panel is accepted.
+struct Remembered {
+    double angle = texts::kInitialAngle;  // radians
+    int mode = texts::kInitialMode;
+};
+Remembered gRemembered;
 
 struct PanelWork {
     QbControl *mode;
@@ -48,23 +56,22 @@ int onKey(PanelWork &work, std::uint16_t key) {
 // On acceptance the mode and the negated angle field become the run's and the
 // remembered ones: the field opens next time showing the negation of what it held.
 int runOptionPanel(QbGlobalLookup global, int &r_mode, double &r_phi) {
-    RememberedSettings &remembered = rememberedSettings();
     PanelWork work{};
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
-        const QbControlDescription modes = choiceDescription(kModeItems);
+        const QbControlDescription modes = choiceDescription(texts::kModeItems);
         const QbControlDescription angle = angleDescription();
-        work.mode = services.addControl(panel, "ChoiceControl", &modes, "");
-        work.angle = services.addControl(panel, "AngleControl", &angle, "rot");
-        setControlInt(work.mode, QB_CONTROL_VALUE, remembered.rightAngleMode);
-        setControlFloat(work.angle, QB_CONTROL_VALUE, remembered.rightAngleAngle);
+        work.mode = services.addControl(panel, "ChoiceControl", &modes, texts::kModeLabel);
+        work.angle = services.addControl(panel, "AngleControl", &angle, texts::kAngleLabel);
+        setControlInt(work.mode, QB_CONTROL_VALUE, gRemembered.mode);
+        setControlFloat(work.angle, QB_CONTROL_VALUE, gRemembered.angle);
     };
     const auto accept = [&] {
         r_mode = controlInt(work.mode, QB_CONTROL_VALUE);
-        remembered.rightAngleMode = r_mode;
+        gRemembered.mode = r_mode;
         r_phi = -controlFloat(work.angle, QB_CONTROL_VALUE);
-        remembered.rightAngleAngle = r_phi;
+        gRemembered.angle = r_phi;
     };
-    return runPanel(global, kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
+    return runPanel(global, texts::kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "catalog/panels.h"
 #include "commands/commands.h"
 #include "geometry/ellipse.h"
 #include "geometry/selected_point.h"
@@ -12,27 +13,28 @@
 #include "host/gather.h"
 #include "host/panel.h"
 #include "host/point_command.h"
-#include "host/settings.h"
 
 namespace quorbel {
 
 namespace {
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::SetVecByEllipseAngle);
-constexpr const char *kTitle = "SetVecByEllipseAngle";
 constexpr const char *kNoEllipse = "no ellipse";
 
+namespace texts = panels::set_vec_by_ellipse_angle;
 constexpr double kPi = std::numbers::pi;
-// 15, 22.5, 30, 45, 60, 67.5 and 75 degrees, for the buttons and the keys 1 to 7.
-constexpr std::array<double, 7> kPresetAngles = {kPi / 12, kPi / 8,     kPi / 6,     kPi / 4,
-                                                 kPi / 3,  3 * kPi / 8, 5 * kPi / 12};
-constexpr std::array<const char *, 8> kButtonLabels = {"15", "22", "30", "45", "60", "67", "75", "var"};
-constexpr int kVarButton = 7;
+
+// What the panel remembers while the module stays loaded: set when it is loaded, so a
+// reload starts afresh, and changed only when the panel is accepted.
+struct Remembered {
+    double angle = texts::kInitialAngle;  // radians
+};
+Remembered gRemembered;
 
 struct PanelWork {
     double varAngle;  // the step that divides the quarter ellipse evenly for the count
     QbControl *angle;
-    std::array<QbControl *, 8> buttons;
+    std::array<QbControl *, texts::kButtonLabels.size()> buttons;
     PanelPosition position;
 };
 
@@ -40,7 +42,8 @@ void onButton(QbControl *control, void *userData) {
     PanelWork &work = *static_cast<PanelWork *>(userData);
     for (std::size_t i = 0; i < work.buttons.size(); ++i) {
         if (work.buttons[i] == control) {
-            setControlFloat(work.angle, QB_CONTROL_VALUE, i == kVarButton ? work.varAngle : kPresetAngles[i]);
+            setControlFloat(work.angle, QB_CONTROL_VALUE,
+                            i == texts::kVarButton ? work.varAngle : texts::kPresetAngles[i]);
             return;
         }
     }
@@ -56,7 +59,7 @@ int onKey(PanelWork &work, std::uint16_t key) {
         return 1;
     }
     if (key >= '1' && key <= '7') {
-        setControlFloat(work.angle, QB_CONTROL_VALUE, kPresetAngles[static_cast<std::size_t>(key - '1')]);
+        setControlFloat(work.angle, QB_CONTROL_VALUE, texts::kPresetAngles[static_cast<std::size_t>(key - '1')]);
         return 1;
     }
     return 0;
@@ -64,15 +67,14 @@ int onKey(PanelWork &work, std::uint16_t key) {
 
 // On acceptance the angle field becomes the step and the remembered angle.
 int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
-    RememberedSettings &remembered = rememberedSettings();
     PanelWork work{};
     work.varAngle = (kPi / 2) / (counted - 2);
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
         const QbControlDescription angle = angleDescription();
         const QbControlDescription buttonField = buttonDescription(24);
-        work.angle = services.addControl(panel, "AngleControl", &angle, "rot");
+        work.angle = services.addControl(panel, "AngleControl", &angle, texts::kAngleLabel);
         for (std::size_t i = 0; i < work.buttons.size(); ++i) {
-            work.buttons[i] = services.addControl(panel, "ButtonControl", &buttonField, kButtonLabels[i]);
+            work.buttons[i] = services.addControl(panel, "ButtonControl", &buttonField, texts::kButtonLabels[i]);
         }
         // The buttons stand 20 apart.
         for (std::size_t i = 0; i < work.buttons.size(); ++i) {
@@ -81,7 +83,7 @@ int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
         for (QbControl *button : work.buttons) {
             setControlInt(button, QB_CONTROL_TOP, 24);
         }
-        setControlFloat(work.angle, QB_CONTROL_VALUE, remembered.ellipseAngle);
+        setControlFloat(work.angle, QB_CONTROL_VALUE, gRemembered.angle);
         for (QbControl *button : work.buttons) {
             setControlUserData(button, &work);
             setControlEvent(button, onButton);
@@ -89,9 +91,9 @@ int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
     };
     const auto accept = [&] {
         r_step = controlFloat(work.angle, QB_CONTROL_VALUE);
-        remembered.ellipseAngle = r_step;
+        gRemembered.angle = r_step;
     };
-    return runPanel(global, kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
+    return runPanel(global, texts::kTitle, work, panelKeys<PanelWork, onKey>, build, accept);
 }
 
 }  // namespace

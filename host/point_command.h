@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "commands/facts.h"
+#include "catalog/facts.h"
 #include "geometry/selected_point.h"
 #include "geometry/vector.h"
 #include "host/edit.h"

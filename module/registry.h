@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "commands/facts.h"
+#include "catalog/facts.h"
 #include "interface/host_api.h"
 
 namespace quorbel {

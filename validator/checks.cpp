@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "commands/facts.h"
+#include "catalog/facts.h"
 #include "standin/system.h"
 #include "validator/pointers.h"
 

@@ -16,7 +16,7 @@
 #include <io.h>
 #endif
 
-#include "commands/facts.h"
+#include "catalog/facts.h"
 #include "standin/module.h"
 #include "validator/cases.h"
 #include "validator/checks.h"
