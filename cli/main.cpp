@@ -21,6 +21,7 @@
 
 #include "cli/tool.h"
 #include "meshio/output_file.h"
+#include "meshio/read_file.h"
 
 #if defined(_WIN32)
 #include "interface/windows_api.h"
@@ -203,6 +204,7 @@ struct Arguments {
     RunOptions run;
     std::string mesh, format, layers, select, selectSet, selectPolygons, selectEdges, mode, build, output, svg, view;
     bool timings = false;
+    std::string inputLimit;  // run, info: the most bytes read of standard input
     // info, panel
     std::string file, command;
     // demo
@@ -291,8 +293,23 @@ int validate(Arguments &arguments, const std::filesystem::path &module, const ch
     return report.passed() ? quorbel::cli::kExitDone : quorbel::cli::kExitNotChecked;
 }
 
+std::uint64_t inputLimit(const Arguments &arguments) {
+    if (arguments.inputLimit.empty()) {
+        return quorbel::meshio::kStreamLimit;
+    }
+    return parseNumber<std::uint64_t>("--input-limit", arguments.inputLimit, 1, std::uint64_t{1} << 62,
+                                      "a count of bytes from 1");
+}
+
+void addInputLimit(CLI::App &verb, Arguments &arguments) {
+    once(verb.add_option("--input-limit", arguments.inputLimit,
+                         "the most bytes read of standard input (default 4294967296, 4 GiB)"))
+        ->type_name("BYTES");
+}
+
 int runVerb(Arguments &arguments, const std::filesystem::path &module) {
     RunOptions &options = arguments.run;
+    options.inputLimit = inputLimit(arguments);
     options.command = arguments.command;
     options.mesh = quorbel::cli::pathArgument(arguments.mesh);
     const auto given = [](const std::string &text) { return text.empty() ? std::nullopt : std::optional(text); };
@@ -365,6 +382,7 @@ int run(int argc, char **argv) {
     info->add_option("FILE", arguments.file, "the mesh file, or - for standard input")->required();
     once(info->add_option("--format", arguments.format, "the format of standard input, or of FILE"))
         ->check(CLI::IsMember({"obj", "lwo"}));
+    addInputLimit(*info, arguments);
     addJson(*info, arguments);
 
     CLI::App *panel = app.add_subcommand("panel", "a command's option panel: its controls, items, values and keys");
@@ -378,6 +396,7 @@ int run(int argc, char **argv) {
         ->required()
         ->type_name("FILE");
     once(run->add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
+    addInputLimit(*run, arguments);
     once(run->add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
         ->type_name("N,M,...");
     CLI::Option *select =
@@ -474,7 +493,7 @@ int run(int argc, char **argv) {
     if (info->parsed()) {
         const std::filesystem::path file = quorbel::cli::pathArgument(arguments.file);
         const quorbel::meshio::MeshFile mesh =
-            quorbel::cli::readMesh(file, quorbel::cli::parseFormat(arguments.format));
+            quorbel::cli::readMesh(file, quorbel::cli::parseFormat(arguments.format), inputLimit(arguments));
         const std::string name = quorbel::cli::meshName(file);
         writeReport(quorbel::cli::describeMesh(mesh, name, !arguments.json.empty()), arguments.json);
         return quorbel::cli::kExitDone;

@@ -1,8 +1,7 @@
 // The mesh a verb reads: a file by its name's ending, or standard input in the format given.
 #include <cstdio>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <cstdint>
+#include <string>
 
 #include "cli/tool.h"
 #include "meshio/read_file.h"
@@ -30,7 +29,8 @@ std::optional<meshio::Format> parseFormat(std::string_view text) {
     return std::nullopt;
 }
 
-meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format) {
+meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
+                          std::uint64_t inputLimit) {
     try {
         if (!isStandardStream(path)) {
             if (format && *format != meshio::formatOf(path)) {
@@ -46,12 +46,15 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
         // LWO2 is binary: no line endings may be rewritten on the way in.
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
-        std::ostringstream bytes;
-        bytes << std::cin.rdbuf();
-        if (std::cin.bad()) {
-            throw UsageError("standard input: cannot be read");
+        std::string bytes;
+        try {
+            bytes = meshio::readStream(0, "standard input", inputLimit);
+        } catch (const meshio::InputTooLargeError &error) {
+            throw UsageError(error.what() + std::string(", the most --input-limit lets it be read"));
+        } catch (const meshio::InputFileError &error) {
+            throw UsageError(error.what());
         }
-        return meshio::MeshFile::parse(bytes.str(), *format, "standard input");
+        return meshio::MeshFile::parse(std::move(bytes), *format, "standard input");
     } catch (const meshio::MeshFileError &error) {
         throw UsageError(error.what());
     }

@@ -205,7 +205,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     }
     const std::string meshText = meshName(options.mesh);
     Clock::time_point start = Clock::now();
-    meshio::MeshFile file = readMesh(options.mesh, options.format);
+    meshio::MeshFile file = readMesh(options.mesh, options.format, options.inputLimit);
     const bool meshToStandardOutput = options.output && isStandardStream(*options.output);
     std::vector<std::string> conversionLosses;
     if (options.output && !meshToStandardOutput) {

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 
+#include "cli/short_list.h"
 #include "cli/tool.h"
 #include "interface/host_api.h"
 #include "meshio/formats.h"
@@ -128,72 +130,95 @@ void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std
     }
 }
 
-std::string numberList(const std::vector<int> &numbers) {
-    std::string text;
-    for (const int number : numbers) {
-        text += (text.empty() ? "" : ", ") + std::to_string(number);
-    }
-    return text;
-}
-
 }  // namespace
 
 LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::string> &list, const std::string &name) {
     const std::vector<meshio::Layer> &layers = file.layers();
     std::vector<bool> chosen(layers.size(), !list);
-    if (list) {
-        std::vector<int> numbers;
-        for (const meshio::Layer &layer : layers) {
-            if (std::find(numbers.begin(), numbers.end(), layer.number) == numbers.end()) {
-                numbers.push_back(layer.number);
-            }
-        }
-        std::vector<int> given;
-        forEachItem(*list, [&](std::string_view item) {
-            const int number = parseIndex(item, "--layer");
-            if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
-                throw UsageError("--layer: " + name + " has no layer " + std::to_string(number) +
-                                 " (its layers: " + numberList(numbers) + ")");
-            }
-            if (std::find(given.begin(), given.end(), number) != given.end()) {
-                throw UsageError("--layer: layer " + std::to_string(number) + " is given twice");
-            }
-            given.push_back(number);
-            for (std::size_t i = 0; i < layers.size(); ++i) {
-                chosen[i] = chosen[i] || layers[i].number == number;
-            }
-        });
+    if (!list) {
+        return LayerView(file, chosen);
     }
+    // The layers by number, in file order where numbers repeat: each number is looked up
+    // by a binary search, so that a file of many layers and a list of many numbers meet
+    // in n log n.
+    std::vector<std::pair<int, std::size_t>> byNumber;
+    byNumber.reserve(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        byNumber.emplace_back(layers[i].number, i);
+    }
+    std::sort(byNumber.begin(), byNumber.end());
+    forEachItem(*list, [&](std::string_view item) {
+        const int number = parseIndex(item, "--layer");
+        const auto [first, last] = std::equal_range(byNumber.begin(), byNumber.end(), std::pair{number, std::size_t{0}},
+                                                    [](const auto &a, const auto &b) { return a.first < b.first; });
+        if (first == last) {
+            // Each number once, in the order the file first has it.
+            std::vector<bool> firstOfItsNumber(layers.size(), false);
+            for (std::size_t k = 0; k < byNumber.size(); ++k) {
+                firstOfItsNumber[byNumber[k].second] = k == 0 || byNumber[k - 1].first != byNumber[k].first;
+            }
+            ShortList numbers;
+            for (std::size_t i = 0; i < layers.size(); ++i) {
+                if (firstOfItsNumber[i]) {
+                    numbers.add(std::to_string(layers[i].number));
+                }
+            }
+            throw UsageError("--layer: " + name + " has no layer " + std::to_string(number) +
+                             " (its layers: " + numbers.text() + ")");
+        }
+        if (chosen[first->second]) {
+            throw UsageError("--layer: layer " + std::to_string(number) + " is given twice");
+        }
+        for (auto layer = first; layer != last; ++layer) {
+            chosen[layer->second] = true;
+        }
+    });
     return LayerView(file, chosen);
 }
 
-namespace {
-
-// The number of the layer that holds a file point or polygon.
 int layerOf(const meshio::MeshFile &file, int index, bool polygon) {
-    for (const meshio::Layer &layer : file.layers()) {
-        const int first = polygon ? layer.firstPolygon : layer.firstPoint;
-        const int count = polygon ? layer.polygonCount : layer.pointCount;
-        if (index >= first && index < first + count) {
-            return layer.number;
-        }
+    // The layers hold runs of indices one after another, in file order.
+    const std::vector<meshio::Layer> &layers = file.layers();
+    const auto first = [polygon](const meshio::Layer &layer) {
+        return polygon ? layer.firstPolygon : layer.firstPoint;
+    };
+    const auto after = std::upper_bound(layers.begin(), layers.end(), index,
+                                        [&](int value, const meshio::Layer &layer) { return value < first(layer); });
+    if (after == layers.begin()) {
+        return -1;
     }
-    return -1;
+    const meshio::Layer &layer = *(after - 1);
+    return index < first(layer) + (polygon ? layer.polygonCount : layer.pointCount) ? layer.number : -1;
 }
-
-}  // namespace
 
 // A list of file indices, ranges "A-B" and "all", as the host's indices.
 std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const LayerView &view,
                               std::string_view option, const char *kind) {
     const bool polygons = std::string_view(kind) == "polygon";
     const std::size_t size = view.fileCount(polygons);
+    // Each index is checked as it is read, so that the list stops at its first repeat or
+    // its first index outside the layers: it then never holds more than the mesh has,
+    // whatever it repeats.
     std::vector<int> indices;
-    indices.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
+    indices.reserve(
+        std::min(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1, view.hostCount(polygons)));
+    std::vector<bool> seen(size, false);
+    const auto take = [&](int index) {
+        if (seen[static_cast<std::size_t>(index)]) {
+            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is given twice");
+        }
+        seen[static_cast<std::size_t>(index)] = true;
+        const int hostIndex = view.hostIndex(index, polygons);
+        if (hostIndex < 0) {
+            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is in layer " +
+                             std::to_string(layerOf(file, index, polygons)) + ", which --layer leaves out");
+        }
+        indices.push_back(hostIndex);
+    };
     forEachItem(list, [&](std::string_view item) {
         if (item == "all") {
             for (std::size_t h = 0; h < view.hostCount(polygons); ++h) {
-                indices.push_back(view.fileIndex(static_cast<int>(h), polygons));
+                take(view.fileIndex(static_cast<int>(h), polygons));
             }
             return;
         }
@@ -201,7 +226,7 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
         if (dash == std::string_view::npos) {
             const int index = parseIndex(item, option);
             checkIndex(index, size, option, kind);
-            indices.push_back(index);
+            take(index);
             return;
         }
         // A range runs either way, so that a selection's order can be reversed.
@@ -211,21 +236,12 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
         checkIndex(to, size, option, kind);
         const int step = from <= to ? 1 : -1;
         for (int index = from;; index += step) {
-            indices.push_back(index);
+            take(index);
             if (index == to) {
                 break;
             }
         }
     });
-    checkNoRepeats(indices, size, std::string(option), kind, " is given twice");
-    for (int &index : indices) {
-        const int hostIndex = view.hostIndex(index, polygons);
-        if (hostIndex < 0) {
-            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is in layer " +
-                             std::to_string(layerOf(file, index, polygons)) + ", which --layer leaves out");
-        }
-        index = hostIndex;
-    }
     return indices;
 }
 
@@ -235,8 +251,9 @@ bool closed(std::uint32_t type) { return type == QB_POLYGON_FACE || type == QB_P
 
 // The selected edges sorted by their lower point (a counting sort): the edges at point
 // p are byLower[starts[p]] up to byLower[starts[p + 1]], each its higher point and its
-// place in the list, in list order. Each lookup sees the few edges at one point, so no
-// set of every polygon side is built.
+// place in the list, sorted by the higher point, then in list order. Each lookup is a
+// binary search among the edges at one point, so no set of every polygon side is built,
+// and a point that many edges share costs no more than many points.
 struct EdgeBuckets {
     std::vector<std::uint32_t> starts;
     std::vector<std::pair<int, std::uint32_t>> byLower;
@@ -255,8 +272,31 @@ struct EdgeBuckets {
             byLower[filled[static_cast<std::size_t>(std::min(a, b))]++] = {std::max(a, b),
                                                                            static_cast<std::uint32_t>(e)};
         }
+        for (std::size_t p = 0; p < points; ++p) {
+            std::sort(byLower.begin() + starts[p], byLower.begin() + starts[p + 1]);
+        }
+    }
+
+    // The edges at `lower` whose higher point is `higher`, in list order.
+    std::pair<const std::pair<int, std::uint32_t> *, const std::pair<int, std::uint32_t> *> at(std::size_t lower,
+                                                                                               int higher) const {
+        const auto *first = byLower.data() + starts[lower];
+        const auto *last = byLower.data() + starts[lower + 1];
+        return {std::lower_bound(first, last, std::pair{higher, std::uint32_t{0}}),
+                std::lower_bound(first, last, std::pair{higher + 1, std::uint32_t{0}})};
     }
 };
+
+// How many sides the polygons have: a list of more edges than that repeats one or names
+// one that is no side.
+std::size_t sideCount(const meshio::PolygonArrays &polygons) {
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        const std::size_t n = polygons.pointCount(p);
+        count += closed(polygons.types[p]) && n > 2 ? n : n - (n > 0 ? 1 : 0);
+    }
+    return count;
+}
 
 // Which of the edges are a side of one of the polygons.
 std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::PolygonArrays &polygons) {
@@ -268,11 +308,9 @@ std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::Polygon
         for (std::size_t i = 0; i < count; ++i) {
             const int a = corners[i];
             const int b = corners[(i + 1) % n];
-            const auto lower = static_cast<std::size_t>(std::min(a, b));
-            for (std::uint32_t k = buckets.starts[lower]; k < buckets.starts[lower + 1]; ++k) {
-                if (buckets.byLower[k].first == std::max(a, b)) {
-                    sides[buckets.byLower[k].second] = true;
-                }
+            const auto [first, last] = buckets.at(static_cast<std::size_t>(std::min(a, b)), std::max(a, b));
+            for (const auto *edge = first; edge != last; ++edge) {
+                sides[edge->second] = true;
             }
         }
     }
@@ -286,7 +324,11 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
                                             const meshio::PolygonArrays &hostPolygons, const LayerView &view) {
     constexpr std::string_view option = "--select-edges";
     std::vector<std::pair<int, int>> edges;  // the host's
-    edges.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
+    // Held to the mesh's own size, whatever the list repeats: one edge more than the
+    // polygons have sides is a repeat or no side, which the checks below tell; the items
+    // after it are only read for what is wrong in each alone.
+    const std::size_t most = sideCount(hostPolygons) + 1;
+    edges.reserve(std::min(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1, most));
     forEachItem(list, [&](std::string_view item) {
         const std::size_t dash = item.find('-');
         if (dash == std::string_view::npos) {
@@ -302,30 +344,26 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
             throw UsageError(std::string(option) + ": " + std::string(item) +
                              " is no side of any polygon in the layers --layer chose");
         }
-        edges.emplace_back(hostA, hostB);
+        if (edges.size() < most) {
+            edges.emplace_back(hostA, hostB);
+        }
     });
     const EdgeBuckets buckets(edges, view.hostCount(false));
-    const std::vector<bool> sides = polygonSides(buckets, hostPolygons);
+    const std::vector<bool> isSide = polygonSides(buckets, hostPolygons);
     for (std::size_t e = 0; e < edges.size(); ++e) {
-        if (!sides[e]) {
+        if (!isSide[e]) {
             throw UsageError(std::string(option) + ": " + itemOf(list, e) + " is no side of any polygon" +
                              (view.whole ? "" : " in the layers --layer chose"));
         }
     }
-    // An edge is its two points in either order; a repeat is found among the edges at
-    // its lower point, the lowest repeated edge first, as its first two places in the list.
+    // An edge is its two points in either order; a repeat is two neighbours among the
+    // sorted edges at its lower point, the lowest repeated edge first, as its first two
+    // places in the list.
     for (std::size_t lower = 0; lower + 1 < buckets.starts.size(); ++lower) {
-        const std::uint32_t begin = buckets.starts[lower];
-        const std::uint32_t end = buckets.starts[lower + 1];
         std::optional<std::pair<std::size_t, std::size_t>> repeat;
-        int repeatedHigher = 0;
-        for (std::uint32_t k = begin; k < end; ++k) {
-            const int higher = buckets.byLower[k].first;
-            for (std::uint32_t j = begin; j < k && !(repeat && repeatedHigher <= higher); ++j) {
-                if (buckets.byLower[j].first == higher) {
-                    repeat = {buckets.byLower[j].second, buckets.byLower[k].second};
-                    repeatedHigher = higher;
-                }
+        for (std::uint32_t k = buckets.starts[lower] + 1; k < buckets.starts[lower + 1] && !repeat; ++k) {
+            if (buckets.byLower[k - 1].first == buckets.byLower[k].first) {
+                repeat = {buckets.byLower[k - 1].second, buckets.byLower[k].second};
             }
         }
         if (repeat) {
@@ -358,21 +396,23 @@ std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name
         }
     }
     if (!found) {
-        std::string names;
+        // Each name once, in file order: a hashed table of the names shown so far.
+        ShortList names;
+        std::unordered_set<std::string_view> named;
         for (const meshio::SelectionSet &set : sets) {
-            const std::string quoted = "\"" + meshio::detail::visible(set.name) + "\"";
-            if (names.find(quoted) == std::string::npos) {
-                names += (names.empty() ? "" : ", ") + quoted;
+            if (named.insert(set.name).second) {
+                names.add("\"" + meshio::detail::visible(set.name) + "\"");
             }
         }
-        throw UsageError("--select-set: " + meshText + " has no selection set \"" + name + "\" (" +
-                         (names.empty() ? "it has none" : "its sets: " + names) + ")");
+        throw UsageError("--select-set: " + meshText + " has no selection set \"" + meshio::detail::visible(name) +
+                         "\" (" + (names.empty() ? "it has none" : "its sets: " + names.text()) + ")");
     }
     if (points.empty() && !view.whole) {
-        throw UsageError("--select-set: selection set \"" + name + "\" has no point in the layers --layer chose");
+        throw UsageError("--select-set: selection set \"" + meshio::detail::visible(name) +
+                         "\" has no point in the layers --layer chose");
     }
-    checkNoRepeats(points, file.points().size(), "--select-set", "selection set \"" + name + "\" holds point",
-                   " twice");
+    checkNoRepeats(points, file.points().size(), "--select-set",
+                   "selection set \"" + meshio::detail::visible(name) + "\" holds point", " twice");
     for (int &point : points) {
         point = view.hostIndex(point, false);
     }

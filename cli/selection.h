@@ -78,6 +78,9 @@ class LayerView {
 // mesh as messages call it.
 LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::string> &list, const std::string &name);
 
+// The number of the layer that holds a file point or polygon; -1 for none.
+int layerOf(const meshio::MeshFile &file, int index, bool polygon);
+
 // A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
 // separate the items: a selection too long for one argument still fits a file.
 std::string listText(const std::string &value, std::string_view option);
