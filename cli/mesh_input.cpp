@@ -1,10 +1,11 @@
 // The mesh a verb reads: a file by its name's ending, or standard input in the format given.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "cli/tool.h"
 #include "meshio/read_file.h"
+#include "text/visible.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -16,7 +17,7 @@ namespace quorbel::cli {
 bool isStandardStream(const std::filesystem::path &path) { return path == "-"; }
 
 std::string meshName(const std::filesystem::path &path) {
-    return isStandardStream(path) ? "standard input" : path.string();
+    return isStandardStream(path) ? "standard input" : text::visible(path);
 }
 
 std::optional<meshio::Format> parseFormat(std::string_view text) {
@@ -34,7 +35,7 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
     try {
         if (!isStandardStream(path)) {
             if (format && *format != meshio::formatOf(path)) {
-                throw UsageError("--format: " + path.string() + " is not of the format given; its name says " +
+                throw UsageError("--format: " + text::visible(path) + " is not of the format given; its name says " +
                                  (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
             }
             return meshio::MeshFile::read(path);

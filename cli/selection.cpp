@@ -13,6 +13,7 @@
 #include "interface/host_api.h"
 #include "meshio/formats.h"
 #include "meshio/read_file.h"
+#include "text/visible.h"
 
 namespace quorbel::cli {
 
@@ -22,7 +23,7 @@ int parseIndex(std::string_view text, std::string_view option) {
     int value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-        throw UsageError(std::string(option) + ": \"" + std::string(text) + "\" is not an index from 0");
+        throw UsageError(std::string(option) + ": \"" + text::visible(text) + "\" is not an index from 0");
     }
     return value;
 }
@@ -332,7 +333,7 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
     forEachItem(list, [&](std::string_view item) {
         const std::size_t dash = item.find('-');
         if (dash == std::string_view::npos) {
-            throw UsageError(std::string(option) + ": \"" + std::string(item) + "\" is not an edge A-B");
+            throw UsageError(std::string(option) + ": \"" + text::visible(item) + "\" is not an edge A-B");
         }
         const int a = parseIndex(trimmed(item.substr(0, dash)), option);
         const int b = parseIndex(trimmed(item.substr(dash + 1)), option);
@@ -341,7 +342,7 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
         const int hostA = view.hostIndex(a, false);
         const int hostB = view.hostIndex(b, false);
         if (hostA < 0 || hostB < 0) {
-            throw UsageError(std::string(option) + ": " + std::string(item) +
+            throw UsageError(std::string(option) + ": " + text::visible(item) +
                              " is no side of any polygon in the layers --layer chose");
         }
         if (edges.size() < most) {
@@ -352,8 +353,8 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
     const std::vector<bool> isSide = polygonSides(buckets, hostPolygons);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (!isSide[e]) {
-            throw UsageError(std::string(option) + ": " + itemOf(list, e) + " is no side of any polygon" +
-                             (view.whole ? "" : " in the layers --layer chose"));
+            throw UsageError(std::string(option) + ": " + text::visible(itemOf(list, e)) +
+                             " is no side of any polygon" + (view.whole ? "" : " in the layers --layer chose"));
         }
     }
     // An edge is its two points in either order; a repeat is two neighbours among the

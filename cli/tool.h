@@ -56,10 +56,10 @@ std::string meshName(const std::filesystem::path &path);
 
 struct RunOptions {
     std::string command;
-    std::filesystem::path mesh;            // "-" for standard input
-    std::optional<meshio::Format> format;  // the mesh's format, needed for standard input
+    std::filesystem::path mesh;                       // "-" for standard input
+    std::optional<meshio::Format> format;             // the mesh's format, needed for standard input
     std::uint64_t inputLimit = meshio::kStreamLimit;  // the most bytes read of standard input
-    std::optional<std::string> layers;     // "N,M,...": the layers' numbers; else every layer
+    std::optional<std::string> layers;                // "N,M,...": the layers' numbers; else every layer
     // Each list as given, or "@FILE" for a file that holds it. Indices run across the
     // file's layers; a list item is an index, a range "A-B" (from A to B, either way) or "all".
     std::optional<std::string> selectPoints;    // "I,J,..."

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "meshio/large_pages.h"
+#include "text/visible.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -30,7 +31,9 @@ std::string errnoText(int error) { return std::generic_category().message(error)
 InputFileError cannotRead(const std::string &name, const std::string &reason) {
     return InputFileError(name + ": cannot be read: " + reason);
 }
-InputFileError cannotRead(const fs::path &path, const std::string &reason) { return cannotRead(path.string(), reason); }
+InputFileError cannotRead(const fs::path &path, const std::string &reason) {
+    return cannotRead(text::visible(path), reason);
+}
 
 std::string whyNotRegular(fs::file_type type) {
     switch (type) {
@@ -177,7 +180,8 @@ std::string readRegularFile(const fs::path &path) {
     }
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const long long count = readRetrying(path.string(), file.value, bytes.data() + filled, bytes.size() - filled);
+        const long long count =
+            readRetrying(text::visible(path), file.value, bytes.data() + filled, bytes.size() - filled);
         if (count == 0) {
             break;
         }
@@ -190,7 +194,7 @@ std::string readRegularFile(const fs::path &path) {
         // One byte past the limit is asked for, to tell a file that grew too much.
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit + 1 - bytes.size()));
-        const long long count = readRetrying(path.string(), file.value, buffer, wanted);
+        const long long count = readRetrying(text::visible(path), file.value, buffer, wanted);
         if (count == 0) {
             break;
         }
@@ -241,8 +245,8 @@ std::string readStream(int descriptor, const std::string &name, std::uint64_t li
         try {
             bytes.append(buffer, static_cast<std::size_t>(count));
         } catch (const std::bad_alloc &) {
-            throw cannotRead(name, "it is too large to hold in memory (more than " + std::to_string(bytes.size()) +
-                                       " bytes)");
+            throw cannotRead(
+                name, "it is too large to hold in memory (more than " + std::to_string(bytes.size()) + " bytes)");
         }
     }
 }
