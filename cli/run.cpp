@@ -15,6 +15,7 @@
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
 #include "standin/system.h"
+#include "text/visible.h"
 
 namespace quorbel::cli {
 
@@ -178,7 +179,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
         for (const standin::CommandRecord &command : module.commands()) {
             known += (known.empty() ? "" : ", ") + command.name;
         }
-        throw UsageError("unknown command \"" + options.command + "\" (the module has " + known + ")");
+        throw UsageError("unknown command \"" + text::visible(options.command) + "\" (the module has " + known + ")");
     }
     {
         std::vector<std::string> given;

@@ -72,8 +72,9 @@ void *openLibrary(const std::filesystem::path &path, std::string &error) {
     // Every symbol resolved now, so a module with an unresolved reference fails here.
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        const char *text = dlerror();
-        error = text != nullptr ? text : "dlopen failed";
+        const char *reason = dlerror();
+        // The loader's text names the file as it is.
+        error = reason != nullptr ? text::visible(reason) : "dlopen failed";
     }
     return library;
 }
