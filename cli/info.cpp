@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/json.h"
+#include "cli/selection.h"
 #include "cli/tool.h"
 #include "meshio/formats.h"
 
@@ -37,15 +38,7 @@ std::string counted(int count, const char *one) { return std::to_string(count) +
 
 // The layer a set belongs to: the one holding its first point.
 int setLayer(const meshio::MeshFile &file, const meshio::SelectionSet &set) {
-    if (set.points.empty()) {
-        return -1;
-    }
-    for (const meshio::Layer &layer : file.layers()) {
-        if (set.points.front() >= layer.firstPoint && set.points.front() < layer.firstPoint + layer.pointCount) {
-            return layer.number;
-        }
-    }
-    return -1;
+    return set.points.empty() ? -1 : layerOf(file, set.points.front(), false);
 }
 
 struct Box {

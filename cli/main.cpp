@@ -1,5 +1,6 @@
 // quorbel-host: runs the module's commands through the stand-in host, on mesh files.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -21,6 +22,8 @@
 
 #include "cli/tool.h"
 #include "meshio/output_file.h"
+#include "meshio/read_file.h"
+#include "text/visible.h"
 
 #if defined(_WIN32)
 #include "interface/windows_api.h"
@@ -94,7 +97,7 @@ int parseMode(const std::string &text) {
     if (text == "edges") {
         return QB_MODE_EDGES;
     }
-    throw UsageError("--mode: \"" + text + "\" is not points, polygons, volume or edges");
+    throw UsageError("--mode: \"" + quorbel::text::visible(text) + "\" is not points, polygons, volume or edges");
 }
 
 template <class T>
@@ -108,7 +111,7 @@ T parseNumber(std::string_view option, const std::string &text, T low, T high, c
         inRange = inRange && std::isfinite(value);
     }
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
-        throw UsageError(std::string(option) + ": \"" + text + "\" is not " + what);
+        throw UsageError(std::string(option) + ": \"" + quorbel::text::visible(text) + "\" is not " + what);
     }
     return value;
 }
@@ -116,7 +119,7 @@ T parseNumber(std::string_view option, const std::string &text, T low, T high, c
 // The module's file version: the version resource on Windows; a native build's module
 // has none, and its descriptor's interface version is told instead.
 std::string moduleVersion(const std::filesystem::path &module) {
-    std::string text = "module " + module.string() + ": ";
+    std::string text = "module " + quorbel::text::visible(module) + ": ";
 #if defined(_WIN32)
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(module.c_str(), &ignored);
@@ -142,9 +145,37 @@ std::string moduleVersion(const std::filesystem::path &module) {
 #endif
 }
 
-// CLI11 tells a repeated option as "At Most 1 required but received 2".
+// The arguments CLI11 left over, in the order they were given (it tells them from the
+// last), each shown as visible() shows text.
+std::string unexpectedArguments(const CLI::App &app, int argc, char **argv) {
+    std::vector<std::string> left = app.remaining(true);
+    std::vector<bool> taken(static_cast<std::size_t>(argc), false);
+    std::vector<std::pair<int, std::string>> placed;
+    for (std::string &argument : left) {
+        int at = argc;
+        for (int i = argc - 1; i > 0; --i) {
+            if (!taken[static_cast<std::size_t>(i)] && argument == argv[i]) {
+                at = i;
+            }
+        }
+        if (at < argc) {
+            taken[static_cast<std::size_t>(at)] = true;
+        }
+        placed.emplace_back(at, std::move(argument));
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::string text =
+        placed.size() > 1 ? "The following arguments were not expected:" : "The following argument was not expected:";
+    for (const auto &[at, argument] : placed) {
+        text += " " + quorbel::text::visible(argument);
+    }
+    return text;
+}
+
+// CLI11 tells a repeated option as "At Most 1 required but received 2". Its messages
+// quote the arguments as they are: they are shown as visible() shows text.
 std::string parseErrorText(const CLI::ParseError &error) {
-    std::string text = error.what();
+    std::string text = quorbel::text::visible(std::string_view(error.what()));
     const std::string repeated = ": At Most 1 required but received ";
     if (const std::size_t at = text.find(repeated); at != std::string::npos) {
         return text.substr(0, at) + " is given " + text.substr(at + repeated.size()) + " times; give it once";
@@ -203,6 +234,7 @@ struct Arguments {
     RunOptions run;
     std::string mesh, format, layers, select, selectSet, selectPolygons, selectEdges, mode, build, output, svg, view;
     bool timings = false;
+    std::string inputLimit;  // run, info: the most bytes read of standard input
     // info, panel
     std::string file, command;
     // demo
@@ -262,7 +294,7 @@ int validate(Arguments &arguments, const std::filesystem::path &module, const ch
     // A file that is not there is a mistake in the command line, not a finding.
     std::error_code error;
     if (!std::filesystem::is_regular_file(module, error)) {
-        throw UsageError(module.string() + ": no such module file");
+        throw UsageError(quorbel::text::visible(module) + ": no such module file");
     }
     options.module = module;
     options.seed = seed ? *seed : std::random_device{}();
@@ -291,8 +323,23 @@ int validate(Arguments &arguments, const std::filesystem::path &module, const ch
     return report.passed() ? quorbel::cli::kExitDone : quorbel::cli::kExitNotChecked;
 }
 
+std::uint64_t inputLimit(const Arguments &arguments) {
+    if (arguments.inputLimit.empty()) {
+        return quorbel::meshio::kStreamLimit;
+    }
+    return parseNumber<std::uint64_t>("--input-limit", arguments.inputLimit, 1, std::uint64_t{1} << 62,
+                                      "a count of bytes from 1");
+}
+
+void addInputLimit(CLI::App &verb, Arguments &arguments) {
+    once(verb.add_option("--input-limit", arguments.inputLimit,
+                         "the most bytes read of standard input (default 4294967296, 4 GiB)"))
+        ->type_name("BYTES");
+}
+
 int runVerb(Arguments &arguments, const std::filesystem::path &module) {
     RunOptions &options = arguments.run;
+    options.inputLimit = inputLimit(arguments);
     options.command = arguments.command;
     options.mesh = quorbel::cli::pathArgument(arguments.mesh);
     const auto given = [](const std::string &text) { return text.empty() ? std::nullopt : std::optional(text); };
@@ -319,7 +366,7 @@ int runVerb(Arguments &arguments, const std::filesystem::path &module) {
     if (!arguments.view.empty()) {
         const std::optional<quorbel::cli::View> view = quorbel::cli::parseView(arguments.view);
         if (!view) {
-            throw UsageError("--view: \"" + arguments.view + "\" is not xy, yz, zx or auto");
+            throw UsageError("--view: \"" + quorbel::text::visible(arguments.view) + "\" is not xy, yz, zx or auto");
         }
         options.view = *view;
     }
@@ -365,6 +412,7 @@ int run(int argc, char **argv) {
     info->add_option("FILE", arguments.file, "the mesh file, or - for standard input")->required();
     once(info->add_option("--format", arguments.format, "the format of standard input, or of FILE"))
         ->check(CLI::IsMember({"obj", "lwo"}));
+    addInputLimit(*info, arguments);
     addJson(*info, arguments);
 
     CLI::App *panel = app.add_subcommand("panel", "a command's option panel: its controls, items, values and keys");
@@ -378,6 +426,7 @@ int run(int argc, char **argv) {
         ->required()
         ->type_name("FILE");
     once(run->add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
+    addInputLimit(*run, arguments);
     once(run->add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
         ->type_name("N,M,...");
     CLI::Option *select =
@@ -457,9 +506,12 @@ int run(int argc, char **argv) {
         if (app.get_subcommands().empty()) {
             constexpr const char *verbs = "list, info, panel, run, demo or validate";
             if (argc > 1 && argv[1][0] != '-') {
-                throw UsageError("unknown verb \"" + std::string(argv[1]) + "\" (" + verbs + ")");
+                throw UsageError("unknown verb \"" + quorbel::text::visible(argv[1]) + "\" (" + verbs + ")");
             }
             throw UsageError(std::string("give a verb: ") + verbs + " (quorbel-host --help tells more)");
+        }
+        if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
+            throw UsageError(unexpectedArguments(app, argc, argv));
         }
         throw UsageError(parseErrorText(error));
     }
@@ -474,8 +526,11 @@ int run(int argc, char **argv) {
     if (info->parsed()) {
         const std::filesystem::path file = quorbel::cli::pathArgument(arguments.file);
         const quorbel::meshio::MeshFile mesh =
-            quorbel::cli::readMesh(file, quorbel::cli::parseFormat(arguments.format));
-        const std::string name = quorbel::cli::meshName(file);
+            quorbel::cli::readMesh(file, quorbel::cli::parseFormat(arguments.format), inputLimit(arguments));
+        // The JSON holds the name as it is; its own escapes keep it one line.
+        const std::string name = arguments.json.empty() || quorbel::cli::isStandardStream(file)
+                                     ? quorbel::cli::meshName(file)
+                                     : file.string();
         writeReport(quorbel::cli::describeMesh(mesh, name, !arguments.json.empty()), arguments.json);
         return quorbel::cli::kExitDone;
     }

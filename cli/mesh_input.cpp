@@ -1,11 +1,11 @@
 // The mesh a verb reads: a file by its name's ending, or standard input in the format given.
+#include <cstdint>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <string>
 
 #include "cli/tool.h"
 #include "meshio/read_file.h"
+#include "text/visible.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -17,7 +17,7 @@ namespace quorbel::cli {
 bool isStandardStream(const std::filesystem::path &path) { return path == "-"; }
 
 std::string meshName(const std::filesystem::path &path) {
-    return isStandardStream(path) ? "standard input" : path.string();
+    return isStandardStream(path) ? "standard input" : text::visible(path);
 }
 
 std::optional<meshio::Format> parseFormat(std::string_view text) {
@@ -30,11 +30,12 @@ std::optional<meshio::Format> parseFormat(std::string_view text) {
     return std::nullopt;
 }
 
-meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format) {
+meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
+                          std::uint64_t inputLimit) {
     try {
         if (!isStandardStream(path)) {
             if (format && *format != meshio::formatOf(path)) {
-                throw UsageError("--format: " + path.string() + " is not of the format given; its name says " +
+                throw UsageError("--format: " + text::visible(path) + " is not of the format given; its name says " +
                                  (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
             }
             return meshio::MeshFile::read(path);
@@ -46,12 +47,15 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
         // LWO2 is binary: no line endings may be rewritten on the way in.
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
-        std::ostringstream bytes;
-        bytes << std::cin.rdbuf();
-        if (std::cin.bad()) {
-            throw UsageError("standard input: cannot be read");
+        std::string bytes;
+        try {
+            bytes = meshio::readStream(0, "standard input", inputLimit);
+        } catch (const meshio::InputTooLargeError &error) {
+            throw UsageError(error.what() + std::string(", the most --input-limit lets it be read"));
+        } catch (const meshio::InputFileError &error) {
+            throw UsageError(error.what());
         }
-        return meshio::MeshFile::parse(bytes.str(), *format, "standard input");
+        return meshio::MeshFile::parse(std::move(bytes), *format, "standard input");
     } catch (const meshio::MeshFileError &error) {
         throw UsageError(error.what());
     }

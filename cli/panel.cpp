@@ -7,6 +7,7 @@
 
 #include "cli/json.h"
 #include "cli/tool.h"
+#include "text/visible.h"
 
 namespace quorbel::cli {
 
@@ -126,7 +127,7 @@ std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, cons
         for (const standin::CommandRecord &record : module.commands()) {
             known += (known.empty() ? "" : ", ") + record.name;
         }
-        throw UsageError("unknown command \"" + command + "\" (the module has " + known + ")");
+        throw UsageError("unknown command \"" + text::visible(command) + "\" (the module has " + known + ")");
     }
     Probe opened;
     probe(opened, module, command, {{standin::PanelAction::Kind::Cancel, 0, {}, {}}});
@@ -279,7 +280,7 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
         }
         const PanelControlInfo *control = findControl(*panel, action.control);
         if (control == nullptr) {
-            throw UsageError("--panel: " + command + "'s panel has no control \"" + action.control +
+            throw UsageError("--panel: " + command + "'s panel has no control \"" + text::visible(action.control) +
                              "\" (its controls: " + controlList(*panel) + ")");
         }
         const std::string shown =
@@ -296,7 +297,7 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
                 }
                 if (!known) {
                     std::string message = shown;
-                    message.append(" has no item \"").append(value).append("\" (its items: ");
+                    message.append(" has no item \"").append(text::visible(value)).append("\" (its items: ");
                     throw UsageError(message.append(itemList(*control)).append(")"));
                 }
             }

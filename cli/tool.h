@@ -1,6 +1,7 @@
 // quorbel-host's verbs: what they take, what a run gives, and how it is told.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "cli/svg.h"
 #include "meshio/mesh_file.h"
+#include "meshio/read_file.h"
 #include "standin/host.h"
 #include "standin/module.h"
 #include "validator/validate.h"
@@ -43,8 +45,10 @@ inline constexpr int kExitNothingDone = 5;     // the command refused or was can
 inline constexpr int kJsonSchema = 1;
 
 // Reads a mesh file, or standard input for "-" (its format then given by `format`, which
-// for a file must match its name's ending when given). Throws UsageError.
-meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format);
+// for a file must match its name's ending when given), of which no more than
+// `inputLimit` bytes are read. Throws UsageError.
+meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
+                          std::uint64_t inputLimit = meshio::kStreamLimit);
 // "obj" or "lwo"; std::nullopt for anything else.
 std::optional<meshio::Format> parseFormat(std::string_view text);
 // What error messages call a mesh path: "standard input" for "-".
@@ -52,9 +56,10 @@ std::string meshName(const std::filesystem::path &path);
 
 struct RunOptions {
     std::string command;
-    std::filesystem::path mesh;            // "-" for standard input
-    std::optional<meshio::Format> format;  // the mesh's format, needed for standard input
-    std::optional<std::string> layers;     // "N,M,...": the layers' numbers; else every layer
+    std::filesystem::path mesh;                       // "-" for standard input
+    std::optional<meshio::Format> format;             // the mesh's format, needed for standard input
+    std::uint64_t inputLimit = meshio::kStreamLimit;  // the most bytes read of standard input
+    std::optional<std::string> layers;                // "N,M,...": the layers' numbers; else every layer
     // Each list as given, or "@FILE" for a file that holds it. Indices run across the
     // file's layers; a list item is an index, a range "A-B" (from A to B, either way) or "all".
     std::optional<std::string> selectPoints;    // "I,J,..."

@@ -11,6 +11,9 @@ install(TARGETS quorbel-host RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/INSTALL.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
+# The binaries go out stripped of the debug information that the static C++ runtime
+# brings: two thirds of the module's size, and of no use to a user.
+set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGE_NAME Quorbel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${QUORBEL_PACKAGE_FILE_NAME})

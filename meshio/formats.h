@@ -10,30 +10,12 @@
 
 #include "meshio/mesh_file.h"
 #include "meshio/output_file.h"
+#include "text/visible.h"
 
 namespace quorbel::meshio::detail {
 
-// `text` as an error message quotes it: a NUL as \0, a backslash as \\, and any other
-// byte that would cut, break or hide the line (a control character, DEL) as \xNN.
-inline std::string visible(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0) {
-            out += "\\0";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            static_cast<void>(std::snprintf(escape, sizeof escape, "\\x%02X", byte));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+// Text from the file as an error message quotes it.
+using text::visible;
 
 // Kinds of things a reader passed over (OBJ keywords, LWO2 chunk IDs), counted in the
 // order they first appear. Only the first few kinds are told apart, so that a file of

@@ -91,6 +91,14 @@ class Reader {
 
 const char *const kAxes[] = {"x", "y", "z"};
 
+template <class T>
+void reserveMore(std::vector<T> &list, std::size_t more) {
+    // Geometric growth still, for a file of many small PNTS or POLS chunks.
+    if (list.size() + more > list.capacity()) {
+        reserveLarge(list, std::max(list.size() + more, 2 * list.capacity()));
+    }
+}
+
 void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
     if (size % 12 != 0) {
         reader.fail(chunk, "PNTS chunk of " + std::to_string(size) + " bytes is not a whole number of points");
@@ -101,7 +109,7 @@ void readPoints(const Reader &reader, std::size_t chunk, std::size_t data, std::
     contents.pointsOffsets.back() = data;
     contents.layers.back().pointCount = static_cast<int>(size / 12);
     const std::size_t first = contents.points.size();
-    reserveLarge(contents.points, first + size / 12);
+    reserveMore(contents.points, size / 12);
     contents.points.resize(first + size / 12);
     Position *point = contents.points.data() + first;
     for (std::size_t at = data; at < data + size; at += 12, ++point) {
@@ -141,14 +149,6 @@ PolygonCount countPolygons(const Reader &reader, std::size_t at, std::size_t sto
         counted.points += count;
     }
     return counted;
-}
-
-template <class T>
-void reserveMore(std::vector<T> &list, std::size_t more) {
-    // Geometric growth still, for a layer of many small POLS chunks.
-    if (list.size() + more > list.capacity()) {
-        reserveLarge(list, std::max(list.size() + more, 2 * list.capacity()));
-    }
 }
 
 void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {

@@ -12,6 +12,7 @@
 #include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
+#include "text/visible.h"
 
 namespace fs = std::filesystem;
 
@@ -204,7 +205,7 @@ Format formatOf(const fs::path &path) {
     if (extension == ".lwo") {
         return Format::Lwo2;
     }
-    throw MeshFileError(path.string() + ": not a mesh file name (it must end in .obj or .lwo)");
+    throw MeshFileError(text::visible(path) + ": not a mesh file name (it must end in .obj or .lwo)");
 }
 
 MeshFile MeshFile::read(const fs::path &path) {
@@ -215,7 +216,7 @@ MeshFile MeshFile::read(const fs::path &path) {
     } catch (const InputFileError &error) {
         throw MeshFileError(error.what());
     }
-    return parse(std::move(bytes), format, path.string());
+    return parse(std::move(bytes), format, text::visible(path));
 }
 
 MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &name) {
@@ -265,7 +266,7 @@ void MeshFile::setPosition(int point, const Position &position) {
 
 void MeshFile::write(const fs::path &path) const {
     const Format format = formatOf(path);
-    const std::string name = path.string();
+    const std::string name = text::visible(path);
     checkWritable(format, name);
     try {
         StagedFile(path, [&](ByteSink &sink) { writeTo(sink, format, name); }).commit();

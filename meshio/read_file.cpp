@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "meshio/large_pages.h"
+#include "text/visible.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -27,8 +28,11 @@ namespace {
 
 std::string errnoText(int error) { return std::generic_category().message(error); }
 
+InputFileError cannotRead(const std::string &name, const std::string &reason) {
+    return InputFileError(name + ": cannot be read: " + reason);
+}
 InputFileError cannotRead(const fs::path &path, const std::string &reason) {
-    return InputFileError(path.string() + ": cannot be read: " + reason);
+    return cannotRead(text::visible(path), reason);
 }
 
 std::string whyNotRegular(fs::file_type type) {
@@ -116,14 +120,14 @@ void closeFile(int descriptor) { static_cast<void>(::close(descriptor)); }
 
 // One read, again when a signal cut it short; 0 at the end of the file. Throws
 // InputFileError naming the file for any other failure.
-long long readRetrying(const fs::path &path, int descriptor, char *data, std::size_t size) {
+long long readRetrying(const std::string &name, int descriptor, char *data, std::size_t size) {
     while (true) {
         const long long count = readSome(descriptor, data, size);
         if (count >= 0) {
             return count;
         }
         if (errno != EINTR) {
-            throw cannotRead(path, errnoText(errno));
+            throw cannotRead(name, errnoText(errno));
         }
     }
 }
@@ -176,7 +180,8 @@ std::string readRegularFile(const fs::path &path) {
     }
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const long long count = readRetrying(path, file.value, bytes.data() + filled, bytes.size() - filled);
+        const long long count =
+            readRetrying(text::visible(path), file.value, bytes.data() + filled, bytes.size() - filled);
         if (count == 0) {
             break;
         }
@@ -189,7 +194,7 @@ std::string readRegularFile(const fs::path &path) {
         // One byte past the limit is asked for, to tell a file that grew too much.
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit + 1 - bytes.size()));
-        const long long count = readRetrying(path, file.value, buffer, wanted);
+        const long long count = readRetrying(text::visible(path), file.value, buffer, wanted);
         if (count == 0) {
             break;
         }
@@ -200,6 +205,50 @@ std::string readRegularFile(const fs::path &path) {
         }
     }
     return bytes;
+}
+
+std::string readStream(int descriptor, const std::string &name, std::uint64_t limit) {
+    std::uintmax_t size = 0;
+    errno = 0;
+    const fs::file_type type = kindOf(descriptor, size);
+    if (type == fs::file_type::none) {
+        throw cannotRead(name, errnoText(errno != 0 ? errno : EBADF));
+    }
+    if (type == fs::file_type::directory) {
+        throw cannotRead(name, whyNotRegular(type));
+    }
+    const auto tooLarge = [&] {
+        return InputTooLargeError(name + ": cannot be read: it holds more than " + std::to_string(limit) + " bytes");
+    };
+    if (type == fs::file_type::regular && size > limit) {
+        throw tooLarge();
+    }
+    std::string bytes;
+    try {
+        // A regular file's size is known; a pipe's buffer grows as it fills.
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
+    } catch (const std::bad_alloc &) {
+        throw cannotRead(name, "it is too large to hold in memory (" + std::to_string(size) + " bytes)");
+    }
+    char buffer[65536];
+    while (true) {
+        // One byte past the limit is asked for, to tell a stream that holds more.
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit + 1 - bytes.size()));
+        const long long count = readRetrying(name, descriptor, buffer, wanted);
+        if (count == 0) {
+            return bytes;
+        }
+        if (bytes.size() + static_cast<std::size_t>(count) > limit) {
+            throw tooLarge();
+        }
+        try {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        } catch (const std::bad_alloc &) {
+            throw cannotRead(
+                name, "it is too large to hold in memory (more than " + std::to_string(bytes.size()) + " bytes)");
+        }
+    }
 }
 
 }  // namespace quorbel::meshio

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,12 @@ class InputFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A stream that holds more than was to be read of it.
+class InputTooLargeError : public InputFileError {
+  public:
+    using InputFileError::InputFileError;
+};
+
 // How much a file may grow while it is read beyond the size it had when opened. Files
 // that report less than they hold (those of /proc report 0) are read up to this much.
 inline constexpr std::size_t kReadGrowthMargin = std::size_t{64} * 1024;
@@ -25,5 +32,15 @@ inline constexpr std::size_t kReadGrowthMargin = std::size_t{64} * 1024;
 // with no writer does not block. A file that grows by more than kReadGrowthMargin while
 // it is read is refused. Throws InputFileError.
 std::string readRegularFile(const std::filesystem::path &path);
+
+// How much of a stream (standard input) is read by default: a mesh larger than this is
+// not one a user pipes in, and an endless stream (/dev/zero) ends here.
+inline constexpr std::uint64_t kStreamLimit = std::uint64_t{4} * 1024 * 1024 * 1024;
+
+// The bytes of the already open `descriptor` (a pipe, a regular file, a device) up to
+// its end. A directory is refused, and so is a stream of more than `limit` bytes
+// (InputTooLargeError), without reading past it. Messages call it `name`. Throws
+// InputFileError.
+std::string readStream(int descriptor, const std::string &name, std::uint64_t limit);
 
 }  // namespace quorbel::meshio

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "text/visible.h"
+
 #if defined(_WIN32)
 #include "interface/windows_api.h"
 #else
@@ -25,10 +27,39 @@ std::string hex(std::uint32_t value) {
 }
 
 #if defined(_WIN32)
+// Why Windows refused, in its own words (in UTF-8), with the code for a search.
+std::string windowsReason(DWORD code) {
+    wchar_t *words = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t *>(&words), 0, nullptr);
+    std::string text;
+    if (length > 0 && words != nullptr) {
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, words, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        text.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+        WideCharToMultiByte(CP_UTF8, 0, words, static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
+    }
+    LocalFree(words);
+    // The system's text ends its sentence and its line.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        text = "Windows gives no text for it";
+    }
+    return text + " (Windows error " + std::to_string(code) + ")";
+}
+
 void *openLibrary(const std::filesystem::path &path, std::string &error) {
     HMODULE library = LoadLibraryW(path.wstring().c_str());
     if (library == nullptr) {
-        error = "LoadLibrary failed with error " + std::to_string(GetLastError());
+        const DWORD code = GetLastError();
+        std::error_code unknown;
+        // "Not found" of a file that is there is a DLL it needs that is not.
+        error = code == ERROR_MOD_NOT_FOUND && std::filesystem::exists(path, unknown)
+                    ? "a DLL it needs cannot be found (Windows error " + std::to_string(code) + ")"
+                    : windowsReason(code);
     }
     return reinterpret_cast<void *>(library);
 }
@@ -41,8 +72,9 @@ void *openLibrary(const std::filesystem::path &path, std::string &error) {
     // Every symbol resolved now, so a module with an unresolved reference fails here.
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        const char *text = dlerror();
-        error = text != nullptr ? text : "dlopen failed";
+        const char *reason = dlerror();
+        // The loader's text names the file as it is.
+        error = reason != nullptr ? text::visible(reason) : "dlopen failed";
     }
     return library;
 }
@@ -53,7 +85,7 @@ void closeLibrary(void *library) { dlclose(library); }
 }  // namespace
 
 LoadedModule::LoadedModule(const std::filesystem::path &path) : path_(path) {
-    const std::string where = path.string() + ": ";
+    const std::string where = text::visible(path) + ": ";
     std::string error;
     // By its full path: a bare name would go to the loader's search path and could load
     // another file of the same name.

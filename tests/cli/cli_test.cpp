@@ -697,6 +697,101 @@ TEST_F(QuorbelHost, SelectionsTakeRangesAllAndSpaces) {
     EXPECT_NE(sets.err.find("has no selection set \"end\" (its sets: \"ends\")"), std::string::npos) << sets.err;
 }
 
+// Inputs that have no end, or that repeat without end, stop with a one-line error
+// before they fill the memory, and no file is written.
+TEST_F(QuorbelHost, EndlessInputsStopAtABoundWithAOneLineError) {
+    const std::string corner = example("corner.obj");
+    const std::string victim = written("victim.obj", "old\n");
+    // 10^5 points: a list repeating "all" or the whole range would hold billions of indices.
+    std::string points;
+    for (int i = 0; i < 100000; ++i) {
+        points += "v " + std::to_string(i) + " 0 0\n";
+    }
+    const std::string big = written("big.obj", points);
+    std::string alls = "all";
+    std::string ranges;
+    for (int i = 0; i < 30000; ++i) {
+        alls += ",all";
+        ranges += "0-99999,\n";
+    }
+    const std::string rangeFile = written("ranges.txt", ranges);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;  // standard input
+        std::string names;
+    } rows[] = {
+        // Standard input is read as a file: a directory is refused, not read as an empty mesh.
+        {{"info", "-", "--format", "obj"}, ".", "standard input: cannot be read: it is a directory"},
+        {{"run", "GetLength", "--mesh", "-", "--format", "obj", "--select", "0", "--output", victim},
+         ".",
+         "standard input: cannot be read: it is a directory"},
+        {{"info", "-", "--format", "obj", "--input-limit", "1000"},
+         "/dev/zero",
+         "standard input: cannot be read: it holds more than 1000 bytes, the most --input-limit lets it be read"},
+        {{"run", "GetLength", "--mesh", "-", "--format", "lwo", "--input-limit", "100", "--output", victim},
+         "/dev/zero",
+         "standard input: cannot be read: it holds more than 100 bytes"},
+        // A regular file is measured before it is read.
+        {{"info", "-", "--format", "obj", "--input-limit", "10"}, corner, "it holds more than 10 bytes"},
+        {{"info", "-", "--format", "obj", "--input-limit", "0"},
+         corner,
+         "--input-limit: \"0\" is not a count of bytes"},
+        {{"info", "-", "--format", "obj", "--input-limit", "x"},
+         corner,
+         "--input-limit: \"x\" is not a count of bytes"},
+        // A list stops at its first repeat, whatever follows it.
+        {{"run", "GetLength", "--mesh", big, "--select", alls}, "/dev/null", "--select: point 0 is given twice"},
+        {{"run", "GetLength", "--mesh", big, "--select", "@" + rangeFile},
+         "/dev/null",
+         "--select: point 0 is given twice"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.names);
+        const Outcome run = host(row.arguments, row.input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(row.names), std::string::npos) << run.err;
+        EXPECT_EQ(slurp(victim), "old\n");
+    }
+    // A bound the input meets exactly is no error.
+    const std::string size = std::to_string(fs::file_size(corner));
+    const Outcome exact = host({"info", "-", "--format", "obj", "--input-limit", size}, corner);
+    EXPECT_EQ(exact.status, 0) << exact.err;
+    EXPECT_NE(exact.out.find("standard input: OBJ, 4 points"), std::string::npos) << exact.out;
+}
+
+// Messages show what the user gave as it was given: in its order, and with every byte
+// that would break or hide the line escaped.
+TEST_F(QuorbelHost, MessagesShowArgumentsInOrderAndEscaped) {
+    const std::string corner = example("corner.obj");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string names;
+    } rows[] = {
+        {{"run", "GetLength", "--mesh", corner, "a", "b", "c"}, "The following arguments were not expected: a b c"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0", "b", "a", "b"},
+         "The following arguments were not expected: b a b"},
+        {{"run", "GetLength", "--mesh", corner, "x\ty"}, "The following argument was not expected: x\\x09y"},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "set:Len\x01gth=1"},
+         "SetQuorbel's panel has no control \"Len\\x01gth\""},
+        {{"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "set:Length=\x1b[2J"},
+         "\"\\x1B[2J\" is not"},
+        {{"run", "GetLength", "--mesh", file("a\nb\x1b.obj").string()}, "a\\x0Ab\\x1B.obj: cannot be read"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,\r1"}, "--select: \"\\x0D1\" is not an index from 0"},
+        {{"run", "Get\nLength", "--mesh", corner}, "unknown command \"Get\\x0ALength\""},
+        {{"info", file("m\n.obj").string()}, "m\\x0A.obj: cannot be read"},
+        {{"list", "--module", file("M\n.p").string()}, "M\\x0A.p: cannot be opened"},
+        {{"fr\nob"}, "unknown verb \"fr\\x0Aob\""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.names);
+        const Outcome run = host(row.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(row.names), std::string::npos) << run.err;
+    }
+}
+
 // 0 when the command did its work; 5 when it refused or was cancelled, and nothing changed.
 TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
     const struct {

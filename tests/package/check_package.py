@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the release archive: one folder named after it holding exactly the module, the
 Windows quorbel-host and the install text; the module passing the module file check,
-the tool a 64-bit Windows program, the text in Windows line ends naming this version.
+the tool a 64-bit Windows program, neither carrying debug information, the text in
+Windows line ends naming this version.
 Usage: check_package.py ARCHIVE VERSION MODULE_CHECK. Exits non-zero with one line per
 problem."""
 import os
@@ -11,6 +12,28 @@ import tempfile
 import zipfile
 
 import pefile
+
+
+def section_names(pe, data):
+    """The sections' names; a long one ("/4") is an offset into the COFF string table,
+    which follows the symbol table."""
+    header = pe.FILE_HEADER
+    strings = header.PointerToSymbolTable + 18 * header.NumberOfSymbols
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode("latin-1")
+        if name.startswith("/") and name[1:].isdigit() and header.PointerToSymbolTable:
+            start = strings + int(name[1:])
+            name = data[start:data.index(b"\0", start)].decode("latin-1")
+        yield name
+
+
+def debug_problems(name, data):
+    pe = pefile.PE(data=data)
+    debug = sorted(n for n in section_names(pe, data) if n.startswith((".debug", ".zdebug")))
+    if debug:
+        yield f"{name}: carries debug information ({', '.join(debug)})"
+    if pe.FILE_HEADER.NumberOfSymbols:
+        yield f"{name}: carries a symbol table of {pe.FILE_HEADER.NumberOfSymbols} entries"
 
 
 def problems(archive, version, module_check):
@@ -34,9 +57,12 @@ def problems(archive, version, module_check):
                     yield f"Quorbel.p: the module check failed with status {check.returncode}"
                     for line in check.stdout.splitlines() + check.stderr.splitlines():
                         yield "Quorbel.p: " + line.removeprefix(f"{extracted}: ")
+                yield from debug_problems("Quorbel.p", zipped.read(module))
             tool = f"{folder}/quorbel-host.exe"
             if tool in files:
-                pe = pefile.PE(data=zipped.read(tool))
+                data = zipped.read(tool)
+                yield from debug_problems("quorbel-host.exe", data)
+                pe = pefile.PE(data=data)
                 if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]:
                     yield "quorbel-host.exe: machine is not x86-64"
                 if pe.is_dll() or not pe.is_exe():

@@ -1,0 +1,423 @@
+// The selection a run is given, read from its lists: points, polygons, edges, a
+// selection set, and the layers they are taken from.
+#include "cli/selection.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+
+#include "cli/short_list.h"
+#include "cli/tool.h"
+#include "interface/host_api.h"
+#include "meshio/formats.h"
+#include "meshio/read_file.h"
+#include "text/visible.h"
+
+namespace quorbel::cli {
+
+namespace {
+
+int parseIndex(std::string_view text, std::string_view option) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+        throw UsageError(std::string(option) + ": \"" + text::visible(text) + "\" is not an index from 0");
+    }
+    return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+// A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
+// separate the items: a selection too long for one argument still fits a file.
+std::string listText(const std::string &value, std::string_view option) {
+    if (!value.starts_with('@')) {
+        return value;
+    }
+    const std::string path = value.substr(1);
+    std::string contents;
+    try {
+        contents = meshio::readRegularFile(pathArgument(path));
+    } catch (const meshio::InputFileError &error) {
+        throw UsageError(std::string(option) + ": " + error.what());
+    }
+    // Compacted in place, as the list is never longer than the text: runs of item text
+    // are kept, and a run of separators becomes one comma.
+    const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < contents.size();) {
+        std::size_t end = at;
+        while (end < contents.size() && !separator(contents[end])) {
+            ++end;
+        }
+        if (end > at) {
+            if (kept != 0) {
+                contents[kept++] = ',';
+            }
+            // Forwards: the kept text never starts after the text it is taken from.
+            std::copy(contents.begin() + static_cast<std::ptrdiff_t>(at),
+                      contents.begin() + static_cast<std::ptrdiff_t>(end),
+                      contents.begin() + static_cast<std::ptrdiff_t>(kept));
+            kept += end - at;
+        }
+        at = end;
+        while (at < contents.size() && separator(contents[at])) {
+            ++at;
+        }
+    }
+    contents.resize(kept);
+    return contents;
+}
+
+namespace {
+
+// Hands each comma-separated item of `list`, without the spaces around it, to `take`,
+// in order; an empty list is one empty item.
+template <class Take>
+void forEachItem(std::string_view list, Take &&take) {
+    while (true) {
+        const std::size_t comma = list.find(',');
+        take(trimmed(list.substr(0, comma)));
+        if (comma == std::string_view::npos) {
+            return;
+        }
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// The k-th item of a list, for a message.
+std::string itemOf(std::string_view list, std::size_t k) {
+    std::string found;
+    std::size_t at = 0;
+    forEachItem(list, [&](std::string_view item) {
+        if (at++ == k) {
+            found = item;
+        }
+    });
+    return found;
+}
+
+void checkIndex(int index, std::size_t size, std::string_view option, const char *kind) {
+    if (static_cast<std::size_t>(index) >= size) {
+        throw UsageError(std::string(option) + ": " + kind + " index " + std::to_string(index) +
+                         " is out of range (the mesh has " + std::to_string(size) + ")");
+    }
+}
+
+// A selection names each element once: a repeat is a slip in the list, and taking it
+// either way (twice, or once) would hide it.
+void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std::string &where,
+                    const std::string &kind, const char *verb) {
+    std::vector<bool> seen(size, false);
+    for (const int index : indices) {
+        if (seen[static_cast<std::size_t>(index)]) {
+            std::string message = where;
+            message.append(": ").append(kind).append(" ").append(std::to_string(index)).append(verb);
+            throw UsageError(message);
+        }
+        seen[static_cast<std::size_t>(index)] = true;
+    }
+}
+
+}  // namespace
+
+LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::string> &list, const std::string &name) {
+    const std::vector<meshio::Layer> &layers = file.layers();
+    std::vector<bool> chosen(layers.size(), !list);
+    if (!list) {
+        return LayerView(file, chosen);
+    }
+    // The layers by number, in file order where numbers repeat: each number is looked up
+    // by a binary search, so that a file of many layers and a list of many numbers meet
+    // in n log n.
+    std::vector<std::pair<int, std::size_t>> byNumber;
+    byNumber.reserve(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        byNumber.emplace_back(layers[i].number, i);
+    }
+    std::sort(byNumber.begin(), byNumber.end());
+    forEachItem(*list, [&](std::string_view item) {
+        const int number = parseIndex(item, "--layer");
+        const auto [first, last] = std::equal_range(byNumber.begin(), byNumber.end(), std::pair{number, std::size_t{0}},
+                                                    [](const auto &a, const auto &b) { return a.first < b.first; });
+        if (first == last) {
+            // Each number once, in the order the file first has it.
+            std::vector<bool> firstOfItsNumber(layers.size(), false);
+            for (std::size_t k = 0; k < byNumber.size(); ++k) {
+                firstOfItsNumber[byNumber[k].second] = k == 0 || byNumber[k - 1].first != byNumber[k].first;
+            }
+            ShortList numbers;
+            for (std::size_t i = 0; i < layers.size(); ++i) {
+                if (firstOfItsNumber[i]) {
+                    numbers.add(std::to_string(layers[i].number));
+                }
+            }
+            throw UsageError("--layer: " + name + " has no layer " + std::to_string(number) +
+                             " (its layers: " + numbers.text() + ")");
+        }
+        if (chosen[first->second]) {
+            throw UsageError("--layer: layer " + std::to_string(number) + " is given twice");
+        }
+        for (auto layer = first; layer != last; ++layer) {
+            chosen[layer->second] = true;
+        }
+    });
+    return LayerView(file, chosen);
+}
+
+int layerOf(const meshio::MeshFile &file, int index, bool polygon) {
+    // The layers hold runs of indices one after another, in file order.
+    const std::vector<meshio::Layer> &layers = file.layers();
+    const auto first = [polygon](const meshio::Layer &layer) {
+        return polygon ? layer.firstPolygon : layer.firstPoint;
+    };
+    const auto after = std::upper_bound(layers.begin(), layers.end(), index,
+                                        [&](int value, const meshio::Layer &layer) { return value < first(layer); });
+    if (after == layers.begin()) {
+        return -1;
+    }
+    const meshio::Layer &layer = *(after - 1);
+    return index < first(layer) + (polygon ? layer.polygonCount : layer.pointCount) ? layer.number : -1;
+}
+
+// A list of file indices, ranges "A-B" and "all", as the host's indices.
+std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const LayerView &view,
+                              std::string_view option, const char *kind) {
+    const bool polygons = std::string_view(kind) == "polygon";
+    const std::size_t size = view.fileCount(polygons);
+    // Each index is checked as it is read, so that the list stops at its first repeat or
+    // its first index outside the layers: it then never holds more than the mesh has,
+    // whatever it repeats.
+    std::vector<int> indices;
+    indices.reserve(
+        std::min(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1, view.hostCount(polygons)));
+    std::vector<bool> seen(size, false);
+    const auto take = [&](int index) {
+        if (seen[static_cast<std::size_t>(index)]) {
+            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is given twice");
+        }
+        seen[static_cast<std::size_t>(index)] = true;
+        const int hostIndex = view.hostIndex(index, polygons);
+        if (hostIndex < 0) {
+            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is in layer " +
+                             std::to_string(layerOf(file, index, polygons)) + ", which --layer leaves out");
+        }
+        indices.push_back(hostIndex);
+    };
+    forEachItem(list, [&](std::string_view item) {
+        if (item == "all") {
+            for (std::size_t h = 0; h < view.hostCount(polygons); ++h) {
+                take(view.fileIndex(static_cast<int>(h), polygons));
+            }
+            return;
+        }
+        const std::size_t dash = item.find('-', 1);
+        if (dash == std::string_view::npos) {
+            const int index = parseIndex(item, option);
+            checkIndex(index, size, option, kind);
+            take(index);
+            return;
+        }
+        // A range runs either way, so that a selection's order can be reversed.
+        const int from = parseIndex(trimmed(item.substr(0, dash)), option);
+        const int to = parseIndex(trimmed(item.substr(dash + 1)), option);
+        checkIndex(from, size, option, kind);
+        checkIndex(to, size, option, kind);
+        const int step = from <= to ? 1 : -1;
+        for (int index = from;; index += step) {
+            take(index);
+            if (index == to) {
+                break;
+            }
+        }
+    });
+    return indices;
+}
+
+namespace {
+
+bool closed(std::uint32_t type) { return type == QB_POLYGON_FACE || type == QB_POLYGON_PATCH; }
+
+// The selected edges sorted by their lower point (a counting sort): the edges at point
+// p are byLower[starts[p]] up to byLower[starts[p + 1]], each its higher point and its
+// place in the list, sorted by the higher point, then in list order. Each lookup is a
+// binary search among the edges at one point, so no set of every polygon side is built,
+// and a point that many edges share costs no more than many points.
+struct EdgeBuckets {
+    std::vector<std::uint32_t> starts;
+    std::vector<std::pair<int, std::uint32_t>> byLower;
+
+    EdgeBuckets(const std::vector<std::pair<int, int>> &edges, std::size_t points) : starts(points + 1, 0) {
+        for (const auto &[a, b] : edges) {
+            ++starts[static_cast<std::size_t>(std::min(a, b)) + 1];
+        }
+        for (std::size_t i = 0; i < points; ++i) {
+            starts[i + 1] += starts[i];
+        }
+        std::vector<std::uint32_t> filled(starts.begin(), starts.end() - 1);
+        byLower.resize(edges.size());
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const auto [a, b] = edges[e];
+            byLower[filled[static_cast<std::size_t>(std::min(a, b))]++] = {std::max(a, b),
+                                                                           static_cast<std::uint32_t>(e)};
+        }
+        for (std::size_t p = 0; p < points; ++p) {
+            std::sort(byLower.begin() + starts[p], byLower.begin() + starts[p + 1]);
+        }
+    }
+
+    // The edges at `lower` whose higher point is `higher`, in list order.
+    std::pair<const std::pair<int, std::uint32_t> *, const std::pair<int, std::uint32_t> *> at(std::size_t lower,
+                                                                                               int higher) const {
+        const auto *first = byLower.data() + starts[lower];
+        const auto *last = byLower.data() + starts[lower + 1];
+        return {std::lower_bound(first, last, std::pair{higher, std::uint32_t{0}}),
+                std::lower_bound(first, last, std::pair{higher + 1, std::uint32_t{0}})};
+    }
+};
+
+// How many sides the polygons have: a list of more edges than that repeats one or names
+// one that is no side.
+std::size_t sideCount(const meshio::PolygonArrays &polygons) {
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        const std::size_t n = polygons.pointCount(p);
+        count += closed(polygons.types[p]) && n > 2 ? n : n - (n > 0 ? 1 : 0);
+    }
+    return count;
+}
+
+// Which of the edges are a side of one of the polygons.
+std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::PolygonArrays &polygons) {
+    std::vector<bool> sides(buckets.byLower.size(), false);
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        const std::size_t n = polygons.pointCount(p);
+        const int *corners = polygons.pointsOf(p);
+        const std::size_t count = closed(polygons.types[p]) && n > 2 ? n : n - (n > 0 ? 1 : 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int a = corners[i];
+            const int b = corners[(i + 1) % n];
+            const auto [first, last] = buckets.at(static_cast<std::size_t>(std::min(a, b)), std::max(a, b));
+            for (const auto *edge = first; edge != last; ++edge) {
+                sides[edge->second] = true;
+            }
+        }
+    }
+    return sides;
+}
+
+}  // namespace
+
+// Edges by their file indices, as the host's point pairs.
+std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file,
+                                            const meshio::PolygonArrays &hostPolygons, const LayerView &view) {
+    constexpr std::string_view option = "--select-edges";
+    std::vector<std::pair<int, int>> edges;  // the host's
+    // Held to the mesh's own size, whatever the list repeats: one edge more than the
+    // polygons have sides is a repeat or no side, which the checks below tell; the items
+    // after it are only read for what is wrong in each alone.
+    const std::size_t most = sideCount(hostPolygons) + 1;
+    edges.reserve(std::min(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1, most));
+    forEachItem(list, [&](std::string_view item) {
+        const std::size_t dash = item.find('-');
+        if (dash == std::string_view::npos) {
+            throw UsageError(std::string(option) + ": \"" + text::visible(item) + "\" is not an edge A-B");
+        }
+        const int a = parseIndex(trimmed(item.substr(0, dash)), option);
+        const int b = parseIndex(trimmed(item.substr(dash + 1)), option);
+        checkIndex(a, file.points().size(), option, "point");
+        checkIndex(b, file.points().size(), option, "point");
+        const int hostA = view.hostIndex(a, false);
+        const int hostB = view.hostIndex(b, false);
+        if (hostA < 0 || hostB < 0) {
+            throw UsageError(std::string(option) + ": " + text::visible(item) +
+                             " is no side of any polygon in the layers --layer chose");
+        }
+        if (edges.size() < most) {
+            edges.emplace_back(hostA, hostB);
+        }
+    });
+    const EdgeBuckets buckets(edges, view.hostCount(false));
+    const std::vector<bool> isSide = polygonSides(buckets, hostPolygons);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!isSide[e]) {
+            throw UsageError(std::string(option) + ": " + text::visible(itemOf(list, e)) +
+                             " is no side of any polygon" + (view.whole ? "" : " in the layers --layer chose"));
+        }
+    }
+    // An edge is its two points in either order; a repeat is two neighbours among the
+    // sorted edges at its lower point, the lowest repeated edge first, as its first two
+    // places in the list.
+    for (std::size_t lower = 0; lower + 1 < buckets.starts.size(); ++lower) {
+        std::optional<std::pair<std::size_t, std::size_t>> repeat;
+        for (std::uint32_t k = buckets.starts[lower] + 1; k < buckets.starts[lower + 1] && !repeat; ++k) {
+            if (buckets.byLower[k - 1].first == buckets.byLower[k].first) {
+                repeat = {buckets.byLower[k - 1].second, buckets.byLower[k].second};
+            }
+        }
+        if (repeat) {
+            const auto text = [&](std::size_t i) {
+                return std::to_string(view.fileIndex(edges[i].first, false)) + "-" +
+                       std::to_string(view.fileIndex(edges[i].second, false));
+            };
+            throw UsageError(std::string(option) + ": edge " + text(repeat->first) + " is given twice" +
+                             (text(repeat->first) == text(repeat->second) ? "" : " (as " + text(repeat->second) + ")"));
+        }
+    }
+    return edges;
+}
+
+// The points of the selection sets named `name` in the chosen layers, as the host's.
+std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name, const std::string &meshText,
+                           const LayerView &view) {
+    const auto &sets = file.selectionSets();
+    std::vector<int> points;
+    bool found = false;
+    for (const meshio::SelectionSet &set : sets) {
+        if (set.name != name) {
+            continue;
+        }
+        found = true;
+        for (const int point : set.points) {
+            if (view.hostIndex(point, false) >= 0) {
+                points.push_back(point);
+            }
+        }
+    }
+    if (!found) {
+        // Each name once, in file order: a hashed table of the names shown so far.
+        ShortList names;
+        std::unordered_set<std::string_view> named;
+        for (const meshio::SelectionSet &set : sets) {
+            if (named.insert(set.name).second) {
+                names.add("\"" + meshio::detail::visible(set.name) + "\"");
+            }
+        }
+        throw UsageError("--select-set: " + meshText + " has no selection set \"" + meshio::detail::visible(name) +
+                         "\" (" + (names.empty() ? "it has none" : "its sets: " + names.text()) + ")");
+    }
+    if (points.empty() && !view.whole) {
+        throw UsageError("--select-set: selection set \"" + meshio::detail::visible(name) +
+                         "\" has no point in the layers --layer chose");
+    }
+    checkNoRepeats(points, file.points().size(), "--select-set",
+                   "selection set \"" + meshio::detail::visible(name) + "\" holds point", " twice");
+    for (int &point : points) {
+        point = view.hostIndex(point, false);
+    }
+    return points;
+}
+
+}  // namespace quorbel::cli
