@@ -722,10 +722,12 @@ TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
         const fs::path out = file("out") += fs::path(row.arguments[2]).extension();
         std::vector<std::string> written = arguments;
         written.insert(written.end(), {"--output", out.string()});
+        std::ofstream(out) << "previous\n";
         const Outcome text = host(written);
         EXPECT_EQ(text.status, row.status) << text.out << text.err;
         if (row.status != 0) {
-            EXPECT_EQ(slurp(out), slurp(row.arguments[2])) << "a refused or cancelled run changed the mesh";
+            // Not even a copy of the mesh: a run that changed nothing writes nothing.
+            EXPECT_EQ(slurp(out), "previous\n") << "a refused or cancelled run wrote --output";
         }
         arguments.push_back("--json");
         const Outcome json = host(arguments);
