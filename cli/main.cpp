@@ -344,7 +344,9 @@ int runVerb(Arguments &arguments, const std::filesystem::path &module) {
         }
     }
     if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
-        std::cerr << "quorbel-host: the command " << report.outcome << ": no file written\n";
+        std::cerr << "quorbel-host: "
+                  << (report.outcome == "cancelled" ? "the run was cancelled" : "the command refused")
+                  << ": no file written\n";
     }
     static_cast<void>(unwritten);
     files.commit();
@@ -491,6 +493,12 @@ int run(int argc, char **argv) {
     once(validateVerb->add_flag("--worker", arguments.worker))->group("");
     CLI::Option *workerCommand = once(validateVerb->add_option("--command", arguments.workerCommand))->group("");
 
+    // CLI11 reads "--json=" as --json alone, which would print to standard output.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--json=") {
+            throw UsageError("--json: is empty; give FILE, or - for standard output, or leave the = out");
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &help) {
