@@ -52,15 +52,16 @@ choice's VALUE is an item's text or its index, counted from 0, as everything her
 
 - in place of a file: --mesh - and info - read standard input (give --format obj|lwo);
 --output -, --svg - and --json - write standard output (then run tells its text on
-standard error). --json alone is --json=-.
+standard error). --json alone is --json=-. The files a run writes are put in place only
+when it succeeds; none when it refuses or is cancelled.
 
 exit status:
   0  done: the command kept its edit or reported a measured value; the other verbs did their work
-  1  bad input (an option, a file, a panel action): nothing was run or written
+  1  bad input (an option, a file, a panel action), or a file that cannot be written: no file written
   2  the command's activation returned 2: a host service it needs is missing
   3  validate: a check failed against the module
   4  validate: no check failed, but a check's child process could not be started
-  5  the command refused (its message says why) or was cancelled: nothing changed
+  5  the command refused (its message says why) or was cancelled: nothing changed, no file written
 )";
 
 std::filesystem::path executableDirectory(const char *argv0) {
