@@ -31,6 +31,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 
+// A standard stream is a file of the run when it is a regular file; a terminal, a pipe or
+// /dev/null may well be both standard input and standard output.
 enum class Stream { Input, Output };
 
 #if defined(_WIN32)
@@ -67,7 +69,7 @@ std::optional<FileIdentity> identityOf(const fs::path &path) {
 }
 std::optional<FileIdentity> identityOf(Stream stream) {
     struct stat status {};
-    if (::fstat(stream == Stream::Input ? 0 : 1, &status) != 0) {
+    if (::fstat(stream == Stream::Input ? 0 : 1, &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
