@@ -361,10 +361,11 @@ int runVerb(Arguments &arguments, const std::filesystem::path &module) {
 }
 
 // An option given an empty value names nothing: it would be passed over without a word.
-// validate --command "" is the exception, naming the checks of loading.
+// The hidden options of validate's worker are the exception: --command "" names the
+// checks of loading.
 void checkEveryValueGiven(const CLI::App &verb) {
     for (const CLI::Option *option : verb.get_options()) {
-        if (option->count() == 0 || option->get_name() == "--command") {
+        if (option->count() == 0 || option->get_group().empty()) {
             continue;
         }
         for (const std::string &value : option->results()) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #ifdef _WIN32
@@ -184,7 +185,7 @@ bool insideCharacter(const fs::path::string_type &name, std::size_t at) {
     if (at >= name.size()) {
         return false;
     }
-    const auto unit = static_cast<unsigned long>(name[at]);
+    const auto unit = static_cast<unsigned long>(static_cast<std::make_unsigned_t<fs::path::value_type>>(name[at]));
     return sizeof(name[at]) == 1 ? (unit & 0xC0u) == 0x80u : (unit & 0xFC00u) == 0xDC00u;
 }
 

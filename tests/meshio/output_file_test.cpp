@@ -131,7 +131,7 @@ bool refusedWith(const fs::path &target, const std::string &reason) {
             return false;
         } catch (const OutputFileError &error) {
             if (error.what() != expected) {
-                std::fprintf(stderr, "%s\n", error.what());
+                static_cast<void>(std::fprintf(stderr, "%s\n", error.what()));
                 return false;
             }
         }
