@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/tool.h"
+#include "text/visible.h"
 
 namespace quorbel::cli {
 
@@ -35,45 +36,93 @@ const Scenario kScenarios[] = {
 
 }  // namespace
 
+namespace {
+
+const Scenario *scenarioOf(const std::string &command) {
+    for (const Scenario &scenario : kScenarios) {
+        if (command == scenario.command) {
+            return &scenario;
+        }
+    }
+    return nullptr;
+}
+
+// The output folder, made for the demo and removed again, if still empty, when the
+// demo fails: a failed demo leaves nothing behind.
+class MadeFolder {
+  public:
+    explicit MadeFolder(const std::filesystem::path &folder) : folder_(folder) {
+        std::error_code error;
+        made_ = std::filesystem::create_directories(folder, error);
+        if (error) {
+            throw UsageError("--out: " + text::visible(folder) + ": cannot be made: " + error.message());
+        }
+    }
+    ~MadeFolder() {
+        if (made_ && !kept_) {
+            std::error_code ignored;
+            std::filesystem::remove(folder_, ignored);
+        }
+    }
+    MadeFolder(const MadeFolder &) = delete;
+    MadeFolder &operator=(const MadeFolder &) = delete;
+    void keep() { kept_ = true; }
+
+  private:
+    std::filesystem::path folder_;
+    bool made_ = false;
+    bool kept_ = false;
+};
+
+RunOptions scenarioOptions(const Scenario &scenario, const std::filesystem::path &examples,
+                           const std::filesystem::path &picture) {
+    RunOptions options;
+    options.command = scenario.command;
+    options.mesh = examples / scenario.mesh;
+    if (scenario.points != nullptr) {
+        options.selectPoints = scenario.points;
+    }
+    if (scenario.polygons != nullptr) {
+        options.selectPolygons = scenario.polygons;
+    }
+    if (scenario.edges != nullptr) {
+        options.selectEdges = scenario.edges;
+    }
+    options.panel = scenario.panel;
+    options.argument = scenario.argument;
+    options.svg = picture;
+    return options;
+}
+
+}  // namespace
+
 int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
             const std::filesystem::path &outputDirectory) {
     std::error_code error;
-    // Checked first, so that a wrong folder leaves no empty output folder behind.
     if (!std::filesystem::is_directory(examples, error)) {
-        throw UsageError("--examples: " + examples.string() + ": no such folder");
+        throw UsageError("--examples: " + text::visible(examples) + ": no such folder");
     }
-    std::filesystem::create_directories(outputDirectory, error);
-    if (error) {
-        throw UsageError(outputDirectory.string() + ": cannot be made: " + error.message());
+    MadeFolder folder(outputDirectory);
+    // Every picture is checked before any command runs, and all are put in place together
+    // once every command has run.
+    OutputSet files;
+    files.reads(module.path(), "the module (--module)");
+    for (const standin::CommandRecord &command : module.commands()) {
+        if (const Scenario *scenario = scenarioOf(command.name)) {
+            files.reads(examples / scenario->mesh, std::string("the example ") + scenario->mesh + " (--examples)");
+            files.writes("--out", outputDirectory / (command.name + ".svg"));
+        }
     }
+    files.check();
     int status = 0;
     for (const standin::CommandRecord &command : module.commands()) {
-        const Scenario *scenario = nullptr;
-        for (const Scenario &candidate : kScenarios) {
-            if (command.name == candidate.command) {
-                scenario = &candidate;
-            }
-        }
+        const Scenario *scenario = scenarioOf(command.name);
         if (scenario == nullptr) {
             std::cout << command.name << ": no example\n";
             continue;
         }
-        RunOptions options;
-        options.command = scenario->command;
-        options.mesh = examples / scenario->mesh;
-        if (scenario->points != nullptr) {
-            options.selectPoints = scenario->points;
-        }
-        if (scenario->polygons != nullptr) {
-            options.selectPolygons = scenario->polygons;
-        }
-        if (scenario->edges != nullptr) {
-            options.selectEdges = scenario->edges;
-        }
-        options.panel = scenario->panel;
-        options.argument = scenario->argument;
-        options.svg = outputDirectory / (command.name + ".svg");
-        const RunReport report = runCommand(module, options);
+        const RunOptions options = scenarioOptions(*scenario, examples, outputDirectory / (command.name + ".svg"));
+        const RunReport report = runCommand(module, options, files);
         std::string outcome;
         if (report.clipboard) {
             outcome = "measured " + *report.clipboard;
@@ -86,11 +135,13 @@ int runDemo(const standin::LoadedModule &module, const std::filesystem::path &ex
             }
         }
         std::cout << command.name << ": " << outcome << " (" << scenario->mesh << ": " << scenario->story << ") -> "
-                  << options.svg->string() << '\n';
+                  << (report.outcome == "done" ? options.svg->string() : "no picture: " + report.outcome) << '\n';
         if (report.result != QB_RESULT_OK) {
             status = 2;
         }
     }
+    files.commit();
+    folder.keep();
     return status;
 }
 

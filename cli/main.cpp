@@ -56,15 +56,16 @@ choice's VALUE is an item's text or its index, counted from 0, as everything her
 
 - in place of a file: --mesh - and info - read standard input (give --format obj|lwo);
 --output -, --svg - and --json - write standard output (then run tells its text on
-standard error). --json alone is --json=-.
+standard error). --json alone is --json=-. The files a run writes are put in place only
+when it succeeds; none when it refuses or is cancelled.
 
 exit status:
   0  done: the command kept its edit or reported a measured value; the other verbs did their work
-  1  bad input (an option, a file, a panel action): nothing was run or written
+  1  bad input (an option, a file, a panel action), or a file that cannot be written: no file written
   2  the command's activation returned 2: a host service it needs is missing
   3  validate: a check failed against the module
   4  validate: no check failed, but a check's child process could not be started
-  5  the command refused (its message says why) or was cancelled: nothing changed
+  5  the command refused (its message says why) or was cancelled: nothing changed, no file written
 )";
 
 std::filesystem::path executableDirectory(const char *argv0) {
@@ -201,27 +202,29 @@ Option *once(Option *option) {
     return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
-// A verb's report goes to standard output; the JSON one to --json's file when it names one.
-void writeReport(const std::string &text, const std::string &jsonTarget) {
-    if (jsonTarget.empty() || jsonTarget == "-") {
-        std::cout << text;
-        return;
+// A verb's files: its report's, when --json names a file, checked against the files the
+// verb reads before the verb does anything.
+quorbel::cli::OutputSet reportFiles(const std::string &json,
+                                    const std::vector<std::pair<std::filesystem::path, std::string>> &reads) {
+    quorbel::cli::OutputSet files;
+    for (const auto &[path, what] : reads) {
+        files.reads(path, what);
     }
-    try {
-        quorbel::meshio::replaceFile(quorbel::cli::pathArgument(jsonTarget), text);
-    } catch (const quorbel::meshio::OutputFileError &error) {
-        throw UsageError(std::string("--json: ") + error.what());
+    if (!json.empty() && json != "-") {
+        files.writes("--json", quorbel::cli::pathArgument(json));
     }
+    files.check();
+    return files;
 }
 
-// Bytes for standard output as they are: no line ending rewritten on Windows.
-void writeBytes(const std::string &bytes) {
-    std::cout.flush();
-#if defined(_WIN32)
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::cout.flush();
+// A verb's report goes to standard output; the JSON one to --json's file when it names one.
+void writeReport(quorbel::cli::OutputSet &files, const std::string &text, const std::string &jsonTarget) {
+    if (jsonTarget.empty() || jsonTarget == "-") {
+        std::cout << text;
+    } else {
+        files.put(quorbel::cli::pathArgument(jsonTarget), text);
+    }
+    files.commit();
 }
 
 // About a minute of cases on a desktop machine.
@@ -297,6 +300,7 @@ int validate(Arguments &arguments, const std::filesystem::path &module, const ch
         throw UsageError(quorbel::text::visible(module) + ": no such module file");
     }
     options.module = module;
+    quorbel::cli::OutputSet files = reportFiles(arguments.json, {{module, "the module (--module)"}});
     options.seed = seed ? *seed : std::random_device{}();
     if (!arguments.quiet) {
         options.progress = [](const std::string &command, int done, int total) {
@@ -311,12 +315,12 @@ int validate(Arguments &arguments, const std::filesystem::path &module, const ch
     } catch (const quorbel::validator::NoCommandMatched &unmatched) {
         throw UsageError(unmatched.what());
     }
-    writeReport(
-        arguments.json.empty() ? quorbel::cli::describeValidation(report) : quorbel::cli::validationJson(report),
-        arguments.json);
     if (!arguments.json.empty() && arguments.json != "-") {
         std::cout << quorbel::cli::describeValidation(report);
     }
+    writeReport(
+        files, arguments.json.empty() ? quorbel::cli::describeValidation(report) : quorbel::cli::validationJson(report),
+        arguments.json);
     if (report.moduleFailed()) {
         return quorbel::cli::kExitCheckFailed;
     }
@@ -370,19 +374,31 @@ int runVerb(Arguments &arguments, const std::filesystem::path &module) {
         }
         options.view = *view;
     }
-    options.json = arguments.json == "-";
-    const quorbel::standin::LoadedModule loaded(module);
-    const quorbel::cli::RunReport report = quorbel::cli::runCommand(loaded, options);
-    const std::string text = quorbel::cli::describeRun(report);
-    if (report.standardOutput) {
-        writeBytes(*report.standardOutput);
-        std::cerr << text;
-    } else if (arguments.json != "-") {
-        std::cout << text;
-    }
     if (!arguments.json.empty()) {
-        writeReport(quorbel::cli::runJson(report), arguments.json);
+        options.json = quorbel::cli::pathArgument(arguments.json);
     }
+    const quorbel::standin::LoadedModule loaded(module);
+    quorbel::cli::OutputSet files;
+    quorbel::cli::declareRunFiles(files, loaded, options);
+    files.check();
+    const quorbel::cli::RunReport report = quorbel::cli::runCommand(loaded, options, files);
+    const bool done = report.outcome == "done";
+    const std::string unwritten = files.staged();
+    if (arguments.json == "-") {
+        std::cout << quorbel::cli::runJson(report);
+    } else {
+        (files.writesStandardOutput() ? std::cerr : std::cout) << quorbel::cli::describeRun(report);
+        if (!arguments.json.empty() && done) {
+            files.put(*options.json, quorbel::cli::runJson(report));
+        }
+    }
+    if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
+        std::cerr << "quorbel-host: "
+                  << (report.outcome == "cancelled" ? "the run was cancelled" : "the command refused")
+                  << ": no file written\n";
+    }
+    static_cast<void>(unwritten);
+    files.commit();
     for (const std::string &loss : report.conversionLosses) {
         std::cerr << "quorbel-host: --convert: " << loss << '\n';
     }
@@ -390,6 +406,41 @@ int runVerb(Arguments &arguments, const std::filesystem::path &module) {
         std::cerr << quorbel::cli::describeTimings(report.timings);
     }
     return quorbel::cli::exitStatus(report);
+}
+
+// An option given an empty value names nothing: it would be passed over without a word.
+// The hidden options of validate's worker are the exception: --command "" names the
+// checks of loading.
+void checkEveryValueGiven(const CLI::App &verb) {
+    for (const CLI::Option *option : verb.get_options()) {
+        if (option->count() == 0 || option->get_group().empty()) {
+            continue;
+        }
+        for (const std::string &value : option->results()) {
+            if (value.empty()) {
+                const std::string wanted = option->get_type_name().empty() ? "a value" : option->get_type_name();
+                throw UsageError(option->get_name() + ": is empty; give " + wanted + " or leave the option out");
+            }
+        }
+    }
+}
+
+// An option that changes nothing without another is an error naming both.
+void checkEveryOptionTakesEffect(const Arguments &arguments, const std::string &verb, bool workerCommandGiven) {
+    if (verb == "run") {
+        if (arguments.run.convert && arguments.output.empty()) {
+            throw UsageError("--convert: there is no --output to write in the other format");
+        }
+        if (arguments.run.convert && arguments.output == "-") {
+            throw UsageError("--convert: --output - writes the mesh in its own format");
+        }
+        if (!arguments.view.empty() && arguments.svg.empty()) {
+            throw UsageError("--view: there is no --svg to draw");
+        }
+    }
+    if (verb == "validate" && workerCommandGiven && !arguments.worker) {
+        throw UsageError("--command: only validate --worker takes it; --only REGEX picks commands to validate");
+    }
 }
 
 int run(int argc, char **argv) {
@@ -494,6 +545,12 @@ int run(int argc, char **argv) {
     once(validateVerb->add_flag("--worker", arguments.worker))->group("");
     CLI::Option *workerCommand = once(validateVerb->add_option("--command", arguments.workerCommand))->group("");
 
+    // CLI11 reads "--json=" as --json alone, which would print to standard output.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--json=") {
+            throw UsageError("--json: is empty; give FILE, or - for standard output, or leave the = out");
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &help) {
@@ -518,31 +575,38 @@ int run(int argc, char **argv) {
     arguments.workerCommandGiven = workerCommand->count() > 0;
     const std::filesystem::path module =
         arguments.module.empty() ? besideTheTool : quorbel::cli::pathArgument(arguments.module);
+    checkEveryValueGiven(*app.get_subcommands().front());
+    checkEveryOptionTakesEffect(arguments, app.get_subcommands().front()->get_name(), workerCommand->count() > 0);
     if (list->parsed()) {
+        quorbel::cli::OutputSet files = reportFiles(arguments.json, {{module, "the module (--module)"}});
         const quorbel::standin::LoadedModule loaded(module);
-        writeReport(quorbel::cli::describeModule(loaded, !arguments.json.empty()), arguments.json);
+        writeReport(files, quorbel::cli::describeModule(loaded, !arguments.json.empty()), arguments.json);
         return quorbel::cli::kExitDone;
     }
     if (info->parsed()) {
         const std::filesystem::path file = quorbel::cli::pathArgument(arguments.file);
+        quorbel::cli::OutputSet files = reportFiles(
+            arguments.json, {{file, quorbel::cli::isStandardStream(file) ? "standard input, which holds the mesh (-)"
+                                                                         : "the mesh file (FILE)"}});
         const quorbel::meshio::MeshFile mesh =
             quorbel::cli::readMesh(file, quorbel::cli::parseFormat(arguments.format), inputLimit(arguments));
         // The JSON holds the name as it is; its own escapes keep it one line.
         const std::string name = arguments.json.empty() || quorbel::cli::isStandardStream(file)
                                      ? quorbel::cli::meshName(file)
                                      : file.string();
-        writeReport(quorbel::cli::describeMesh(mesh, name, !arguments.json.empty()), arguments.json);
+        writeReport(files, quorbel::cli::describeMesh(mesh, name, !arguments.json.empty()), arguments.json);
         return quorbel::cli::kExitDone;
     }
     if (panel->parsed()) {
+        quorbel::cli::OutputSet files = reportFiles(arguments.json, {{module, "the module (--module)"}});
         const quorbel::standin::LoadedModule loaded(module);
         const std::optional<quorbel::cli::PanelInfo> found =
             quorbel::cli::discoverPanel(loaded, arguments.command, true);
-        if (!arguments.json.empty()) {
-            writeReport(quorbel::cli::panelJson(found, arguments.command), arguments.json);
-        } else {
-            std::cout << (found ? quorbel::cli::describePanel(*found) : arguments.command + " shows no panel\n");
-        }
+        writeReport(files,
+                    !arguments.json.empty() ? quorbel::cli::panelJson(found, arguments.command)
+                    : found                 ? quorbel::cli::describePanel(*found)
+                                            : arguments.command + " shows no panel\n",
+                    arguments.json);
         return quorbel::cli::kExitDone;
     }
     if (demo->parsed()) {
@@ -593,6 +657,10 @@ int mainUtf8(int argc, char **argv) {
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #endif
     try {
+        if (outputClosed) {
+            // Every verb reports there, so none would tell what it did.
+            throw UsageError("standard output: cannot be written: it is closed");
+        }
         return reported(run(argc, argv), outputClosed);
     } catch (const UsageError &error) {
         std::cerr << "quorbel-host: " << error.what() << '\n';

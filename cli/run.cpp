@@ -113,54 +113,108 @@ const char *serviceText(standin::Op service) {
     }
 }
 
-// Whether two paths name one file: by device and inode where both exist, else by the
-// file each resolves to.
-bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b) {
-    namespace fs = std::filesystem;
-    const auto resolved = [](const fs::path &path) {
-        try {
-            return meshio::writtenFile(path);
-        } catch (const meshio::OutputFileError &) {
-            return path;  // a loop of links: the write itself reports it
+// One selection option at most: the host has one selection.
+void checkOneSelection(const RunOptions &options) {
+    std::vector<std::string> given;
+    for (const auto &[option, set] : {std::pair{"--select", options.selectPoints.has_value()},
+                                      {"--select-set", options.selectSet.has_value()},
+                                      {"--select-polygons", options.selectPolygons.has_value()},
+                                      {"--select-edges", options.selectEdges.has_value()}}) {
+        if (set) {
+            given.emplace_back(option);
         }
-    };
-    const fs::path fileA = resolved(a);
-    const fs::path fileB = resolved(b);
-    std::error_code error;
-    if (fs::exists(fileA, error) && fs::exists(fileB, error)) {
-        return fs::equivalent(fileA, fileB, error);
     }
-    return fs::weakly_canonical(fs::absolute(fileA, error), error) ==
-           fs::weakly_canonical(fs::absolute(fileB, error), error);
-}
-
-// The mesh may be written in place; any other two files of a run must differ, or one
-// would overwrite the other.
-void checkDistinctFiles(const RunOptions &options) {
-    const bool svgOut = options.svg && isStandardStream(*options.svg);
-    const bool meshOut = options.output && isStandardStream(*options.output);
-    if (svgOut && meshOut) {
-        throw UsageError("--svg and --output both name standard output (-)");
-    }
-    if (options.json && (svgOut || meshOut)) {
-        throw UsageError(std::string(svgOut ? "--svg" : "--output") +
-                         " and --json both name standard output (-): give --json=FILE");
-    }
-    if (options.svg && !svgOut && !isStandardStream(options.mesh) && sameFile(*options.svg, options.mesh)) {
-        throw UsageError("--svg: " + options.svg->string() +
-                         " is the mesh file (--mesh); the picture would replace it");
-    }
-    if (options.svg && options.output && !svgOut && !meshOut && sameFile(*options.svg, *options.output)) {
-        throw UsageError("--svg and --output both name " + options.svg->string());
+    if (given.size() > 1) {
+        throw UsageError(given[0] + " and " + given[1] +
+                         " conflict: a run selects points, polygons or edges, by one option");
     }
 }
 
-meshio::StagedFile stage(const std::filesystem::path &target, std::string_view bytes, const char *option) {
+void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
+    if (module.find(name) == nullptr) {
+        std::string known;
+        for (const standin::CommandRecord &command : module.commands()) {
+            known += (known.empty() ? "" : ", ") + command.name;
+        }
+        throw UsageError("unknown command \"" + text::visible(name) + "\" (the module has " + known + ")");
+    }
+}
+
+// --output of the other format than the mesh's is written only with --convert, as it
+// cannot hold everything.
+void checkConversion(const meshio::MeshFile &file, const RunOptions &options, const std::string &meshText) {
+    if (!options.output || isStandardStream(*options.output)) {
+        return;
+    }
+    const meshio::Format target = [&] {
+        try {
+            return meshio::formatOf(*options.output);
+        } catch (const meshio::MeshFileError &error) {
+            throw UsageError(std::string("--output: ") + error.what());
+        }
+    }();
+    if (target == file.format() || options.convert) {
+        return;
+    }
+    std::string lost;
+    for (const std::string &loss : file.conversionLosses(target)) {
+        lost += (lost.empty() ? ", which loses: " : "; ") + loss;
+    }
+    throw UsageError("--output: " + text::visible(*options.output) + " is " + formatName(target) + ", and " + meshText +
+                     " is " + formatName(file.format()) + ": give --convert to write it in the other format" + lost);
+}
+
+// A kept edit, or a value a measuring command measured and handed over, is the work done;
+// a panel left without accepting it is a cancel; anything else changed nothing and was
+// refused, even when an editing command's button put a value on the clipboard on the way.
+std::string outcomeOf(const RunReport &report) {
+    if (report.edit == "kept") {
+        return "done";
+    }
+    if (report.panel && !report.panel->accepted) {
+        return "cancelled";
+    }
+    const CommandFacts *facts = findCommand(report.command);
+    const bool measured = facts != nullptr && facts->measuring && report.clipboard && report.result == QB_RESULT_OK;
+    return measured ? "done" : "refused";
+}
+
+// What the picture tells under the drawing.
+PictureRun pictureRun(const RunOptions &options, int mode, const RunReport &report) {
+    PictureRun run{options.command, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
+    if (report.panel && report.panel->accepted) {
+        for (const PanelControlValue &control : report.panel->controls) {
+            run.settings.push_back({control.label, control.number, control.item});
+        }
+    }
+    for (const standin::Message &message : report.messages) {
+        run.messages.push_back(std::string(serviceText(message.service)) + ": " + message.first +
+                               (message.second ? " | " + *message.second : ""));
+    }
+    return run;
+}
+
+// The edited mesh, for --output: moved in order, so that a point moved twice ends where
+// the host left it; the host refuses a move to a place that is not finite.
+void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options, RunReport &report) {
+    for (const RunMove &move : report.moves) {
+        if (report.edit == "kept" && std::isfinite(move.to[0]) && std::isfinite(move.to[1]) &&
+            std::isfinite(move.to[2])) {
+            file.setPosition(move.point, move.to);
+        }
+    }
+    const bool standard = isStandardStream(*options.output);
+    const meshio::Format format = standard ? file.format() : meshio::formatOf(*options.output);
+    const std::string name = standard ? "standard output" : options.output->string();
     try {
-        return meshio::StagedFile(target, bytes);
-    } catch (const meshio::OutputFileError &error) {
-        throw UsageError(std::string(option) + ": " + error.what());
+        file.checkWritable(format, name);
+    } catch (const meshio::MeshFileError &error) {
+        throw UsageError(error.what());
     }
+    // The moved points round too.
+    report.conversionLosses = file.conversionLosses(format);
+    // Written straight from the file's buffer and its moved points.
+    files.put(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
 }
 
 }  // namespace
@@ -173,30 +227,33 @@ std::filesystem::path pathArgument(const std::string &text) {
 #endif
 }
 
-RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options) {
-    if (module.find(options.command) == nullptr) {
-        std::string known;
-        for (const standin::CommandRecord &command : module.commands()) {
-            known += (known.empty() ? "" : ", ") + command.name;
-        }
-        throw UsageError("unknown command \"" + text::visible(options.command) + "\" (the module has " + known + ")");
-    }
-    {
-        std::vector<std::string> given;
-        for (const auto &[option, set] : {std::pair{"--select", options.selectPoints.has_value()},
-                                          {"--select-set", options.selectSet.has_value()},
-                                          {"--select-polygons", options.selectPolygons.has_value()},
-                                          {"--select-edges", options.selectEdges.has_value()}}) {
-            if (set) {
-                given.emplace_back(option);
-            }
-        }
-        if (given.size() > 1) {
-            throw UsageError(given[0] + " and " + given[1] +
-                             " conflict: a run selects points, polygons or edges, by one option");
+void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options) {
+    files.reads(
+        options.mesh,
+        isStandardStream(options.mesh) ? "standard input, which holds the mesh (--mesh -)" : "the mesh file (--mesh)",
+        true);
+    for (const auto &[option, list] : {std::pair{"--select", &options.selectPoints},
+                                       {"--select-polygons", &options.selectPolygons},
+                                       {"--select-edges", &options.selectEdges}}) {
+        if (*list && list->value().starts_with('@')) {
+            files.reads(pathArgument(list->value().substr(1)), std::string("the list of ") + option + " (@FILE)");
         }
     }
-    checkDistinctFiles(options);
+    files.reads(module.path(), "the module (--module)");
+    if (options.svg) {
+        files.writes("--svg", *options.svg);
+    }
+    if (options.output) {
+        files.writes("--output", *options.output);
+    }
+    if (options.json) {
+        files.writes("--json", *options.json);
+    }
+}
+
+RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options, OutputSet &files) {
+    checkCommandKnown(module, options.command);
+    checkOneSelection(options);
     // The panel as it opens, to check the script against before the run.
     std::optional<PanelInfo> panelInfo;
     std::vector<standin::PanelAction> script;
@@ -207,30 +264,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     const std::string meshText = meshName(options.mesh);
     Clock::time_point start = Clock::now();
     meshio::MeshFile file = readMesh(options.mesh, options.format, options.inputLimit);
-    const bool meshToStandardOutput = options.output && isStandardStream(*options.output);
-    std::vector<std::string> conversionLosses;
-    if (options.output && !meshToStandardOutput) {
-        const meshio::Format target = [&] {
-            try {
-                return meshio::formatOf(*options.output);
-            } catch (const meshio::MeshFileError &error) {
-                throw UsageError(std::string("--output: ") + error.what());
-            }
-        }();
-        // The other format cannot hold everything; writing it is the user's choice.
-        if (target != file.format()) {
-            conversionLosses = file.conversionLosses(target);
-            if (!options.convert) {
-                std::string lost;
-                for (const std::string &loss : conversionLosses) {
-                    lost += (lost.empty() ? ", which loses: " : "; ") + loss;
-                }
-                throw UsageError("--output: " + options.output->string() + " is " + formatName(target) + ", and " +
-                                 meshText + " is " + formatName(file.format()) +
-                                 ": give --convert to write it in the other format" + lost);
-            }
-        }
-    }
+    checkConversion(file, options, meshText);
     RunTimings timings;
     timings.read = secondsSince(start);
     start = Clock::now();
@@ -314,81 +348,25 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     if (!host.panels().empty()) {
         report.panel = panelReport(*host.panels().front(), panelInfo);
     }
-    // A kept edit, or a value measured and handed over, is the work done; a panel left
-    // without accepting it is a cancel; anything else changed nothing and was refused.
-    const bool cancelled = report.edit != "kept" && report.panel && !report.panel->accepted;
-    const bool measured = report.clipboard && report.result == QB_RESULT_OK;
-    if (cancelled) {
-        report.outcome = "cancelled";
-    } else {
-        report.outcome = report.edit == "kept" || measured ? "done" : "refused";
-    }
+    report.outcome = outcomeOf(report);
     timings.command = secondsSince(start);
     start = Clock::now();
 
-    // Every file is staged before any is put in place, so that a run that fails on one
-    // writes none.
-    std::vector<meshio::StagedFile> staged;
-    if (options.svg) {
-        Picture picture{options.command,  hostPoints,           hostPolygons.records(), selection,   edges,
-                        selectedPolygons, std::move(hostMoves), std::nullopt,           std::nullopt};
-        PictureRun run{options.command, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
-        if (report.panel && report.panel->accepted) {
-            for (const PanelControlValue &control : report.panel->controls) {
-                run.settings.push_back({control.label, control.number, control.item});
-            }
+    // A run that changed nothing writes nothing; the others stage their files, which the
+    // caller puts in place with its own.
+    if (report.outcome == "done") {
+        if (options.svg) {
+            Picture picture{options.command,  hostPoints,           hostPolygons.records(), selection,   edges,
+                            selectedPolygons, std::move(hostMoves), std::nullopt,           std::nullopt};
+            picture.run = pictureRun(options, mode, report);
+            files.put(*options.svg, renderSvg(picture, options.view));
         }
-        for (const standin::Message &message : report.messages) {
-            run.messages.push_back(std::string(serviceText(message.service)) + ": " + message.first +
-                                   (message.second ? " | " + *message.second : ""));
-        }
-        picture.run = std::move(run);
-        std::string svg = renderSvg(picture, options.view);
-        if (isStandardStream(*options.svg)) {
-            report.standardOutput = std::move(svg);
-        } else {
-            staged.push_back(stage(*options.svg, svg, "--svg"));
-        }
-    }
-    if (options.output) {
-        if (report.edit == "kept") {
-            // In order, so that a point moved twice ends where the host left it; the host
-            // refuses a move to a place that is not finite.
-            for (const RunMove &move : report.moves) {
-                if (std::isfinite(move.to[0]) && std::isfinite(move.to[1]) && std::isfinite(move.to[2])) {
-                    file.setPosition(move.point, move.to);
-                }
-            }
-        }
-        const meshio::Format format = meshToStandardOutput ? file.format() : meshio::formatOf(*options.output);
-        const std::string name = meshToStandardOutput ? "standard output" : options.output->string();
-        try {
-            file.checkWritable(format, name);
-            if (meshToStandardOutput) {
-                report.standardOutput = file.contents(format, name);
-            }
-        } catch (const meshio::MeshFileError &error) {
-            throw UsageError(error.what());
-        }
-        if (!meshToStandardOutput) {
-            // Written straight from the file's buffer and its moved points.
-            try {
-                staged.emplace_back(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
-            } catch (const meshio::OutputFileError &error) {
-                throw UsageError(std::string("--output: ") + error.what());
-            }
-        }
-    }
-    for (meshio::StagedFile &output : staged) {
-        try {
-            output.commit();
-        } catch (const meshio::OutputFileError &error) {
-            throw UsageError(error.what());
+        if (options.output) {
+            putMesh(files, file, options, report);
         }
     }
     timings.write = secondsSince(start);
     report.timings = timings;
-    report.conversionLosses = std::move(conversionLosses);
     return report;
 }
 

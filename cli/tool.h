@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/output_set.h"
 #include "cli/svg.h"
 #include "meshio/mesh_file.h"
 #include "meshio/read_file.h"
@@ -76,7 +77,9 @@ struct RunOptions {
     bool convert = false;                         // --output may be of the other format, losing what it cannot hold
     std::optional<std::filesystem::path> svg;     // "-" for standard output
     View view = View::Auto;
-    bool json = false;  // the JSON report takes standard output, which --output - or --svg - then cannot
+    // --json's file, staged with the others, or "-": the JSON report takes standard
+    // output, which --output - or --svg - then cannot.
+    std::optional<std::filesystem::path> json;
 };
 
 struct RunMove {
@@ -121,8 +124,6 @@ struct RunReport {
     RunTimings timings;
     // What writing --output in the other format lost, a line each (--convert).
     std::vector<std::string> conversionLosses;
-    // The bytes of an --output or --svg of "-", for standard output.
-    std::optional<std::string> standardOutput;
 };
 
 // The exit status a run's report gives: 0 done, 5 refused or cancelled, 2 a missing service.
@@ -130,10 +131,14 @@ int exitStatus(const RunReport &report);
 // "1 point moved", "3 points moved": the points a kept edit moved.
 std::string pointsMoved(const RunReport &report);
 
-// Loads the mesh, sets up the selection, runs the command once, and, as the options
-// ask, writes the mesh and the picture. Throws UsageError for bad input (nothing is
-// written then) and standin::ModuleError for a module the host rejects.
-RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options);
+// The files a run reads and writes, as the options name them: the mesh, @FILE lists and
+// the module; --svg, --output and --json, in that order.
+void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options);
+// Loads the mesh, sets up the selection, runs the command once, and, when it did its
+// work, stages the mesh and the picture the options ask for in `files`, whose targets
+// declareRunFiles declared and which were checked. Commits nothing. Throws UsageError for
+// bad input and standin::ModuleError for a module the host rejects.
+RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options, OutputSet &files);
 
 // What a user of the host would have seen, as text; the whole report as JSON.
 std::string describeRun(const RunReport &report);

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <type_traits>
 #include <utility>
+
+#include "text/visible.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -40,8 +43,55 @@ int openUnnamed(const fs::path & /*folder*/) {
     return -1;
 }
 bool unnamedUnsupported(int /*error*/) { return true; }
+int errnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    default: return EIO;
+    }
+}
+// Marks an open file for deletion when its last handle closes, or takes the mark off.
+bool deleteOnClose(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+// Windows has no unnamed files: the staged file is marked for deletion as soon as it is
+// made, so that a process killed before commit leaves nothing behind; the system deletes
+// it once the process's handles are gone.
 int createExclusive(const fs::path &path) {
-    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return -1;
+    }
+    if (!deleteOnClose(handle, true)) {
+        errno = errnoOf(GetLastError());
+        CloseHandle(handle);
+        static_cast<void>(DeleteFileW(path.c_str()));
+        return -1;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return descriptor;
+}
+int keepOnClose(int descriptor) {
+    if (!deleteOnClose(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), false)) {
+        errno = errnoOf(GetLastError());
+        return -1;
+    }
+    return 0;
 }
 int nameUnnamed(int /*descriptor*/, const fs::path & /*path*/) {
     errno = EOPNOTSUPP;
@@ -54,9 +104,12 @@ long long writeSome(int descriptor, const char *data, std::size_t size) {
 int flushToDisk(int descriptor) { return _commit(descriptor); }
 int closeFile(int descriptor) { return _close(descriptor); }
 bool writable(const fs::path &path) { return _waccess(path.c_str(), 2) == 0; }
-void keepPermissions(int /*descriptor*/, const fs::path & /*replaced*/) {
-    // A read-only file is refused before this, and Windows has no other bits to keep.
+void keepOwnerAndPermissions(int /*descriptor*/, const fs::path & /*replaced*/) {
+    // A read-only file is refused before this, and Windows has no other bits to keep;
+    // a file made by this user is this user's, as a file saved by any program is.
 }
+// The longest name of a file in a folder, in UTF-16 units, as NTFS allows.
+std::size_t longestName(const fs::path & /*folder*/) { return 255; }
 std::error_code moveOver(const fs::path &from, const fs::path &to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
         return {};
@@ -87,13 +140,22 @@ int nameUnnamed(int descriptor, const fs::path &path) {
 long long writeSome(int descriptor, const char *data, std::size_t size) { return ::write(descriptor, data, size); }
 int flushToDisk(int descriptor) { return ::fsync(descriptor); }
 int closeFile(int descriptor) { return ::close(descriptor); }
+int keepOnClose(int /*descriptor*/) { return 0; }
 bool writable(const fs::path &path) { return ::access(path.c_str(), W_OK) == 0; }
-void keepPermissions(int descriptor, const fs::path &replaced) {
+void keepOwnerAndPermissions(int descriptor, const fs::path &replaced) {
     struct stat status {};
     if (::stat(replaced.c_str(), &status) == 0) {
-        // Best effort, as a copy would: the bytes matter more than the mode.
+        // Best effort, as a copy would: the bytes matter more than the owner and the
+        // mode. The owner first, as a change of owner may clear the set-user-ID bits.
+        // Only a privileged process may give a file to another user, and only a member
+        // of a group to that group; otherwise the new file stays this user's.
+        static_cast<void>(::fchown(descriptor, status.st_uid, status.st_gid));
         static_cast<void>(::fchmod(descriptor, status.st_mode & 07777));
     }
+}
+std::size_t longestName(const fs::path &folder) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 std::error_code moveOver(const fs::path &from, const fs::path &to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code()
@@ -117,13 +179,33 @@ std::string randomSuffix() {
     return text;
 }
 
-fs::path temporaryBeside(const fs::path &file) {
-    fs::path temporary = file;
-    temporary.replace_filename("." + file.filename().string() + "." + randomSuffix() + ".tmp");
-    return temporary;
+fs::path folderOf(const fs::path &file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// Whether a name cut before `at` would split a character: a UTF-8 continuation byte, or
+// the low half of a UTF-16 surrogate pair.
+bool insideCharacter(const fs::path::string_type &name, std::size_t at) {
+    if (at >= name.size()) {
+        return false;
+    }
+    const auto unit = static_cast<unsigned long>(static_cast<std::make_unsigned_t<fs::path::value_type>>(name[at]));
+    return sizeof(name[at]) == 1 ? (unit & 0xC0u) == 0x80u : (unit & 0xFC00u) == 0xDC00u;
 }
 
-fs::path folderOf(const fs::path &file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+// ".NAME.<random>.tmp" beside the file, the name shortened as need be so that it fits
+// wherever the target's own name fits.
+fs::path temporaryBeside(const fs::path &file) {
+    const fs::path::string_type name = file.filename().native();
+    const fs::path::string_type suffix = fs::path("." + randomSuffix() + ".tmp").native();
+    const std::size_t longest = longestName(folderOf(file));
+    const std::size_t room = longest > suffix.size() + 1 ? longest - suffix.size() - 1 : 0;
+    std::size_t kept = std::min(name.size(), room);
+    while (kept > 0 && insideCharacter(name, kept)) {
+        --kept;
+    }
+    fs::path temporary = file;
+    temporary.replace_filename(fs::path(fs::path::string_type(1, '.') + name.substr(0, kept) + suffix));
+    return temporary;
+}
 
 // Writes everything, through short writes and interruptions; the errno of the first
 // failure, else 0.
@@ -166,7 +248,66 @@ const char *kindOf(fs::file_type type) {
 }
 
 OutputFileError cannotWrite(const fs::path &target, const std::string &reason) {
-    return OutputFileError(target.string() + ": cannot be written: " + reason);
+    return OutputFileError(text::visible(target) + ": cannot be written: " + reason);
+}
+
+// Why no file can be made in `folder`, from the errno of the attempt.
+std::string folderFailure(const fs::path &folder, int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "its folder " + text::visible(folder) + " may not be written by this user (" + errnoText(error) + ")";
+    case EROFS: return "it is on a read-only file system";
+    default: return errnoText(error);
+    }
+}
+
+// The errno that making a file in `folder` would fail with, as far as can be told
+// without making one; 0 when it may succeed.
+int folderProblem(const fs::path &folder) {
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (!fs::exists(status)) {
+        return ENOENT;
+    }
+    if (!fs::is_directory(status)) {
+        return ENOTDIR;
+    }
+#ifdef _WIN32
+    return 0;  // a folder's read-only attribute does not keep files out of it
+#else
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+#endif
+}
+
+// Checks `file`, which `target` designates, as a target: what exists there is a regular
+// file the user may write, and a file may be made beside it. Gives whether it exists.
+bool checkTarget(const fs::path &target, const fs::path &file) {
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        throw cannotWrite(target, error.message());
+    }
+    const bool existed = fs::exists(status);
+    if (existed) {
+        if (!fs::is_regular_file(status)) {
+            throw cannotWrite(target, std::string("it is ") + kindOf(status.type()));
+        }
+        // A rename would replace even a file the user may not write, in a folder the
+        // user may: the file would change hands.
+        if (!writable(file)) {
+            throw cannotWrite(target,
+                              errno == EROFS ? "it is on a read-only file system" : "it is read-only for this user");
+        }
+    }
+    const fs::path folder = folderOf(file);
+    if (const int problem = folderProblem(folder); problem != 0) {
+        throw cannotWrite(target, folderFailure(folder, problem));
+    }
+    if (file.filename().native().size() > longestName(folder)) {
+        throw cannotWrite(target, errnoText(ENAMETOOLONG));
+    }
+    return existed;
 }
 
 }  // namespace
@@ -257,23 +398,11 @@ StagedFile::StagedFile(const fs::path &target, const std::function<void(ByteSink
 }
 
 void StagedFile::open() {
-    std::error_code error;
-    const fs::file_status status = fs::status(file_, error);
-    existed_ = fs::exists(status);
-    if (existed_) {
-        if (!fs::is_regular_file(status)) {
-            throw cannotWrite(target_, std::string("it is ") + kindOf(status.type()));
-        }
-        // A rename would replace even a file the user may not write, in a folder the
-        // user may: the file would change hands.
-        if (!writable(file_)) {
-            throw cannotWrite(target_, "it is read-only for this user");
-        }
-    }
+    existed_ = checkTarget(target_, file_);
     const fs::path folder = folderOf(file_);
     descriptor_ = openUnnamed(folder);
     if (descriptor_ < 0 && !unnamedUnsupported(errno)) {
-        throw cannotWrite(target_, errnoText(errno));
+        throw cannotWrite(target_, folderFailure(folder, errno));
     }
     for (int attempt = 0; attempt < kNameAttempts && descriptor_ < 0; ++attempt) {
         temporary_ = temporaryBeside(file_);
@@ -282,7 +411,7 @@ void StagedFile::open() {
             const int reason = errno;
             temporary_.clear();
             if (reason != EEXIST) {
-                throw cannotWrite(target_, errnoText(reason));
+                throw cannotWrite(target_, folderFailure(folder, reason));
             }
         }
     }
@@ -297,7 +426,7 @@ void StagedFile::finish(int failure) {
         throw cannotWrite(target_, errnoText(failure));
     }
     if (existed_) {
-        keepPermissions(descriptor_, file_);
+        keepOwnerAndPermissions(descriptor_, file_);
     }
 }
 
@@ -347,6 +476,11 @@ void StagedFile::commit() {
         discard();
         throw cannotWrite(target_, "no unused temporary file name beside it");
     }
+    if (keepOnClose(descriptor_) != 0) {
+        const int reason = errno;
+        discard();
+        throw cannotWrite(target_, errnoText(reason));
+    }
     const int closed = closeFile(descriptor_);
     const int closeError = errno;
     descriptor_ = -1;
@@ -363,6 +497,8 @@ void StagedFile::commit() {
     committed_ = true;
     syncFolder(folderOf(file_));
 }
+
+void checkTarget(const fs::path &target) { static_cast<void>(checkTarget(target, writtenFile(target))); }
 
 void replaceFile(const fs::path &target, std::string_view bytes) { StagedFile(target, bytes).commit(); }
 

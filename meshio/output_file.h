@@ -47,14 +47,17 @@ std::filesystem::path writtenFile(const std::filesystem::path &target);
 // One file's new bytes, written and flushed to a temporary file in the target's folder
 // and made the target by commit(). The temporary file has no name where the system
 // offers that (Linux), so a process killed before commit leaves nothing behind;
-// elsewhere it is created exclusively under a new name, never through a link.
+// elsewhere it is created exclusively under a new name, never through a link, and on
+// Windows marked for deletion until commit, which the system carries out when a
+// killed process's handles close. Its name fits wherever the target's does.
 // Destroyed uncommitted, it is discarded and the target stays as it was.
 class StagedFile {
   public:
     // Checks the target and writes `bytes` aside. A target that exists must be a
     // regular file that the user may write; a link is followed (see writtenFile).
-    // The new file keeps the permissions of the one it replaces. Throws
-    // OutputFileError.
+    // The new file keeps the permissions of the one it replaces, and its owner and
+    // group where the process may set them (root may; another user keeps only a group
+    // it belongs to). Throws OutputFileError.
     StagedFile(const std::filesystem::path &target, std::string_view bytes);
     // As above, with the bytes that `produce` hands its sink, written as they come
     // through a small buffer. Whatever `produce` throws discards the staged file and
@@ -85,6 +88,12 @@ class StagedFile {
     bool existed_ = false;
     bool committed_ = false;
 };
+
+// The checks a StagedFile makes of its target before it writes anything, for a caller
+// that checks every target of a run before it stages any: what exists there is a
+// regular file that the user may write, its folder exists and may be written, and its
+// name fits. Throws OutputFileError.
+void checkTarget(const std::filesystem::path &target);
 
 // Stages and commits one file.
 void replaceFile(const std::filesystem::path &target, std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -35,15 +36,18 @@ class QuorbelHost : public quorbel::cli::test::ScratchTest {
   protected:
     QuorbelHost() : ScratchTest("quorbel-cli-") {}
 
-    // Runs the tool with `input` as its standard input.
-    Outcome host(const std::vector<std::string> &arguments, const std::string &input = "/dev/null") const {
+    // Runs the tool with `input` as its standard input, and standard output redirected as
+    // `output` says (">FILE", ">>FILE"), by default to a file of the test's own.
+    Outcome host(const std::vector<std::string> &arguments, const std::string &input = "/dev/null",
+                 const std::string &output = "") const {
         std::string command = shellQuoted(QUORBEL_HOST_PATH);
         for (const std::string &argument : arguments) {
             command += " " + shellQuoted(argument);
         }
         const fs::path out = directory_ / "stdout";
         const fs::path err = directory_ / "stderr";
-        command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string()) + " <" + shellQuoted(input);
+        command += (output.empty() ? " >" + shellQuoted(out.string()) : " " + output) + " 2>" +
+                   shellQuoted(err.string()) + " <" + shellQuoted(input);
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return {status, slurp(out), slurp(err)};
@@ -406,6 +410,117 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// Every file of a folder, with a hash of its bytes, or 0 for a folder.
+std::map<std::string, std::size_t> contentsOf(const fs::path &folder) {
+    std::map<std::string, std::size_t> contents;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        contents[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? 0 : std::hash<std::string>()(slurp(entry.path()));
+    }
+    return contents;
+}
+
+// A file a run writes is compared, as a file, with every file the run reads, with the
+// others it writes and with standard output; a run that fails on any of them, at any
+// point, writes none: every file in the folder stays as it was.
+TEST_F(QuorbelHost, EveryFileOfARunIsCheckedAgainstTheOthersAndAFailedRunWritesNone) {
+    const fs::path work = file("work");
+    fs::create_directory(work);
+    const auto in = [&](const std::string &name) { return (work / name).string(); };
+    fs::copy_file(example("pairs.obj"), in("m.obj"));
+    fs::copy_file(fs::path(QUORBEL_HOST_PATH).parent_path() / "Quorbel.p", in("M.p"));
+    std::ofstream(in("list.txt")) << "0,1\n";
+    std::ofstream(in("o.obj")) << "previous output\n";
+    fs::create_directory(in("jd"));
+    fs::create_directories(in("dm/GetLength.svg"));
+    fs::create_symlink("m.obj", in("link.obj"));
+    const std::string longName = in(std::string(240, 'n') + ".obj");
+    const std::vector<std::string> run = {"run", "SetQuorbel", "--mesh", in("m.obj"), "--select", "0-3"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> arguments = run;
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::string input;   // standard input; /dev/null when empty
+        std::string output;  // standard output's redirection; the fixture's file when empty
+        std::string names;   // what the message must name
+    } rows[] = {
+        // --json=FILE is one of the run's files.
+        {"--json on the mesh", with({"--json=" + in("m.obj")}), "", "",
+         "--json: " + in("m.obj") + " is the mesh file (--mesh); --json would replace it"},
+        {"--json on the mesh through a link", with({"--json=" + in("link.obj")}), "", "", "is the mesh file (--mesh)"},
+        {"--json on --output", with({"--output", in("o.obj"), "--json=" + in("o.obj")}), "", "",
+         "--output and --json both name " + in("o.obj")},
+        {"--json on --svg", with({"--svg", in("p.svg"), "--json=" + in("p.svg")}), "", "",
+         "--svg and --json both name " + in("p.svg")},
+        {"--json on a list's file",
+         {"run", "GetLength", "--mesh", in("m.obj"), "--select", "@" + in("list.txt"), "--json=" + in("list.txt")},
+         "",
+         "",
+         "is the list of --select (@FILE)"},
+        {"--svg on the module", with({"--module", in("M.p"), "--svg", in("M.p")}), "", "",
+         "--svg: " + in("M.p") + " is the module (--module)"},
+        {"info's --json on its mesh", {"info", in("m.obj"), "--json=" + in("m.obj")}, "", "", "is the mesh file"},
+        {"list's --json on its module",
+         {"list", "--module", in("M.p"), "--json=" + in("M.p")},
+         "",
+         "",
+         "--json: " + in("M.p") + " is the module (--module)"},
+        // Standard input and output are files too.
+        {"--svg on standard input's file",
+         {"run", "SetQuorbel", "--mesh", "-", "--format", "obj", "--select", "0,1", "--svg", in("m.obj")},
+         in("m.obj"),
+         "",
+         "--svg: " + in("m.obj") + " is standard input, which holds the mesh (--mesh -)"},
+        {"info's --json on standard input's file",
+         {"info", "-", "--format", "obj", "--json=" + in("m.obj")},
+         in("m.obj"),
+         "",
+         "is standard input"},
+        {"--svg on standard output besides --output -", with({"--output", "-", "--svg", "/dev/stdout"}), "",
+         ">" + shellQuoted(in("out")), "--svg: /dev/stdout is standard output"},
+        {"standard output appended to the mesh", with({}), "", ">>" + shellQuoted(in("m.obj")),
+         "standard output is the mesh file (--mesh): the report would be written into it"},
+        // Every target is checked before any is staged, and none is put in place unless all are.
+        {"--json into no folder", with({"--output", in("o.obj"), "--svg", in("p.svg"), "--json=" + in("nodir/x.json")}),
+         "", "", "--json: " + in("nodir/x.json") + ": cannot be written: No such file or directory"},
+        {"--json on a folder", with({"--output", in("m.obj"), "--json=" + in("jd")}), "", "",
+         "--json: " + in("jd") + ": cannot be written: it is a directory"},
+        {"standard output full", with({"--output", "-", "--svg", in("p.svg")}), "", ">/dev/full",
+         "standard output: cannot be written: No space left on device"},
+        {"--output's name too long", with({"--svg", in("p.svg"), "--output", in(std::string(300, 'n') + ".obj")}), "",
+         "", "--output: " + in(std::string(300, 'n') + ".obj") + ": cannot be written: File name too long"},
+        {"a demo picture on a folder",
+         {"demo", "--out", in("dm")},
+         "",
+         "",
+         "--out: " + in("dm/GetLength.svg") + ": cannot be written: it is a directory"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::map<std::string, std::size_t> before = contentsOf(work);
+        const Outcome outcome = host(row.arguments, row.input.empty() ? "/dev/null" : row.input, row.output);
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        // One error, the last line; the report may come before it when the mesh had standard output.
+        const std::size_t error = outcome.err.find("quorbel-host: ");
+        EXPECT_EQ(outcome.err.find('\n', error), outcome.err.size() - 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(row.names, error), std::string::npos) << outcome.err;
+        std::map<std::string, std::size_t> after = contentsOf(work);
+        // What the shell made of a redirection before the tool ran.
+        before.erase("out");
+        after.erase("out");
+        EXPECT_EQ(after, before);
+    }
+    // A name of 240 characters fits, though its temporary file's name is longer still.
+    const Outcome longOne = host(with({"--svg", in("p.svg"), "--output", longName}));
+    EXPECT_EQ(longOne.status, 0) << longOne.err;
+    EXPECT_TRUE(fs::is_regular_file(longName));
+    EXPECT_TRUE(fs::is_regular_file(in("p.svg")));
+}
+
 // The repro of a planted link: a writer with a fixed temporary name would follow it.
 TEST_F(QuorbelHost, WritesNoFileThroughALinkPlantedBesideItAndWritesThroughTheTargetsOwnLink) {
     std::ofstream(file("victim.txt")) << "precious\n";
@@ -449,6 +564,14 @@ TEST_F(QuorbelHost, ConvertWritesTheOtherFormatAndListsWhatItCannotHold) {
         EXPECT_EQ(run.err, expected);
         EXPECT_TRUE(fs::is_regular_file(row.output));
     }
+    // The points a command moved round too: every coordinate of this mesh is a float, and
+    // the moved point's two new ones are not.
+    std::ofstream(file("exact.obj")) << "v 0 0 0\nv 1 1 0\nl 1 2\n";
+    const Outcome moved = host({"run", "SetQuorbel", "--mesh", file("exact.obj").string(), "--select", "0,1", "--panel",
+                                "set:Length=1", "--output", file("exact.lwo").string(), "--convert"});
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    EXPECT_NE(moved.err.find("quorbel-host: --convert: 2 coordinates round to 32-bit floats"), std::string::npos)
+        << moved.err;
 }
 
 // A module named without a folder is the file of that name here, not one the loader
@@ -794,6 +917,9 @@ TEST_F(QuorbelHost, MessagesShowArgumentsInOrderAndEscaped) {
 
 // 0 when the command did its work; 5 when it refused or was cancelled, and nothing changed.
 TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
+    // A pair too far apart to measure: the button copies the length asked for, and the
+    // edit is then discarded.
+    const std::string far = written("far.obj", "v -1e308 0 0\nv 1e308 0 0\n");
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -809,6 +935,7 @@ TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
         {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:3;cancel"},
          5,
          "cancelled"},
+        {{"SetQuorbel", "--mesh", far, "--select", "0,1", "--panel", "press:ToClipBoard"}, 5, "refused"},
     };
     for (const auto &row : rows) {
         std::vector<std::string> arguments = {"run"};
@@ -816,16 +943,60 @@ TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
         SCOPED_TRACE(row.arguments[0] + " " + row.outcome);
         const fs::path out = file("out") += fs::path(row.arguments[2]).extension();
         std::vector<std::string> written = arguments;
-        written.insert(written.end(), {"--output", out.string()});
+        written.insert(written.end(), {"--output", out.string(), "--svg", file("out.svg").string(),
+                                       "--json=" + file("out.json").string()});
+        std::ofstream(out) << "previous\n";
+        fs::remove(file("out.svg"));
+        fs::remove(file("out.json"));
         const Outcome text = host(written);
         EXPECT_EQ(text.status, row.status) << text.out << text.err;
+        EXPECT_EQ(fs::exists(file("out.svg")), row.status == 0);
+        EXPECT_EQ(fs::exists(file("out.json")), row.status == 0);
         if (row.status != 0) {
-            EXPECT_EQ(slurp(out), slurp(row.arguments[2])) << "a refused or cancelled run changed the mesh";
+            // Not even a copy of the mesh: a run that changed nothing writes nothing.
+            EXPECT_EQ(slurp(out), "previous\n") << "a refused or cancelled run wrote --output";
+            EXPECT_NE(text.err.find(": no file written\n"), std::string::npos) << text.err;
+            // Its report is on standard output, as for any run.
+            EXPECT_NE(text.out.find("0 points moved"), std::string::npos) << text.out;
         }
         arguments.push_back("--json");
         const Outcome json = host(arguments);
         EXPECT_EQ(json.status, row.status);
         EXPECT_NE(json.out.find(std::string(R"("outcome":")") + row.outcome + "\""), std::string::npos) << json.out;
+    }
+}
+
+// An option that would be passed over, empty or with nothing to act on, is an error.
+TEST_F(QuorbelHost, EveryEmptyOrIneffectiveOptionIsAnErrorNamingIt) {
+    const std::string corner = example("corner.obj");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string names;
+    } rows[] = {
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--output", ""}, "--output: is empty"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--svg", ""}, "--svg: is empty"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--layer", ""}, "--layer: is empty"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--module", ""}, "--module: is empty"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--json="}, "--json: is empty"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--panel", ""}, "--panel: is empty"},
+        {{"run", "GetLength", "--mesh", "", "--select", "0,1"}, "--mesh: is empty"},
+        {{"panel", "GetLength", "--module", ""}, "--module: is empty"},
+        {{"demo", "--out", ""}, "--out: is empty"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--convert"},
+         "--convert: there is no --output to write in the other format"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--convert", "--output", "-"},
+         "--convert: --output - writes the mesh in its own format"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--view", "xy"},
+         "--view: there is no --svg to draw"},
+        {{"validate", "--command", "GetLength"}, "--command: only validate --worker takes it"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.names);
+        const Outcome run = host(row.arguments);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(run.err.rfind("quorbel-host: " + row.names, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
     }
 }
 

@@ -3,11 +3,14 @@
 // concurrent writers never in each other's way.
 #include "meshio/output_file.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -94,8 +97,156 @@ TEST(OutputFile, RefusesWhatIsNotARegularFileAndChangesNothing) {
         row.setUp(target);
         const std::set<std::string> before = listing(dir.path());
         expectRefused(target, row.reason);
+        // The check on its own, before anything is staged, says the same.
+        try {
+            checkTarget(target);
+            ADD_FAILURE() << "checked";
+        } catch (const OutputFileError &error) {
+            EXPECT_EQ(std::string(error.what()), target.string() + ": cannot be written: " + row.reason);
+        }
         EXPECT_EQ(listing(dir.path()), before);
     }
+}
+
+// Runs `check` in a child process, which may change its user or its mounts as the case
+// needs, and gives its exit status: 0 held, 77 could not be set up.
+int inChild(const std::function<int()> &check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        _exit(check());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Whether replacing `target` fails, before and while staging, with this reason alone.
+bool refusedWith(const fs::path &target, const std::string &reason) {
+    const std::string expected = target.string() + ": cannot be written: " + reason;
+    for (const bool staging : {false, true}) {
+        try {
+            staging ? replaceFile(target, "new\n") : checkTarget(target);
+            return false;
+        } catch (const OutputFileError &error) {
+            if (error.what() != expected) {
+                static_cast<void>(std::fprintf(stderr, "%s\n", error.what()));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Why a place cannot be written is told as the system has it: a read-only file system as
+// such, and a folder this user may not write by its name.
+TEST(OutputFile, TellsWhyATargetsPlaceCannotBeWritten) {
+    const ScratchDir dir;
+    fs::create_directory(dir / "mount");
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char *name;
+        std::function<int()> check;
+    } rows[] = {
+        {"a read-only file system",
+         [&] {
+             // A mount of the child's own, gone with it.
+             if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount("tmpfs", (dir / "mount").c_str(), "tmpfs", 0, nullptr) != 0) {
+                 return 77;
+             }
+             writeBytes(dir / "mount" / "old.obj", "old\n");
+             if (::mount("tmpfs", (dir / "mount").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                 return 77;
+             }
+             const std::string reason = "it is on a read-only file system";
+             return refusedWith(dir / "mount" / "old.obj", reason) && refusedWith(dir / "mount" / "new.obj", reason)
+                        ? 0
+                        : 1;
+         }},
+        {"a folder this user may not write",
+         [&] {
+             if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+                 return 77;
+             }
+             const fs::path folder = dir / "locked";
+             return refusedWith(folder / "new.obj", "its folder " + folder.string() +
+                                                        " may not be written by this user (Permission denied)")
+                        ? 0
+                        : 1;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int status = inChild(row.check);
+        if (status == 77) {
+            std::printf("skipped: %s cannot be made here\n", row.name);
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// The temporary file's name is longer than the target's: shortened, it fits wherever the
+// target's own name does, and a name that does not fit is told so before anything is made.
+TEST(OutputFile, ATemporaryNameFitsWhereverTheTargetsNameFits) {
+    const struct {
+        const char *name;
+        std::string file;
+        bool fits;
+    } rows[] = {
+        {"the longest name", std::string(251, 'n') + ".obj", true},
+        {"the longest name in two-byte characters",
+         std::string(1, 'n') +
+             [] {
+                 std::string text;
+                 for (int i = 0; i < 125; ++i) {
+                     text += "\xc3\xa9";
+                 }
+                 return text;
+             }() +
+             ".obj",
+         true},
+        {"a name one byte too long", std::string(252, 'n') + ".obj", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDir dir;
+        const fs::path target = dir / row.file;
+        if (row.fits) {
+            replaceFile(target, "new\n");
+            EXPECT_EQ(readBytes(target), "new\n");
+            EXPECT_EQ(listing(dir.path()), std::set<std::string>{row.file});
+        } else {
+            expectRefused(target, "File name too long");
+            EXPECT_TRUE(listing(dir.path()).empty());
+        }
+    }
+}
+
+// A replaced file is still its owner's, with its group, where the process may give it
+// away: here root replaces another user's file.
+TEST(OutputFile, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    const ScratchDir dir;
+    const fs::path target = dir / "theirs.obj";
+    writeBytes(target, "old\n");
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    replaceFile(target, "new\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_EQ(status.st_gid, kNobody);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes(target), "new\n");
 }
 
 // Another user's read-only file in a folder anyone may write: a rename would replace it,

@@ -1,0 +1,244 @@
+// OutputSet: files compared by what they are (device and file number), not by their names.
+#include "cli/output_set.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <utility>
+
+#include "cli/tool.h"
+#include "text/visible.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+// After windows.h.
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace quorbel::cli {
+
+namespace {
+
+// What makes a file the file it is, whatever names lead to it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// A standard stream is a file of the run when it is a regular file; a terminal, a pipe or
+// /dev/null may well be both standard input and standard output.
+enum class Stream { Input, Output };
+
+#if defined(_WIN32)
+std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || GetFileType(handle) != FILE_TYPE_DISK ||
+        GetFileInformationByHandle(handle, &information) == 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+std::optional<FileIdentity> identityOf(const fs::path &path) {
+    // Opened for no access at all, which neither changes the file nor waits for it.
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> identity = identityOfHandle(handle);
+    CloseHandle(handle);
+    return identity;
+}
+std::optional<FileIdentity> identityOf(Stream stream) {
+    return identityOfHandle(GetStdHandle(stream == Stream::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE));
+}
+#else
+std::optional<FileIdentity> identityOf(const fs::path &path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+std::optional<FileIdentity> identityOf(Stream stream) {
+    struct stat status {};
+    if (::fstat(stream == Stream::Input ? 0 : 1, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+#endif
+
+// The file a path designates: standard input for a read of "-".
+std::optional<FileIdentity> identityOfRead(const fs::path &path) {
+    return isStandardStream(path) ? identityOf(Stream::Input) : identityOf(path);
+}
+
+// Where a path that names no file yet would put one: a link is followed, as the writer
+// follows it.
+fs::path placeOf(const fs::path &path) {
+    std::error_code error;
+    fs::path file = path;
+    try {
+        file = meshio::writtenFile(path);
+    } catch (const meshio::OutputFileError &) {
+        // A loop of links: the target's own check reports it.
+    }
+    return fs::weakly_canonical(fs::absolute(file, error), error);
+}
+
+// Whether two paths name one file: by what the file is where both exist, else by the
+// place each resolves to. Standard input for "-".
+bool sameFile(const fs::path &a, const fs::path &b) {
+    const std::optional<FileIdentity> identityA = identityOfRead(a);
+    const std::optional<FileIdentity> identityB = identityOfRead(b);
+    if (identityA || identityB) {
+        return identityA == identityB;
+    }
+    return !isStandardStream(a) && !isStandardStream(b) && placeOf(a) == placeOf(b);
+}
+
+}  // namespace
+
+void OutputSet::reads(const fs::path &path, std::string what, bool writableInPlace) {
+    reads_.push_back({path, std::move(what), writableInPlace});
+}
+
+void OutputSet::writes(std::string option, const fs::path &path) {
+    targets_.push_back({std::move(option), path, std::nullopt});
+}
+
+bool OutputSet::writesStandardOutput() const {
+    for (const Target &target : targets_) {
+        if (isStandardStream(target.path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void OutputSet::check() const {
+    const std::optional<FileIdentity> output = identityOf(Stream::Output);
+    // Standard output carries the report whatever the options, so no file read may be it.
+    for (const Read &read : reads_) {
+        if (output && identityOfRead(read.path) == output) {
+            throw UsageError("standard output is " + read.what + ": the report would be written into it");
+        }
+    }
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const Target &target = targets_[i];
+        const bool standard = isStandardStream(target.path);
+        for (std::size_t j = 0; j < i; ++j) {
+            const Target &other = targets_[j];
+            if (standard && isStandardStream(other.path)) {
+                throw UsageError(other.option + " and " + target.option + " both name standard output (-)" +
+                                 (target.option == "--json" ? ": give --json=FILE" : ""));
+            }
+            if (!standard && !isStandardStream(other.path) && sameFile(target.path, other.path)) {
+                throw UsageError(other.option + " and " + target.option + " both name " + text::visible(target.path));
+            }
+        }
+        if (standard) {
+            continue;
+        }
+        for (const Read &read : reads_) {
+            if (!(read.writableInPlace && target.option == "--output") && sameFile(target.path, read.path)) {
+                throw UsageError(target.option + ": " + text::visible(target.path) + " is " + read.what + "; " +
+                                 target.option + " would replace it");
+            }
+        }
+        if (output && identityOf(target.path) == output) {
+            throw UsageError(target.option + ": " + text::visible(target.path) +
+                             " is standard output, where the report goes: give " + target.option +
+                             " - to have it there instead");
+        }
+    }
+    for (const Target &target : targets_) {
+        if (!isStandardStream(target.path)) {
+            try {
+                meshio::checkTarget(target.path);
+            } catch (const meshio::OutputFileError &error) {
+                throw UsageError(target.option + ": " + error.what());
+            }
+        }
+    }
+}
+
+OutputSet::Target &OutputSet::target(const fs::path &path) {
+    for (Target &target : targets_) {
+        if (target.path == path) {
+            return target;
+        }
+    }
+    throw std::logic_error("a file put that is no target of the run: " + path.string());
+}
+
+void OutputSet::put(const fs::path &path, std::string_view bytes) {
+    put(path, [bytes](meshio::ByteSink &sink) { sink.append(bytes); });
+}
+
+void OutputSet::put(const fs::path &path, const std::function<void(meshio::ByteSink &)> &produce) {
+    Target &target = this->target(path);
+    if (isStandardStream(path)) {
+        meshio::StringSink sink;
+        produce(sink);
+        standardOutput_ = std::move(sink.text());
+        return;
+    }
+    try {
+        target.staged.emplace(path, produce);
+    } catch (const meshio::OutputFileError &error) {
+        throw UsageError(target.option + ": " + error.what());
+    }
+}
+
+std::string OutputSet::staged() const {
+    std::string list;
+    for (const Target &target : targets_) {
+        if (target.staged) {
+            list += (list.empty() ? "" : ", ") + target.option + " " + text::visible(target.path);
+        }
+    }
+    return list;
+}
+
+void OutputSet::commit() {
+    // Standard output first, as it cannot be taken back: a report that does not reach
+    // it fails the run before any file is put in place.
+    if (standardOutput_) {
+        std::cout.flush();
+#if defined(_WIN32)
+        // The bytes as they are: no line ending rewritten.
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        std::cout.write(standardOutput_->data(), static_cast<std::streamsize>(standardOutput_->size()));
+    }
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout) {
+        throw UsageError(std::string("standard output: cannot be written: ") + std::strerror(errno != 0 ? errno : EIO));
+    }
+    std::string done;
+    for (Target &target : targets_) {
+        if (!target.staged) {
+            continue;
+        }
+        try {
+            target.staged->commit();
+        } catch (const meshio::OutputFileError &error) {
+            throw UsageError(target.option + ": " + error.what() +
+                             (done.empty() ? "" : " (already written: " + done + ")"));
+        }
+        done += (done.empty() ? "" : ", ") + target.option + " " + text::visible(target.path);
+    }
+}
+
+}  // namespace quorbel::cli
