@@ -10,7 +10,8 @@ namespace {
 
 struct Scenario {
     const char *command;
-    const char *mesh;  // in the examples folder
+    const char *picture;  // the picture's file name without ".svg"
+    const char *mesh;     // in the examples folder
     const char *points;
     const char *polygons;
     const char *edges;
@@ -19,21 +20,75 @@ struct Scenario {
     const char *story;  // what the picture shows
 };
 
-// One run per command, in registry order.
+// The runs, grouped by command in registry order: a command's first run is its picture
+// in the README, and every mode that the user guide shows has a run of its own. Each
+// sets its panel fully, since a panel remembers what the run before it accepted.
 const Scenario kScenarios[] = {
-    {"SetQuorbel", "pairs.obj", "0,1,2,3", nullptr, nullptr, "set:Length=1.5", "",
+    {"SetQuorbel", "SetQuorbel", "pairs.obj", "0,1,2,3", nullptr, nullptr, "set:Length=1.5", "",
      "each pair's second point pulled to 1.5 from its first"},
-    {"SetRightAngle", "corner.obj", "0,1,2", nullptr, nullptr, "key:1", "", "the corner at point 2 squared"},
-    {"SetVecByEllipseAngle", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "press:var", "",
+    {"SetQuorbel", "SetQuorbel-1n2", "pairs.obj", "0,1,2,3,4", nullptr, nullptr, "set:sel=1:n/2;set:Length=1.5", "",
+     "\"1:n/2\": points 4 and 3 placed 1.5 from points 1 and 2, point 5 left alone"},
+    {"SetQuorbel", "SetQuorbel-circle", "pairs.obj", "0,1,2,3,5", nullptr, nullptr, "set:sel=circle;set:Length=1.5", "",
+     "\"circle\": every point but the first pulled to 1.5 from it"},
+    {"SetRightAngle", "SetRightAngle", "corner.obj", "0,1,2", nullptr, nullptr, "key:1", "",
+     "the corner at point 2 squared"},
+    {"SetRightAngle", "SetRightAngle-keepCB", "corner.obj", "0,1,2", nullptr, nullptr, "key:2", "",
+     "\"keepCB\": point 3 swung about point 2, keeping its distance, until the corner is square"},
+    {"SetRightAngle", "SetRightAngle-extCA", "corner.obj", "0,1,2", nullptr, nullptr, "key:3", "",
+     "\"extCA\": point 3 slid along the line from point 1 until the corner is square"},
+    {"SetRightAngle", "SetRightAngle-extBA", "corner.obj", "0,1,2", nullptr, nullptr, "key:4", "",
+     "\"extBA\": point 2 slid along the line from point 1 until the corner is square"},
+    {"SetRightAngle", "SetRightAngle-crosNB", "plane.obj", "0,1,2,3,4,5", nullptr, nullptr, "key:5", "",
+     "\"crosNB\": points 4 to 6 moved onto the normal of the first corner's plane at point 2"},
+    {"SetRightAngle", "SetRightAngle-flatN", "plane.obj", "0,1,2,3,4,5", nullptr, nullptr, "key:6", "",
+     "\"flatN-\": points 4 to 6 moved onto the first corner's plane"},
+    {"SetRightAngle", "SetRightAngle-rotCB", "corner.obj", "0,1,2", nullptr, nullptr, "key:7;set:rot=30", "",
+     "\"rotCB\" with rot 30: point 3 swung to 30 degrees from the ray 2-1, past the line 1-2"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "press:var", "",
      "four points laid on the quarter ellipse"},
-    {"SetDivAngle", "fan.obj", "0,1,2,3,4,5", nullptr, nullptr, "", "", "three points spread over the angle"},
-    {"GetLength", "curve.lwo", nullptr, "0", nullptr, "", "20", "the curve's length, 20 samples per span"},
-    {"GetAngle", "corner.obj", nullptr, nullptr, "1-0,1-2", "", "", "the angle between two edges"},
-    {"MovPntCrvInterpPos", "hermite.obj", "0,1,2,3,4,5,6,7", nullptr, nullptr, "", "",
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-15", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:1", "",
+     "steps of 15 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-22", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:2", "",
+     "steps of 22.5 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-30", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:3", "",
+     "steps of 30 degrees: the last of the four rays is at 120 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-45", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:4", "",
+     "steps of 45 degrees, the panel's first value: the rays at 135 and 180 degrees reflected through point 2"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-60", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:5", "",
+     "steps of 60 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-67", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:6", "",
+     "steps of 67.5 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-75", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:7", "",
+     "steps of 75 degrees"},
+    {"SetDivAngle", "SetDivAngle", "fan.obj", "0,1,2,3,4,5", nullptr, nullptr, "", "",
+     "three points spread over the angle"},
+    {"GetLength", "GetLength", "curve.lwo", nullptr, "0", nullptr, "", "20", "the curve's length, 20 samples per span"},
+    {"GetLength", "GetLength-points", "corner.obj", "0,1,2,3", nullptr, nullptr, "", "",
+     "the open path through four selected points"},
+    {"GetLength", "GetLength-face", "corner.obj", nullptr, "0", nullptr, "", "", "a face's perimeter"},
+    {"GetLength", "GetLength-skelegon", "skelegon.lwo", nullptr, "0", nullptr, "", "",
+     "a skelegon of two points: its length there and back"},
+    {"GetLength", "GetLength-edges", "corner.obj", nullptr, nullptr, "0-1,2-3", "", "", "the sum of two edges"},
+    {"GetAngle", "GetAngle", "corner.obj", nullptr, nullptr, "1-0,1-2", "", "", "the angle between two edges"},
+    {"GetAngle", "GetAngle-points", "corner.obj", "0,1,2", nullptr, nullptr, "", "",
+     "the angle at the second of three selected points"},
+    {"MovPntCrvInterpPos", "MovPntCrvInterpPos", "hermite.obj", "0,1,2,3,4,5,6,7", nullptr, nullptr, "", "",
      "four points moved onto the span from point 2 to point 3"},
 };
 
 }  // namespace
+
+std::filesystem::path findExamples(const std::vector<std::filesystem::path> &places) {
+    std::string tried;
+    for (const std::filesystem::path &place : places) {
+        std::error_code error;
+        if (std::filesystem::is_directory(place, error)) {
+            return place;
+        }
+        tried += (tried.empty() ? "" : ", ") + place.string();
+    }
+    throw UsageError("no examples folder (looked for " + tried + "); name one with --examples DIR");
+}
 
 int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
             const std::filesystem::path &outputDirectory) {
@@ -48,47 +103,48 @@ int runDemo(const standin::LoadedModule &module, const std::filesystem::path &ex
     }
     int status = 0;
     for (const standin::CommandRecord &command : module.commands()) {
-        const Scenario *scenario = nullptr;
+        bool found = false;
         for (const Scenario &candidate : kScenarios) {
-            if (command.name == candidate.command) {
-                scenario = &candidate;
+            if (command.name != candidate.command) {
+                continue;
+            }
+            found = true;
+            const Scenario *scenario = &candidate;
+            RunOptions options;
+            options.command = scenario->command;
+            options.mesh = examples / scenario->mesh;
+            if (scenario->points != nullptr) {
+                options.selectPoints = scenario->points;
+            }
+            if (scenario->polygons != nullptr) {
+                options.selectPolygons = scenario->polygons;
+            }
+            if (scenario->edges != nullptr) {
+                options.selectEdges = scenario->edges;
+            }
+            options.panel = scenario->panel;
+            options.argument = scenario->argument;
+            options.svg = outputDirectory / (std::string(scenario->picture) + ".svg");
+            const RunReport report = runCommand(module, options);
+            std::string outcome;
+            if (report.clipboard) {
+                outcome = "measured " + *report.clipboard;
+            } else {
+                outcome = pointsMoved(report);
+            }
+            for (const standin::Message &message : report.messages) {
+                if (!message.second) {
+                    outcome += ", said \"" + message.first + "\"";
+                }
+            }
+            std::cout << command.name << ": " << outcome << " (" << scenario->mesh << ": " << scenario->story << ") -> "
+                      << options.svg->string() << '\n';
+            if (report.result != QB_RESULT_OK) {
+                status = 2;
             }
         }
-        if (scenario == nullptr) {
+        if (!found) {
             std::cout << command.name << ": no example\n";
-            continue;
-        }
-        RunOptions options;
-        options.command = scenario->command;
-        options.mesh = examples / scenario->mesh;
-        if (scenario->points != nullptr) {
-            options.selectPoints = scenario->points;
-        }
-        if (scenario->polygons != nullptr) {
-            options.selectPolygons = scenario->polygons;
-        }
-        if (scenario->edges != nullptr) {
-            options.selectEdges = scenario->edges;
-        }
-        options.panel = scenario->panel;
-        options.argument = scenario->argument;
-        options.svg = outputDirectory / (command.name + ".svg");
-        const RunReport report = runCommand(module, options);
-        std::string outcome;
-        if (report.clipboard) {
-            outcome = "measured " + *report.clipboard;
-        } else {
-            outcome = pointsMoved(report);
-        }
-        for (const standin::Message &message : report.messages) {
-            if (!message.second) {
-                outcome += ", said \"" + message.first + "\"";
-            }
-        }
-        std::cout << command.name << ": " << outcome << " (" << scenario->mesh << ": " << scenario->story << ") -> "
-                  << options.svg->string() << '\n';
-        if (report.result != QB_RESULT_OK) {
-            status = 2;
         }
     }
     return status;
