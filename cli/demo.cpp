@@ -18,6 +18,7 @@ struct Scenario {
     const char *panel;
     const char *argument;
     const char *story;  // what the picture shows
+    View view = View::Auto;
 };
 
 // The runs, grouped by command in registry order: a command's first run is its picture
@@ -39,9 +40,9 @@ const Scenario kScenarios[] = {
     {"SetRightAngle", "SetRightAngle-extBA", "corner.obj", "0,1,2", nullptr, nullptr, "key:4", "",
      "\"extBA\": point 2 slid along the line from point 1 until the corner is square"},
     {"SetRightAngle", "SetRightAngle-crosNB", "plane.obj", "0,1,2,3,4,5", nullptr, nullptr, "key:5", "",
-     "\"crosNB\": points 4 to 6 moved onto the normal of the first corner's plane at point 2"},
+     "\"crosNB\": points 4 to 6 moved onto the normal of the first corner's plane at point 2", View::ZX},
     {"SetRightAngle", "SetRightAngle-flatN", "plane.obj", "0,1,2,3,4,5", nullptr, nullptr, "key:6", "",
-     "\"flatN-\": points 4 to 6 moved onto the first corner's plane"},
+     "\"flatN-\": points 4 to 6 moved onto the first corner's plane", View::ZX},
     {"SetRightAngle", "SetRightAngle-rotCB", "corner.obj", "0,1,2", nullptr, nullptr, "key:7;set:rot=30", "",
      "\"rotCB\" with rot 30: point 3 swung to 30 degrees from the ray 2-1, past the line 1-2"},
     {"SetVecByEllipseAngle", "SetVecByEllipseAngle", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "press:var", "",
@@ -124,6 +125,7 @@ int runDemo(const standin::LoadedModule &module, const std::filesystem::path &ex
             }
             options.panel = scenario->panel;
             options.argument = scenario->argument;
+            options.view = scenario->view;
             options.svg = outputDirectory / (std::string(scenario->picture) + ".svg");
             const RunReport report = runCommand(module, options);
             std::string outcome;
