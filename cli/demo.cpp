@@ -11,41 +11,76 @@ namespace {
 
 struct Scenario {
     const char *command;
-    const char *mesh;  // in the examples folder
+    const char *picture;  // the picture's file name without ".svg"
+    const char *mesh;     // in the examples folder
     const char *points;
     const char *polygons;
     const char *edges;
     const char *panel;
     const char *argument;
     const char *story;  // what the picture shows
+    View view = View::Auto;
 };
 
-// One run per command, in registry order.
+// The runs, grouped by command in registry order: a command's first run is its picture
+// in the README, and every mode that the user guide shows has a run of its own. Each
+// sets its panel fully, since a panel remembers what the run before it accepted.
 const Scenario kScenarios[] = {
-    {"SetQuorbel", "pairs.obj", "0,1,2,3", nullptr, nullptr, "set:Length=1.5", "",
+    {"SetQuorbel", "SetQuorbel", "pairs.obj", "0,1,2,3", nullptr, nullptr, "set:Length=1.5", "",
      "each pair's second point pulled to 1.5 from its first"},
-    {"SetRightAngle", "corner.obj", "0,1,2", nullptr, nullptr, "key:1", "", "the corner at point 2 squared"},
-    {"SetVecByEllipseAngle", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "press:var", "",
+    {"SetQuorbel", "SetQuorbel-1n2", "pairs.obj", "0,1,2,3,4", nullptr, nullptr, "set:sel=1:n/2;set:Length=1.5", "",
+     "\"1:n/2\": points 4 and 3 placed 1.5 from points 1 and 2, point 5 left alone"},
+    {"SetQuorbel", "SetQuorbel-circle", "pairs.obj", "0,1,2,3,5", nullptr, nullptr, "set:sel=circle;set:Length=1.5", "",
+     "\"circle\": every point but the first pulled to 1.5 from it"},
+    {"SetRightAngle", "SetRightAngle", "corner.obj", "0,1,2", nullptr, nullptr, "key:1", "",
+     "the corner at point 2 squared"},
+    {"SetRightAngle", "SetRightAngle-keepCB", "corner.obj", "0,1,2", nullptr, nullptr, "key:2", "",
+     "\"keepCB\": point 3 swung about point 2, keeping its distance, until the corner is square"},
+    {"SetRightAngle", "SetRightAngle-extCA", "corner.obj", "0,1,2", nullptr, nullptr, "key:3", "",
+     "\"extCA\": point 3 slid along the line from point 1 until the corner is square"},
+    {"SetRightAngle", "SetRightAngle-extBA", "corner.obj", "0,1,2", nullptr, nullptr, "key:4", "",
+     "\"extBA\": point 2 slid along the line from point 1 until the corner is square"},
+    {"SetRightAngle", "SetRightAngle-crosNB", "plane.obj", "0,1,2,3,4,5", nullptr, nullptr, "key:5", "",
+     "\"crosNB\": points 4 to 6 moved onto the normal of the first corner's plane at point 2", View::ZX},
+    {"SetRightAngle", "SetRightAngle-flatN", "plane.obj", "0,1,2,3,4,5", nullptr, nullptr, "key:6", "",
+     "\"flatN-\": points 4 to 6 moved onto the first corner's plane", View::ZX},
+    {"SetRightAngle", "SetRightAngle-rotCB", "corner.obj", "0,1,2", nullptr, nullptr, "key:7;set:rot=30", "",
+     "\"rotCB\" with rot 30: point 3 swung to 30 degrees from the ray 2-1, past the line 1-2"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "press:var", "",
      "four points laid on the quarter ellipse"},
-    {"SetDivAngle", "fan.obj", "0,1,2,3,4,5", nullptr, nullptr, "", "", "three points spread over the angle"},
-    {"GetLength", "curve.lwo", nullptr, "0", nullptr, "", "20", "the curve's length, 20 samples per span"},
-    {"GetAngle", "corner.obj", nullptr, nullptr, "1-0,1-2", "", "", "the angle between two edges"},
-    {"MovPntCrvInterpPos", "hermite.obj", "0,1,2,3,4,5,6,7", nullptr, nullptr, "", "",
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-15", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:1", "",
+     "steps of 15 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-22", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:2", "",
+     "steps of 22.5 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-30", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:3", "",
+     "steps of 30 degrees: the last of the four rays is at 120 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-45", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:4", "",
+     "steps of 45 degrees, the panel's first value: the rays at 135 and 180 degrees reflected through point 2"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-60", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:5", "",
+     "steps of 60 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-67", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:6", "",
+     "steps of 67.5 degrees"},
+    {"SetVecByEllipseAngle", "SetVecByEllipseAngle-75", "ellipse.obj", "0,1,2,3,4,5,6", nullptr, nullptr, "key:7", "",
+     "steps of 75 degrees"},
+    {"SetDivAngle", "SetDivAngle", "fan.obj", "0,1,2,3,4,5", nullptr, nullptr, "", "",
+     "three points spread over the angle"},
+    {"GetLength", "GetLength", "curve.lwo", nullptr, "0", nullptr, "", "20", "the curve's length, 20 samples per span"},
+    {"GetLength", "GetLength-points", "corner.obj", "0,1,2,3", nullptr, nullptr, "", "",
+     "the open path through four selected points"},
+    {"GetLength", "GetLength-face", "corner.obj", nullptr, "0", nullptr, "", "", "a face's perimeter"},
+    {"GetLength", "GetLength-skelegon", "skelegon.lwo", nullptr, "0", nullptr, "", "",
+     "a skelegon of two points: its length there and back"},
+    {"GetLength", "GetLength-edges", "corner.obj", nullptr, nullptr, "0-1,2-3", "", "", "the sum of two edges"},
+    {"GetAngle", "GetAngle", "corner.obj", nullptr, nullptr, "1-0,1-2", "", "", "the angle between two edges"},
+    {"GetAngle", "GetAngle-points", "corner.obj", "0,1,2", nullptr, nullptr, "", "",
+     "the angle at the second of three selected points"},
+    {"MovPntCrvInterpPos", "MovPntCrvInterpPos", "hermite.obj", "0,1,2,3,4,5,6,7", nullptr, nullptr, "", "",
      "four points moved onto the span from point 2 to point 3"},
 };
 
 }  // namespace
 
 namespace {
-
-const Scenario *scenarioOf(const std::string &command) {
-    for (const Scenario &scenario : kScenarios) {
-        if (command == scenario.command) {
-            return &scenario;
-        }
-    }
-    return nullptr;
-}
 
 // The output folder, made for the demo and removed again, if still empty, when the
 // demo fails: a failed demo leaves nothing behind.
@@ -74,8 +109,12 @@ class MadeFolder {
     bool kept_ = false;
 };
 
+std::filesystem::path pictureOf(const Scenario &scenario, const std::filesystem::path &outputDirectory) {
+    return outputDirectory / (std::string(scenario.picture) + ".svg");
+}
+
 RunOptions scenarioOptions(const Scenario &scenario, const std::filesystem::path &examples,
-                           const std::filesystem::path &picture) {
+                           const std::filesystem::path &outputDirectory) {
     RunOptions options;
     options.command = scenario.command;
     options.mesh = examples / scenario.mesh;
@@ -90,11 +129,45 @@ RunOptions scenarioOptions(const Scenario &scenario, const std::filesystem::path
     }
     options.panel = scenario.panel;
     options.argument = scenario.argument;
-    options.svg = picture;
+    options.view = scenario.view;
+    options.svg = pictureOf(scenario, outputDirectory);
     return options;
 }
 
+// Runs one scenario and tells its line; false when the command did not succeed.
+bool runScenario(const standin::LoadedModule &module, const Scenario &scenario, const std::filesystem::path &examples,
+                 const std::filesystem::path &outputDirectory, OutputSet &files) {
+    const RunOptions options = scenarioOptions(scenario, examples, outputDirectory);
+    const RunReport report = runCommand(module, options, files);
+    std::string outcome;
+    if (report.clipboard) {
+        outcome = "measured " + *report.clipboard;
+    } else {
+        outcome = pointsMoved(report);
+    }
+    for (const standin::Message &message : report.messages) {
+        if (!message.second) {
+            outcome += ", said \"" + message.first + "\"";
+        }
+    }
+    std::cout << scenario.command << ": " << outcome << " (" << scenario.mesh << ": " << scenario.story << ") -> "
+              << (report.outcome == "done" ? options.svg->string() : "no picture: " + report.outcome) << '\n';
+    return report.result == QB_RESULT_OK;
+}
+
 }  // namespace
+
+std::filesystem::path findExamples(const std::vector<std::filesystem::path> &places) {
+    std::string tried;
+    for (const std::filesystem::path &place : places) {
+        std::error_code error;
+        if (std::filesystem::is_directory(place, error)) {
+            return place;
+        }
+        tried += (tried.empty() ? "" : ", ") + text::visible(place);
+    }
+    throw UsageError("no examples folder (looked for " + tried + "); name one with --examples DIR");
+}
 
 int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
             const std::filesystem::path &outputDirectory) {
@@ -107,37 +180,24 @@ int runDemo(const standin::LoadedModule &module, const std::filesystem::path &ex
     // once every command has run.
     OutputSet files;
     files.reads(module.path(), "the module (--module)");
-    for (const standin::CommandRecord &command : module.commands()) {
-        if (const Scenario *scenario = scenarioOf(command.name)) {
-            files.reads(examples / scenario->mesh, std::string("the example ") + scenario->mesh + " (--examples)");
-            files.writes("--out", outputDirectory / (command.name + ".svg"));
+    for (const Scenario &scenario : kScenarios) {
+        if (module.find(scenario.command) != nullptr) {
+            files.reads(examples / scenario.mesh, std::string("the example ") + scenario.mesh + " (--examples)");
+            files.writes("--out", pictureOf(scenario, outputDirectory));
         }
     }
     files.check();
     int status = 0;
     for (const standin::CommandRecord &command : module.commands()) {
-        const Scenario *scenario = scenarioOf(command.name);
-        if (scenario == nullptr) {
-            std::cout << command.name << ": no example\n";
-            continue;
-        }
-        const RunOptions options = scenarioOptions(*scenario, examples, outputDirectory / (command.name + ".svg"));
-        const RunReport report = runCommand(module, options, files);
-        std::string outcome;
-        if (report.clipboard) {
-            outcome = "measured " + *report.clipboard;
-        } else {
-            outcome = pointsMoved(report);
-        }
-        for (const standin::Message &message : report.messages) {
-            if (!message.second) {
-                outcome += ", said \"" + message.first + "\"";
+        bool found = false;
+        for (const Scenario &scenario : kScenarios) {
+            if (command.name == scenario.command) {
+                found = true;
+                status = runScenario(module, scenario, examples, outputDirectory, files) ? status : 2;
             }
         }
-        std::cout << command.name << ": " << outcome << " (" << scenario->mesh << ": " << scenario->story << ") -> "
-                  << (report.outcome == "done" ? options.svg->string() : "no picture: " + report.outcome) << '\n';
-        if (report.result != QB_RESULT_OK) {
-            status = 2;
+        if (!found) {
+            std::cout << command.name << ": no example\n";
         }
     }
     files.commit();

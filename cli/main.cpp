@@ -85,6 +85,16 @@ std::filesystem::path executableDirectory(const char *argv0) {
     return std::filesystem::absolute(argv0).parent_path();
 }
 
+// Where the demo looks for its examples: the folder shipped beside the tool, then, in a
+// native build, the source tree's, so that the build tree's tool finds them too.
+std::vector<std::filesystem::path> examplePlaces(const std::filesystem::path &toolDirectory) {
+    std::vector<std::filesystem::path> places{toolDirectory / "examples"};
+#if defined(QUORBEL_SOURCE_EXAMPLES_DIR)
+    places.emplace_back(QUORBEL_SOURCE_EXAMPLES_DIR);
+#endif
+    return places;
+}
+
 int parseMode(const std::string &text) {
     if (text == "points") {
         return QB_MODE_POINTS;
@@ -242,7 +252,7 @@ struct Arguments {
     std::string file, command;
     // demo
     std::string out = "demo";
-    std::string examples = QUORBEL_EXAMPLES_DIR;
+    std::string examples;  // "" to look for them where they are shipped
     // validate
     std::string runs, seed, only, caseIndex, timeout, workerCommand;
     bool worker = false;
@@ -449,7 +459,8 @@ int run(int argc, char **argv) {
     app.formatter(std::make_shared<Formatter>());
     app.footer(kFooter);
     app.require_subcommand(1);
-    const std::filesystem::path besideTheTool = executableDirectory(argv[0]) / "Quorbel.p";
+    const std::filesystem::path toolDirectory = executableDirectory(argv[0]);
+    const std::filesystem::path besideTheTool = toolDirectory / "Quorbel.p";
     app.set_version_flag("--version", [&besideTheTool] {
         return std::string("quorbel-host ") + QUORBEL_VERSION + "\n" + moduleVersion(besideTheTool);
     });
@@ -522,7 +533,9 @@ int run(int argc, char **argv) {
 
     CLI::App *demo = app.add_subcommand("demo", "runs every command on the shipped examples, with pictures");
     once(demo->add_option("--out", arguments.out, "the folder for the pictures (default: demo)"))->type_name("DIR");
-    once(demo->add_option("--examples", arguments.examples, "the folder of the examples"))->type_name("DIR");
+    once(demo->add_option("--examples", arguments.examples,
+                          "the folder of the examples (default: the examples folder beside the tool)"))
+        ->type_name("DIR");
     addModule(*demo, arguments);
 
     CLI::App *validateVerb = app.add_subcommand("validate", "checks the module against the host's protocol");
@@ -611,8 +624,10 @@ int run(int argc, char **argv) {
     }
     if (demo->parsed()) {
         const quorbel::standin::LoadedModule loaded(module);
-        return quorbel::cli::runDemo(loaded, quorbel::cli::pathArgument(arguments.examples),
-                                     quorbel::cli::pathArgument(arguments.out));
+        const std::filesystem::path examples = arguments.examples.empty()
+                                                   ? quorbel::cli::findExamples(examplePlaces(toolDirectory))
+                                                   : quorbel::cli::pathArgument(arguments.examples);
+        return quorbel::cli::runDemo(loaded, examples, quorbel::cli::pathArgument(arguments.out));
     }
     if (validateVerb->parsed()) {
         return validate(arguments, module, argv[0]);

@@ -185,6 +185,10 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
 std::string describePanel(const PanelInfo &panel);
 std::string panelJson(const std::optional<PanelInfo> &panel, const std::string &command);
 
+// The first of `places` that is a folder: where the demo finds its examples. None is a
+// UsageError naming them all.
+std::filesystem::path findExamples(const std::vector<std::filesystem::path> &places);
+
 // Runs every registered command on the shipped examples; prints a line each and writes
 // each picture into `outputDirectory`. Gives the exit status.
 int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Checks the release archive: one folder named after it holding exactly the module, the
-Windows quorbel-host and the install text; the module passing the module file check,
-the tool a 64-bit Windows program, neither carrying debug information, the text in
-Windows line ends naming this version.
-Usage: check_package.py ARCHIVE VERSION MODULE_CHECK. Exits non-zero with one line per
-problem."""
+Windows quorbel-host, the install text, the user guide and, in examples/, the example
+meshes of EXAMPLES; the module passing the module file check, the tool a 64-bit Windows
+program, neither binary carrying debug information, the text in Windows line ends naming
+this version, the guide holding its pictures inside itself.
+Usage: check_package.py ARCHIVE VERSION MODULE_CHECK EXAMPLES. Exits non-zero with one
+line per problem."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -36,11 +38,16 @@ def debug_problems(name, data):
         yield f"{name}: carries a symbol table of {pe.FILE_HEADER.NumberOfSymbols} entries"
 
 
-def problems(archive, version, module_check):
+def example_meshes(examples):
+    return sorted(name for name in os.listdir(examples) if name.endswith((".obj", ".lwo")))
+
+
+def problems(archive, version, module_check, examples):
     folder = os.path.basename(archive).removesuffix(".zip")
     if folder != f"Quorbel-{version}-win64":
         yield f"archive is named {folder!r}, not 'Quorbel-{version}-win64'"
-    expected = {f"{folder}/{name}" for name in ("Quorbel.p", "quorbel-host.exe", "INSTALL.txt")}
+    expected = {f"{folder}/{name}" for name in ("Quorbel.p", "quorbel-host.exe", "INSTALL.txt", "guide.html")}
+    expected |= {f"{folder}/examples/{name}" for name in example_meshes(examples)}
     with zipfile.ZipFile(archive) as zipped:
         files = {info.filename for info in zipped.infolist() if not info.is_dir()}
         for name in sorted(expected - files):
@@ -76,11 +83,19 @@ def problems(archive, version, module_check):
                 yield f"INSTALL.txt: does not name version {version}"
             if "@" in text:
                 yield "INSTALL.txt: holds an unreplaced @ variable"
+        guide_name = f"{folder}/guide.html"
+        if guide_name in files:
+            guide = zipped.read(guide_name).decode("utf-8")
+            sources = re.findall(r'<img src="([^"]*)"', guide)
+            if not sources:
+                yield "guide.html: shows no picture"
+            if any(not source.startswith("data:image/svg+xml") for source in sources):
+                yield "guide.html: a picture is not held inside the file"
 
 
 def main():
-    archive, version, module_check = sys.argv[1:4]
-    found = list(problems(archive, version, module_check))
+    archive, version, module_check, examples = sys.argv[1:5]
+    found = list(problems(archive, version, module_check, examples))
     for problem in found:
         print(problem)
     return 1 if found else 0
