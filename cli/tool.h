@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/clipboard_watch.h"
 #include "cli/svg.h"
 #include "meshio/mesh_file.h"
 #include "standin/host.h"
@@ -111,6 +112,7 @@ struct RunReport {
     std::vector<int> layers;  // the numbers of the layers the command worked on
     std::vector<standin::Message> messages;
     std::optional<std::string> clipboard;  // the text the command put there, if any
+    ClipboardChange clipboardChange = ClipboardChange::None;
     std::vector<RunMove> moves;
     std::optional<PanelReport> panel;
     RunTimings timings;
