@@ -23,8 +23,9 @@ ClipboardOutcome ClipboardWatch::finish() const {
     if (GetClipboardSequenceNumber() == sequenceBefore_) {
         return {};
     }
-    // Opened without a window: reading names no owner.
-    if (!openClipboardBriefly(nullptr)) {
+    // With the command's window, not none: Wine lets a second opener with the same
+    // window take the clipboard from the first, and every reader without one is the same.
+    if (!openClipboardBriefly(commandWindow_)) {
         return {ClipboardChange::Other, std::nullopt};
     }
     ClipboardOutcome outcome{ClipboardChange::Other, std::nullopt};
