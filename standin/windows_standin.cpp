@@ -29,8 +29,10 @@ struct System {
     HWND owner = nullptr;
     Block *text = nullptr;  // the clipboard's CF_TEXT block, owned by the clipboard
     std::set<Block *> blocks;
-    int emptied = 0;     // EmptyClipboard calls that succeeded
-    DWORD sequence = 0;  // one more for each emptying and each block set, as Windows counts
+    int emptied = 0;  // EmptyClipboard calls that succeeded
+    // One more for each emptying and each block set. Systems add their own amounts (4 a
+    // copy under Wine); only that it changes may be relied on.
+    DWORD sequence = 0;
 };
 
 System &windowsState() {

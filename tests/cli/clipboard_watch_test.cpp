@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/tool.h"
 #include "host/clipboard.h"
 #include "interface/windows_api.h"
 #include "standin/system.h"
@@ -88,6 +89,19 @@ TEST(ClipboardWatch, TellsTheCommandsTextFromAnotherProgramsChange) {
         EXPECT_EQ(outcome.text, c.text);
         EXPECT_FALSE(windows_standin::clipboardOpen());
     }
+}
+
+// A run whose value another program replaced says so, in its text and its JSON.
+TEST(ClipboardWatch, AReportTellsOfAnotherProgramsChange) {
+    RunReport report;
+    report.command = "GetLength";
+    report.messages.push_back({standin::Op::Info, "2", std::string("Copied")});
+    report.clipboardChange = ClipboardChange::Other;
+    EXPECT_EQ(describeRun(report),
+              "info: 2 | Copied\nclipboard: changed by another program during the run\n"
+              "0 points moved\n");
+    EXPECT_NE(runJson(report).find(R"("clipboard":null,"clipboardChange":"other",)"), std::string::npos)
+        << runJson(report);
 }
 
 }  // namespace
