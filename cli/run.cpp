@@ -174,8 +174,12 @@ std::string outcomeOf(const RunReport &report) {
     if (report.panel && !report.panel->accepted) {
         return "cancelled";
     }
+    // A value another program replaced before it could be read was still handed over.
+    const bool copied = std::any_of(report.messages.begin(), report.messages.end(),
+                                    [](const auto &m) { return m.second == std::optional<std::string>("Copied"); });
+    const bool handedOver = report.clipboard || (report.clipboardChange == ClipboardChange::Other && copied);
     const CommandFacts *facts = findCommand(report.command);
-    const bool measured = facts != nullptr && facts->measuring && report.clipboard && report.result == QB_RESULT_OK;
+    const bool measured = facts != nullptr && facts->measuring && handedOver && report.result == QB_RESULT_OK;
     return measured ? "done" : "refused";
 }
 
@@ -309,7 +313,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     host.setArgument(options.argument);
     host.setPanelScript(script);
 
-    const std::optional<std::string> clipboardBefore = standin::clipboardText();
+    const ClipboardWatch clipboardWatch(standin::hostWindow());
     RunReport report;
     report.command = options.command;
     for (const std::size_t layer : view.layers) {
@@ -324,12 +328,9 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     const std::vector<int> codes = host.doneCodes();
     report.edit = codes.empty() ? "none" : codes.back() == QB_DONE_KEEP ? "kept" : "discarded";
     report.messages = host.messages();
-    const std::optional<std::string> clipboardAfter = standin::clipboardText();
-    const bool copied = std::any_of(report.messages.begin(), report.messages.end(),
-                                    [](const auto &m) { return m.second == std::optional<std::string>("Copied"); });
-    if (clipboardAfter != clipboardBefore || copied) {
-        report.clipboard = clipboardAfter;
-    }
+    ClipboardOutcome clipboard = clipboardWatch.finish();
+    report.clipboard = std::move(clipboard.text);
+    report.clipboardChange = clipboard.change;
     std::vector<PictureMove> hostMoves;
     {
         // Taken from the host, and let go before the write.
@@ -405,6 +406,9 @@ std::string describeRun(const RunReport &report) {
     if (report.clipboard) {
         text << "clipboard: " << *report.clipboard << '\n';
     }
+    if (report.clipboardChange == ClipboardChange::Other) {
+        text << "clipboard: changed by another program during the run\n";
+    }
     text << pointsMoved(report);
     if (report.edit == "discarded") {
         text << " (edit discarded)";
@@ -446,6 +450,7 @@ std::string runJson(const RunReport &report) {
         json.raw(",").key("second").optionalString(message.second).raw("}");
     }
     json.raw("],").key("clipboard").optionalString(report.clipboard);
+    json.raw(",").key("clipboardChange").string(clipboardChangeText(report.clipboardChange));
     json.raw(",").key("moves").raw("[");
     const auto position = [&](const meshio::Position &p) {
         json.raw("[").number(p[0]).raw(",").number(p[1]).raw(",").number(p[2]).raw("]");

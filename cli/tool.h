@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/clipboard_watch.h"
 #include "cli/output_set.h"
 #include "cli/svg.h"
 #include "meshio/mesh_file.h"
@@ -119,6 +120,7 @@ struct RunReport {
     std::vector<int> layers;  // the numbers of the layers the command worked on
     std::vector<standin::Message> messages;
     std::optional<std::string> clipboard;  // the text the command put there, if any
+    ClipboardChange clipboardChange = ClipboardChange::None;
     std::vector<RunMove> moves;
     std::optional<PanelReport> panel;
     RunTimings timings;

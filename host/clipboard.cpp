@@ -6,6 +6,18 @@
 
 namespace quorbel {
 
+bool openClipboardBriefly(void *window) {
+    for (int attempt = 1;; ++attempt) {
+        if (OpenClipboard(static_cast<HWND>(window)) != 0) {
+            return true;
+        }
+        if (attempt == kClipboardOpenAttempts) {
+            return false;
+        }
+        Sleep(kClipboardRetryPauseMilliseconds);
+    }
+}
+
 int copyTextToClipboard(const QbHostDisplayInfo &display, const char *text) {
     // Movable and zeroed, exactly the text and its terminator.
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, std::strlen(text) + 1);
@@ -19,7 +31,7 @@ int copyTextToClipboard(const QbHostDisplayInfo &display, const char *text) {
     }
     lstrcpyA(bytes, text);
     GlobalUnlock(block);
-    if (OpenClipboard(static_cast<HWND>(display.window)) == 0) {
+    if (!openClipboardBriefly(display.window)) {
         GlobalFree(block);
         return kClipboardFailed;
     }

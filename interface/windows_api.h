@@ -1,6 +1,6 @@
-// The Windows calls the module makes for the clipboard and the desktop: Windows' own on
-// Windows; elsewhere the same names and signatures, answered by the stand-in layer
-// (standin/windows_standin), so that the module has one code path.
+// The Windows calls the module and the tool make for the clipboard and the desktop:
+// Windows' own on Windows; elsewhere the same names and signatures, answered by the
+// stand-in layer (standin/windows_standin), so that each has one code path.
 #pragma once
 
 #if defined(_WIN32)
@@ -28,6 +28,7 @@ extern "C" {
 
 using BOOL = int;
 using UINT = unsigned int;
+using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using SIZE_T = std::size_t;
 using HANDLE = void *;
@@ -54,6 +55,7 @@ QUORBEL_WINDOWS_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 QUORBEL_WINDOWS_API LPVOID GlobalLock(HGLOBAL block);
 QUORBEL_WINDOWS_API BOOL GlobalUnlock(HGLOBAL block);
 QUORBEL_WINDOWS_API HGLOBAL GlobalFree(HGLOBAL block);
+QUORBEL_WINDOWS_API SIZE_T GlobalSize(HGLOBAL block);
 QUORBEL_WINDOWS_API LPSTR lstrcpyA(LPSTR to, LPCSTR from);
 
 // The clipboard: opened by one window at a time; SetClipboardData takes the block.
@@ -61,6 +63,17 @@ QUORBEL_WINDOWS_API BOOL OpenClipboard(HWND owner);
 QUORBEL_WINDOWS_API BOOL EmptyClipboard();
 QUORBEL_WINDOWS_API HANDLE SetClipboardData(UINT format, HANDLE data);
 QUORBEL_WINDOWS_API BOOL CloseClipboard();
+// The clipboard's block of a format, owned by the clipboard; null when it holds none or
+// is not open.
+QUORBEL_WINDOWS_API HANDLE GetClipboardData(UINT format);
+// The window named when the clipboard was last emptied; null for none.
+QUORBEL_WINDOWS_API HWND GetClipboardOwner();
+// A number that changes whenever the clipboard's content changes or it is emptied, by
+// any program; how much one replacement adds is the system's.
+QUORBEL_WINDOWS_API DWORD GetClipboardSequenceNumber();
+
+// Suspends the calling thread for at least `milliseconds`.
+QUORBEL_WINDOWS_API void Sleep(DWORD milliseconds);
 
 // The desktop window and its client rectangle.
 QUORBEL_WINDOWS_API HWND GetDesktopWindow();

@@ -61,14 +61,18 @@ struct ClipboardHold::Holder {
     bool release = false;
     std::thread thread;
 
-    Holder() {
-        thread = std::thread([this] {
+    explicit Holder(std::optional<std::chrono::milliseconds> length) {
+        thread = std::thread([this, length] {
             HWND window = messageWindow();
             const BOOL opened = OpenClipboard(window);
             std::unique_lock lock(mutex);
             holding = true;
             changed.notify_all();
-            changed.wait(lock, [this] { return release; });
+            if (length) {
+                changed.wait_for(lock, *length, [this] { return release; });
+            } else {
+                changed.wait(lock, [this] { return release; });
+            }
             if (opened != 0) {
                 CloseClipboard();
             }
@@ -104,7 +108,13 @@ std::optional<int> liveGlobalBlocks() { return windows_standin::liveGlobalBlocks
 std::optional<int> clipboardReplacements() { return windows_standin::clipboardEmptied(); }
 
 struct ClipboardHold::Holder {
-    Holder() { windows_standin::setClipboardHeldByOther(true); }
+    explicit Holder(std::optional<std::chrono::milliseconds> length) {
+        if (length) {
+            windows_standin::holdClipboardByOtherFor(static_cast<DWORD>(length->count()));
+        } else {
+            windows_standin::setClipboardHeldByOther(true);
+        }
+    }
     ~Holder() { windows_standin::setClipboardHeldByOther(false); }
 };
 
@@ -126,7 +136,8 @@ void setClipboardText(const std::string &text) {
     CloseClipboard();
 }
 
-ClipboardHold::ClipboardHold() : holder_(std::make_unique<Holder>()) {}
+ClipboardHold::ClipboardHold() : holder_(std::make_unique<Holder>(std::nullopt)) {}
+ClipboardHold::ClipboardHold(std::chrono::milliseconds length) : holder_(std::make_unique<Holder>(length)) {}
 ClipboardHold::~ClipboardHold() = default;
 
 }  // namespace quorbel::standin

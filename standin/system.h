@@ -3,6 +3,7 @@
 // stand-in Windows layer's elsewhere.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +29,12 @@ std::optional<int> clipboardReplacements();
 std::optional<int> liveGlobalBlocks();
 
 // While it lives, another program holds the clipboard open, so OpenClipboard fails.
+// Given a length, the other program lets go once that time has passed: on Windows by
+// the clock; in the stand-in layer once Sleep has waited that long, which takes no time.
 class ClipboardHold {
   public:
     ClipboardHold();
+    explicit ClipboardHold(std::chrono::milliseconds length);
     ~ClipboardHold();
     ClipboardHold(const ClipboardHold &) = delete;
     ClipboardHold &operator=(const ClipboardHold &) = delete;

@@ -5,6 +5,7 @@
 #include "standin/windows_standin.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,7 +20,9 @@ struct Block {
 struct System {
     int desktopWidth = 1920;
     int desktopHeight = 1080;
-    bool heldByOther = false;
+    // Sleep advances this clock and nothing else, so that a test of waiting takes no time.
+    std::uint64_t clockMilliseconds = 0;
+    std::uint64_t heldByOtherUntil = 0;  // by the clock; OpenClipboard fails before it
     bool allocFails = false;
     bool open = false;
     HWND opener = nullptr;
@@ -27,6 +30,9 @@ struct System {
     Block *text = nullptr;  // the clipboard's CF_TEXT block, owned by the clipboard
     std::set<Block *> blocks;
     int emptied = 0;  // EmptyClipboard calls that succeeded
+    // One more for each emptying and each block set. Systems add their own amounts (4 a
+    // copy under Wine); only that it changes may be relied on.
+    DWORD sequence = 0;
 };
 
 System &windowsState() {
@@ -80,6 +86,11 @@ BOOL GlobalUnlock(HGLOBAL handle) {
     return --block->locks != 0;
 }
 
+SIZE_T GlobalSize(HGLOBAL handle) {
+    const Block *block = known(handle);
+    return block != nullptr ? block->bytes.size() : 0;
+}
+
 HGLOBAL GlobalFree(HGLOBAL handle) {
     Block *block = known(handle);
     if (block == nullptr || block == windowsState().text) {
@@ -97,7 +108,7 @@ LPSTR lstrcpyA(LPSTR to, LPCSTR from) {
 
 BOOL OpenClipboard(HWND owner) {
     System &s = windowsState();
-    if (s.heldByOther || s.open) {
+    if (s.clockMilliseconds < s.heldByOtherUntil || s.open) {
         return 0;
     }
     s.open = true;
@@ -117,6 +128,7 @@ BOOL EmptyClipboard() {
     }
     s.owner = s.opener;
     ++s.emptied;
+    ++s.sequence;
     return 1;
 }
 
@@ -130,6 +142,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         release(s.text);
     }
     s.text = block;
+    ++s.sequence;
     return data;
 }
 
@@ -142,6 +155,17 @@ BOOL CloseClipboard() {
     s.opener = nullptr;
     return 1;
 }
+
+HANDLE GetClipboardData(UINT format) {
+    const System &s = windowsState();
+    return s.open && format == CF_TEXT ? s.text : nullptr;
+}
+
+HWND GetClipboardOwner() { return windowsState().owner; }
+
+DWORD GetClipboardSequenceNumber() { return windowsState().sequence; }
+
+void Sleep(DWORD milliseconds) { windowsState().clockMilliseconds += milliseconds; }
 
 HWND GetDesktopWindow() { return desktopWindow(); }
 
@@ -162,7 +186,17 @@ void setDesktopSize(int width, int height) {
     windowsState().desktopHeight = height;
 }
 
-void setClipboardHeldByOther(bool held) { windowsState().heldByOther = held; }
+void setClipboardHeldByOther(bool held) {
+    System &s = windowsState();
+    s.heldByOtherUntil = held ? std::numeric_limits<std::uint64_t>::max() : 0;
+}
+
+void holdClipboardByOtherFor(DWORD milliseconds) {
+    System &s = windowsState();
+    s.heldByOtherUntil = s.clockMilliseconds + milliseconds;
+}
+
+std::uint64_t sleptMilliseconds() { return windowsState().clockMilliseconds; }
 
 std::optional<std::string> clipboardText() {
     const Block *text = windowsState().text;
@@ -183,6 +217,7 @@ void clearClipboard() {
         release(old);
     }
     s.owner = nullptr;
+    ++s.sequence;
 }
 
 bool clipboardOpen() { return windowsState().open; }

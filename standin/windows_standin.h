@@ -5,6 +5,7 @@
 
 #if !defined(_WIN32)
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,12 +18,17 @@ QUORBEL_WINDOWS_API void setDesktopSize(int width, int height);
 
 // While held, OpenClipboard fails as it does when another program has it open.
 QUORBEL_WINDOWS_API void setClipboardHeldByOther(bool held);
+// Held by another program from now until Sleep has passed `milliseconds` more.
+QUORBEL_WINDOWS_API void holdClipboardByOtherFor(DWORD milliseconds);
+// The time every Sleep so far asked for: the layer's clock, which nothing else moves.
+QUORBEL_WINDOWS_API std::uint64_t sleptMilliseconds();
 
 // The clipboard's CF_TEXT content, up to its first zero; nullopt when it holds none.
 QUORBEL_WINDOWS_API std::optional<std::string> clipboardText();
 // The window named when the clipboard was last emptied: its owner.
 QUORBEL_WINDOWS_API HWND clipboardOwner();
-// Empties the clipboard, as another program would, and releases its block.
+// Empties the clipboard, as another program would (no owner is left, and its sequence
+// number changes), and releases its block.
 QUORBEL_WINDOWS_API void clearClipboard();
 // Whether some window has the clipboard open now.
 QUORBEL_WINDOWS_API bool clipboardOpen();

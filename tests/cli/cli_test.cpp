@@ -91,6 +91,7 @@ TEST_F(QuorbelHost, RunsACommandAndReportsItAsJson) {
                      R"("messages":[],"clipboard":null)"),
         std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find(R"("clipboard":null,"clipboardChange":"none",)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(R"("moves":[{"point":2,"from":[2.6,1.8,0],"to":[2,1.8,0]}])"), std::string::npos) << run.out;
     EXPECT_NE(
         run.out.find(
@@ -1068,6 +1069,7 @@ TEST_F(QuorbelHost, ADashIsStandardInputOrOutput) {
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, fromFile.out);
     EXPECT_EQ(slurp(json).rfind(R"({"schema":1,"command":"GetLength")", 0), 0u) << slurp(json);
+    EXPECT_NE(slurp(json).find(R"("clipboard":"2","clipboardChange":"command",)"), std::string::npos) << slurp(json);
 
     const struct {
         std::vector<std::string> arguments;

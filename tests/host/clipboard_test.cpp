@@ -2,6 +2,7 @@
 // elsewhere.
 #include "host/clipboard.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -47,7 +48,55 @@ TEST(CopyTextToClipboard, FailsWhileAnotherProgramHoldsTheClipboard) {
     EXPECT_EQ(standin::clipboardText(), std::optional<std::string>("kept"));
 }
 
+// Another program's hold of a moment is waited out; one that outlasts the retries is
+// the clipboard error, with the clipboard as it was.
+TEST(CopyTextToClipboard, WaitsOutOnlyABriefHoldByAnotherProgram) {
+    using std::chrono::milliseconds;
+    const QbHostDisplayInfo display = hostDisplay();
+    struct Case {
+        milliseconds hold;
+        int expected;
+        const char *clipboard;
+    };
+    for (const Case &c :
+         {Case{milliseconds(5), kClipboardCopied, "42"}, Case{milliseconds(500), kClipboardFailed, "kept"}}) {
+        SCOPED_TRACE(c.hold.count());
+        standin::setClipboardText("kept");
+        {
+            const standin::ClipboardHold hold(c.hold);
+            EXPECT_EQ(copyTextToClipboard(display, "42"), c.expected);
+        }
+        EXPECT_EQ(standin::clipboardText(), std::optional<std::string>(c.clipboard));
+        expectNoLiveBlocks();
+    }
+}
+
 #if !defined(_WIN32)
+// By the stand-in layer's clock: every pause is taken before the last attempt, and the
+// whole wait stays under a tenth of a second.
+TEST(CopyTextToClipboard, RetriesForUnderATenthOfASecond) {
+    const QbHostDisplayInfo display = hostDisplay();
+    constexpr unsigned kLongestWaitedOut = (kClipboardOpenAttempts - 1) * kClipboardRetryPauseMilliseconds;
+    static_assert(kLongestWaitedOut < 100);
+    struct Case {
+        unsigned hold;
+        int expected;
+        std::uint64_t slept;
+    };
+    for (const Case &c : {Case{0, kClipboardCopied, 0}, Case{1, kClipboardCopied, kClipboardRetryPauseMilliseconds},
+                          Case{kLongestWaitedOut, kClipboardCopied, kLongestWaitedOut},
+                          Case{kLongestWaitedOut + 1, kClipboardFailed, kLongestWaitedOut}}) {
+        SCOPED_TRACE(c.hold);
+        const std::uint64_t before = windows_standin::sleptMilliseconds();
+        windows_standin::holdClipboardByOtherFor(c.hold);
+        EXPECT_EQ(copyTextToClipboard(display, "42"), c.expected);
+        windows_standin::setClipboardHeldByOther(false);
+        EXPECT_EQ(windows_standin::sleptMilliseconds() - before, c.slept);
+        EXPECT_FALSE(windows_standin::clipboardOpen());
+        expectNoLiveBlocks();
+    }
+}
+
 TEST(CopyTextToClipboard, FailsWithoutGlobalMemory) {
     const QbHostDisplayInfo display = hostDisplay();
     standin::setClipboardText("kept");
