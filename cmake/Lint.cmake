@@ -1,7 +1,7 @@
 # The project's lint checks, run by CTest.
 #   cmake -DCHECK=format -DSOURCE_DIR=<root> -DTOOL=<clang-format> -P Lint.cmake
 #   cmake -DCHECK=tidy -DSOURCE_DIR=<root> -DBUILD_DIR=<build> -DTOOL=<run-clang-tidy> -P Lint.cmake
-set(folders interface module host geometry commands standin meshio validator cli bench fuzz tests)
+set(folders interface module host geometry commands standin meshio validator cli bench fuzz tests bindings)
 if(CHECK STREQUAL "format")
   set(sources)
   foreach(folder IN LISTS folders)

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "catalog/facts.h"
+#include "catalog/messages.h"
 #include "commands/commands.h"
 #include "geometry/angle_at_vertex.h"
 #include "geometry/selected_edge.h"
@@ -18,7 +19,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr const char *kNotShared = "Edges are not Shared Points";
+constexpr const char *kNotShared = messages::get_angle::kNotShared;
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::GetAngle);
 constexpr int kPointsNeeded = kFacts.minimum;

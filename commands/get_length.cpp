@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "catalog/facts.h"
+#include "catalog/messages.h"
 #include "commands/commands.h"
 #include "geometry/length.h"
 #include "geometry/selected_edge.h"
@@ -20,10 +21,10 @@ namespace quorbel {
 namespace {
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::GetLength);
-constexpr const char *kNoPolygon = "need poly/skelegon/curve";
-constexpr const char *kOnePointPolygon = "poly is 1 pnt";
-constexpr const char *kNoEdge = "need 1 edge or more";
-constexpr const char *kFailed = "err";
+constexpr const char *kNoPolygon = messages::get_length::kNoPolygon;
+constexpr const char *kOnePointPolygon = messages::get_length::kOnePointPolygon;
+constexpr const char *kNoEdge = messages::get_length::kNoEdge;
+constexpr const char *kFailed = messages::get_length::kFailed;
 
 using PositionBuffer = RecordBuffer<SelectedPoint, kSelectedPointAlignment>;
 

@@ -2,6 +2,7 @@
 // the angle that the first three make, each keeping its distance from the vertex.
 #include <cstdio>
 
+#include "catalog/messages.h"
 #include "commands/commands.h"
 #include "geometry/angle_division.h"
 #include "geometry/selected_point.h"
@@ -14,7 +15,7 @@ namespace quorbel {
 namespace {
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::SetDivAngle);
-constexpr const char *kNoPlane = "no plane";
+constexpr const char *kNoPlane = messages::set_div_angle::kNoPlane;
 
 }  // namespace
 
@@ -38,8 +39,9 @@ int activateSetDivAngle(int /*version*/, QbGlobalLookup global, void *context, v
 
     char text[128];
     // Truncation cannot happen: four %g fields fit the buffer many times over.
-    static_cast<void>(std::snprintf(text, sizeof text, "Rot %g, Axis %g/%g/%g", division.step * kDegreesPerRadian,
-                                    division.axis.x, division.axis.y, division.axis.z));
+    static_cast<void>(std::snprintf(text, sizeof text, messages::set_div_angle::kPlacedFormat,
+                                    division.step * kDegreesPerRadian, division.axis.x, division.axis.y,
+                                    division.axis.z));
     command.messages().info(text, nullptr);
     return QB_RESULT_OK;
 }

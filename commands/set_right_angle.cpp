@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "catalog/messages.h"
 #include "catalog/panels.h"
 #include "commands/commands.h"
 #include "geometry/right_angle.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::SetRightAngle);
 constexpr int kMinimumPoints = kFacts.minimum;
-constexpr const char *kTooFewForCorner = "need 4 or more";
+constexpr const char *kTooFewForCorner = messages::set_right_angle::kTooFewForCorner;
 
 namespace texts = panels::set_right_angle;
 static_assert(texts::kModeCount == kRightAngleModeCount, "one item for each mode");
@@ -118,7 +119,8 @@ int activateSetRightAngle(int /*version*/, QbGlobalLookup global, void *context,
         mode, count, [&](int point) { command.edit().move(hostPointId(points[point].id), positionOf(points[point])); });
     if (mode == RightAngleMode::RotCB) {
         char text[32];
-        static_cast<void>(std::snprintf(text, sizeof text, "%g", phi * kDegreesPerRadian));
+        static_cast<void>(
+            std::snprintf(text, sizeof text, messages::set_right_angle::kRotatedFormat, phi * kDegreesPerRadian));
         command.messages().info(text, nullptr);
     }
     command.edit().keep();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "catalog/messages.h"
 #include "catalog/panels.h"
 #include "commands/commands.h"
 #include "geometry/ellipse.h"
@@ -19,7 +20,7 @@ namespace quorbel {
 namespace {
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::SetVecByEllipseAngle);
-constexpr const char *kNoEllipse = "no ellipse";
+constexpr const char *kNoEllipse = messages::set_vec_by_ellipse_angle::kNoEllipse;
 
 namespace texts = panels::set_vec_by_ellipse_angle;
 constexpr double kPi = std::numbers::pi;
@@ -128,8 +129,8 @@ int activateSetVecByEllipseAngle(int /*version*/, QbGlobalLookup global, void *c
     command.edit().keep();
 
     char text[96];
-    static_cast<void>(std::snprintf(text, sizeof text, "U:%g, V:%g, Angle %g", frame.ru * frame.ru, frame.rv * frame.rv,
-                                    step * kDegreesPerRadian));
+    static_cast<void>(std::snprintf(text, sizeof text, messages::set_vec_by_ellipse_angle::kPlacedFormat,
+                                    frame.ru * frame.ru, frame.rv * frame.rv, step * kDegreesPerRadian));
     command.messages().info(text, nullptr);
     return QB_RESULT_OK;
 }

@@ -1,6 +1,7 @@
 // One begun mesh edit, ended exactly once.
 #pragma once
 
+#include "catalog/messages.h"
 #include "geometry/vector.h"
 #include "interface/host_api.h"
 
@@ -45,7 +46,7 @@ class EditGuard {
 };
 
 // The refusal of a run whose new place or measured value is not a finite number.
-inline constexpr const char *kOutOfRange = "out of range";
+inline constexpr const char *kOutOfRange = messages::kOutOfRange;
 
 // A refused run: its message shown first (info, or error for "err"; no second line),
 // then the edit discarded. Gives the activation's result.

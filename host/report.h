@@ -1,12 +1,13 @@
 // Handing a measured or entered number to the user: on the clipboard and in a box.
 #pragma once
 
+#include "catalog/messages.h"
 #include "interface/host_api.h"
 
 namespace quorbel {
 
-inline constexpr const char *kCopied = "Copied";
-inline constexpr const char *kClipboardError = "ClipBoardErr";
+inline constexpr const char *kCopied = messages::kCopied;
+inline constexpr const char *kClipboardError = messages::kClipboardError;
 
 // Writes `value` as "%.16g" text onto the clipboard, owned by the host's main window,
 // and shows it with info: the number, then "Copied" or "ClipBoardErr". A finite value so

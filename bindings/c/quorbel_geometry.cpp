@@ -1,0 +1,552 @@
+// The C library over the geometry: each function reads its arrays into the geometry's
+// records, runs the computation the command runs, and writes back only what it accepts.
+#include "bindings/c/quorbel_geometry.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+#include "catalog/facts.h"
+#include "catalog/messages.h"
+#include "catalog/panels.h"
+#include "geometry/angle_at_vertex.h"
+#include "geometry/angle_division.h"
+#include "geometry/ellipse.h"
+#include "geometry/hermite_span.h"
+#include "geometry/length.h"
+#include "geometry/pair_length.h"
+#include "geometry/right_angle.h"
+#include "geometry/selected_edge.h"
+#include "geometry/selected_point.h"
+#include "geometry/vector.h"
+
+#ifndef QUORBEL_VERSION
+#error "QUORBEL_VERSION must name the release"
+#endif
+
+namespace {
+
+using namespace quorbel;
+
+static_assert(sizeof(SelectedPoint) <= QG_WORK_DOUBLES_PER_POINT * sizeof(double));
+static_assert(alignof(SelectedPoint) <= alignof(double));
+static_assert(sizeof(SelectedEdge) <= QG_WORK_DOUBLES_PER_EDGE * sizeof(double));
+static_assert(alignof(SelectedEdge) <= alignof(double));
+static_assert(QG_COMMAND_COUNT == kCommandCount);
+static_assert(QG_SET_QUORBEL == static_cast<int>(CommandId::SetQuorbel) &&
+              QG_SET_RIGHT_ANGLE == static_cast<int>(CommandId::SetRightAngle) &&
+              QG_SET_VEC_BY_ELLIPSE_ANGLE == static_cast<int>(CommandId::SetVecByEllipseAngle) &&
+              QG_SET_DIV_ANGLE == static_cast<int>(CommandId::SetDivAngle) &&
+              QG_GET_LENGTH == static_cast<int>(CommandId::GetLength) &&
+              QG_GET_ANGLE == static_cast<int>(CommandId::GetAngle) &&
+              QG_MOV_PNT_CRV_INTERP_POS == static_cast<int>(CommandId::MovPntCrvInterpPos));
+
+constexpr int kPointDoubles = 3;
+
+// The doubles from here on round to infinity as floats: FLT_MAX and half its last place.
+constexpr double kFloatOverflow = 0x1.ffffffp+127;
+
+bool fitsFloat(double v) { return std::fabs(v) < kFloatOverflow; }
+constexpr int kEdgeDoubles = 6;
+
+Vector3d pointAt(const double *points, int index) {
+    const double *p = points + static_cast<std::ptrdiff_t>(index) * kPointDoubles;
+    return {p[0], p[1], p[2]};
+}
+
+void storePoint(double *points, int index, const Vector3d &v) {
+    double *p = points + static_cast<std::ptrdiff_t>(index) * kPointDoubles;
+    p[0] = v.x;
+    p[1] = v.y;
+    p[2] = v.z;
+}
+
+// The points as the geometry's records, one after another, in the caller's work block; the identifiers are
+// the points' indices, opaque to the geometry.
+SelectedPoint *pointRecords(const double *points, int count, double *work) {
+    auto *records = reinterpret_cast<SelectedPoint *>(work);
+    for (int i = 0; i < count; ++i) {
+        const Vector3d p = pointAt(points, i);
+        new (records + i) SelectedPoint{p.x, p.y, p.z, reinterpret_cast<ElementId>(static_cast<std::uintptr_t>(i))};
+    }
+    return records;
+}
+
+SelectedEdge *edgeRecords(const double *edges, int count, double *work) {
+    auto *records = reinterpret_cast<SelectedEdge *>(work);
+    for (int i = 0; i < count; ++i) {
+        const double *e = edges + static_cast<std::ptrdiff_t>(i) * kEdgeDoubles;
+        new (records + i)
+            SelectedEdge{nullptr, nullptr, nullptr, {e[0], e[1], e[2], nullptr}, {e[3], e[4], e[5], nullptr}};
+    }
+    return records;
+}
+
+bool validPoints(const double *points, int count, const double *work) {
+    return count >= 0 && (count == 0 || (points != nullptr && work != nullptr));
+}
+
+// The accepted placement handed back: the moved records' positions into the points, and
+// the marks.
+template <class ForEachMoved>
+void acceptMoves(double *points, int count, const SelectedPoint *records, std::uint8_t *r_moved,
+                 ForEachMoved &&forEachMoved) {
+    if (r_moved != nullptr) {
+        for (int i = 0; i < count; ++i) {
+            r_moved[i] = 0;
+        }
+    }
+    forEachMoved([&](int i) {
+        storePoint(points, i, positionOf(records[i]));
+        if (r_moved != nullptr) {
+            r_moved[i] = 1;
+        }
+    });
+}
+
+// The caller's message buffer, or none: a text cut short at its capacity is still
+// terminated.
+bool hasRoom(const char *r_message, std::int32_t capacity) { return r_message != nullptr && capacity > 0; }
+
+void clearMessage(char *r_message, std::int32_t capacity) {
+    if (hasRoom(r_message, capacity)) {
+        r_message[0] = '\0';
+    }
+}
+
+bool knownCommand(std::int32_t command) { return command >= 0 && command < QG_COMMAND_COUNT; }
+
+const CommandFacts &factsAt(std::int32_t command) { return kCommands[static_cast<std::size_t>(command)]; }
+
+int finiteMeasurement(double value, double *r_value) {
+    if (!std::isfinite(value)) {
+        return QG_OUT_OF_RANGE;
+    }
+    *r_value = value;
+    return QG_OK;
+}
+
+// A list of the panels: its texts and, where it has them, its values.
+struct PanelList {
+    const char *const *items;
+    int count;
+    const double *values;  // null: the items have none
+    int valueCount;        // items past it have none
+};
+
+PanelList panelList(std::int32_t list) {
+    namespace sq = panels::set_quorbel;
+    namespace sra = panels::set_right_angle;
+    namespace ell = panels::set_vec_by_ellipse_angle;
+    switch (list) {
+    case QG_LIST_SET_QUORBEL_INITIAL: return {sq::kInitialItems, sq::kInitialCount, nullptr, 0};
+    case QG_LIST_SET_QUORBEL_PAIRING: return {sq::kPairingItems, sq::kPairingCount, nullptr, 0};
+    case QG_LIST_SET_QUORBEL_PRESETS:
+        return {sq::kPresetLabels.data(), static_cast<int>(sq::kPresetLabels.size()), sq::kPresetLengths.data(),
+                static_cast<int>(sq::kPresetLengths.size())};
+    case QG_LIST_SET_RIGHT_ANGLE_MODES: return {sra::kModeItems, sra::kModeCount, nullptr, 0};
+    case QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS:
+        return {ell::kButtonLabels.data(), static_cast<int>(ell::kButtonLabels.size()), ell::kPresetAngles.data(),
+                static_cast<int>(ell::kPresetAngles.size())};
+    default: return {nullptr, -1, nullptr, 0};
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t qg_abi_version(void) { return QG_ABI_VERSION; }
+
+const char *qg_version(void) { return QUORBEL_VERSION; }
+
+const char *qg_command_name(std::int32_t command) { return knownCommand(command) ? factsAt(command).name : nullptr; }
+
+std::int32_t qg_command_minimum(std::int32_t command) { return knownCommand(command) ? factsAt(command).minimum : -1; }
+
+const char *qg_refusal_text(std::int32_t command, std::int32_t result) {
+    if (!knownCommand(command)) {
+        return nullptr;
+    }
+    const CommandFacts &facts = factsAt(command);
+    const auto id = static_cast<CommandId>(command);
+    switch (result) {
+    case QG_TOO_FEW: return facts.tooFew;
+    case QG_TOO_FEW_FOR_CORNER:
+        return id == CommandId::SetRightAngle ? messages::set_right_angle::kTooFewForCorner : nullptr;
+    case QG_NO_PLANE: return id == CommandId::SetDivAngle ? messages::set_div_angle::kNoPlane : nullptr;
+    case QG_NO_ELLIPSE:
+        return id == CommandId::SetVecByEllipseAngle ? messages::set_vec_by_ellipse_angle::kNoEllipse : nullptr;
+    case QG_NOT_SHARED: return id == CommandId::GetAngle ? messages::get_angle::kNotShared : nullptr;
+    case QG_NO_EDGE: return id == CommandId::GetLength ? messages::get_length::kNoEdge : nullptr;
+    case QG_NO_POLYGON: return id == CommandId::GetLength ? messages::get_length::kNoPolygon : nullptr;
+    case QG_ONE_POINT_POLYGON: return id == CommandId::GetLength ? messages::get_length::kOnePointPolygon : nullptr;
+    // Refused where the command shows messages; the others refuse silently.
+    case QG_OUT_OF_RANGE: return facts.showsMessages ? messages::kOutOfRange : nullptr;
+    default: return nullptr;
+    }
+}
+
+const char *qg_text(std::int32_t text) {
+    switch (text) {
+    case QG_TEXT_SET_QUORBEL_TITLE: return panels::set_quorbel::kTitle;
+    case QG_TEXT_SET_QUORBEL_LENGTH_LABEL: return panels::set_quorbel::kLengthLabel;
+    case QG_TEXT_SET_QUORBEL_PAIRING_LABEL: return panels::set_quorbel::kPairingLabel;
+    case QG_TEXT_SET_QUORBEL_CLIPBOARD_LABEL: return panels::set_quorbel::kClipboardLabel;
+    case QG_TEXT_SET_RIGHT_ANGLE_TITLE: return panels::set_right_angle::kTitle;
+    case QG_TEXT_SET_RIGHT_ANGLE_ANGLE_LABEL: return panels::set_right_angle::kAngleLabel;
+    case QG_TEXT_SET_VEC_BY_ELLIPSE_ANGLE_TITLE: return panels::set_vec_by_ellipse_angle::kTitle;
+    case QG_TEXT_SET_VEC_BY_ELLIPSE_ANGLE_ANGLE_LABEL: return panels::set_vec_by_ellipse_angle::kAngleLabel;
+    case QG_TEXT_COPIED: return messages::kCopied;
+    default: return nullptr;
+    }
+}
+
+std::int32_t qg_list_count(std::int32_t list) { return panelList(list).count; }
+
+const char *qg_list_item(std::int32_t list, std::int32_t index) {
+    const PanelList found = panelList(list);
+    return index >= 0 && index < found.count ? found.items[index] : nullptr;
+}
+
+double qg_list_value(std::int32_t list, std::int32_t index) {
+    const PanelList found = panelList(list);
+    return index >= 0 && index < found.valueCount ? found.values[index] : std::numeric_limits<double>::quiet_NaN();
+}
+
+double qg_initial_value(std::int32_t which) {
+    switch (which) {
+    case QG_INITIAL_SET_QUORBEL_LENGTH: return panels::set_quorbel::kInitialLength;
+    case QG_INITIAL_SET_QUORBEL_INITIAL_CHOICE: return panels::set_quorbel::kInitialChoice;
+    case QG_INITIAL_SET_RIGHT_ANGLE_MODE: return panels::set_right_angle::kInitialMode;
+    case QG_INITIAL_SET_RIGHT_ANGLE_ANGLE: return panels::set_right_angle::kInitialAngle;
+    case QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP: return panels::set_vec_by_ellipse_angle::kInitialAngle;
+    default: return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+std::int32_t qg_set_quorbel(double *points, std::int32_t count, std::int32_t pairing, double length, double *work,
+                            std::uint8_t *r_moved) {
+    if (!validPoints(points, count, work)) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < factsOf(CommandId::SetQuorbel).minimum) {
+        return QG_TOO_FEW;
+    }
+    if (pairing < 0 || pairing >= panels::set_quorbel::kPairingCount) {
+        return QG_BAD_OPTION;
+    }
+    const auto mode = static_cast<PairingMode>(pairing);
+    SelectedPoint *records = pointRecords(points, count, work);
+    // No pair reads a point that an earlier pair moved, so the records take the new
+    // positions in place.
+    bool finite = true;
+    placePairs(mode, records, count, length, [&](int point, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(records[point], position);
+    });
+    if (!finite) {
+        return QG_OUT_OF_RANGE;
+    }
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
+        for (int i = 0; i < pairCount(mode, count); ++i) {
+            move(pairAt(mode, count, i).second);
+        }
+    });
+    return QG_OK;
+}
+
+double qg_first_pair_length(const double *points, std::int32_t count, double *work) {
+    if (!validPoints(points, count, work)) {
+        return 0.0;
+    }
+    return firstPairLength(pointRecords(points, count, work), count);
+}
+
+std::int32_t qg_preselected_pairing(std::int32_t count) {
+    // Odd counts open in "1:n/2", even ones in "1 : 2".
+    return count & 1;
+}
+
+std::int32_t qg_set_right_angle(double *points, std::int32_t count, std::int32_t mode, double angle, double *work,
+                                std::uint8_t *r_moved, char *r_message, std::int32_t message_capacity) {
+    if (!validPoints(points, count, work)) {
+        return QG_BAD_ARGUMENT;
+    }
+    const int minimum = factsOf(CommandId::SetRightAngle).minimum;
+    if (count < minimum) {
+        return QG_TOO_FEW;
+    }
+    if (mode < 0 || mode >= kRightAngleModeCount) {
+        return QG_BAD_OPTION;
+    }
+    const auto rightAngleMode = static_cast<RightAngleMode>(mode);
+    if ((rightAngleMode == RightAngleMode::CrosNB || rightAngleMode == RightAngleMode::FlatN) && count == minimum) {
+        return QG_TOO_FEW_FOR_CORNER;
+    }
+    const double phi = -angle;
+    SelectedPoint *records = pointRecords(points, count, work);
+    // Each triple, and the first corner's plane, is read before any of its points is
+    // written, so the records take the new positions in place.
+    bool finite = true;
+    squareCorners(rightAngleMode, records, count, phi, [&](int point, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(records[point], position);
+    });
+    if (!finite) {
+        return QG_OUT_OF_RANGE;
+    }
+    acceptMoves(points, count, records, r_moved,
+                [&](const auto &move) { forEachSquaredPoint(rightAngleMode, count, move); });
+    if (rightAngleMode == RightAngleMode::RotCB) {
+        if (hasRoom(r_message, message_capacity)) {
+            static_cast<void>(std::snprintf(r_message, static_cast<std::size_t>(message_capacity),
+                                            messages::set_right_angle::kRotatedFormat, phi * kDegreesPerRadian));
+        }
+    } else {
+        clearMessage(r_message, message_capacity);
+    }
+    return QG_OK;
+}
+
+std::int32_t qg_set_vec_by_ellipse_angle(double *points, std::int32_t count, double step, double *work,
+                                         std::uint8_t *r_moved, char *r_message, std::int32_t message_capacity) {
+    if (!validPoints(points, count, work)) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < factsOf(CommandId::SetVecByEllipseAngle).minimum) {
+        return QG_TOO_FEW;
+    }
+    SelectedPoint *records = pointRecords(points, count, work);
+    EllipseFrame frame{};
+    if (!ellipseFrame(frame, positionOf(records[0]), positionOf(records[1]), positionOf(records[2]))) {
+        return QG_NO_ELLIPSE;
+    }
+    bool finite = true;
+    layOnEllipse(frame, count, step, [&](int k, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(records[k], position);
+    });
+    if (!finite) {
+        return QG_OUT_OF_RANGE;
+    }
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
+        for (int k = count - 1; k >= 3; --k) {
+            move(k);
+        }
+    });
+    if (hasRoom(r_message, message_capacity)) {
+        static_cast<void>(std::snprintf(r_message, static_cast<std::size_t>(message_capacity),
+                                        messages::set_vec_by_ellipse_angle::kPlacedFormat, frame.ru * frame.ru,
+                                        frame.rv * frame.rv, step * kDegreesPerRadian));
+    }
+    return QG_OK;
+}
+
+double qg_ellipse_even_step(std::int32_t count) { return (panels::set_vec_by_ellipse_angle::kPi / 2) / (count - 2); }
+
+std::int32_t qg_set_div_angle(double *points, std::int32_t count, double *work, std::uint8_t *r_moved, char *r_message,
+                              std::int32_t message_capacity) {
+    if (!validPoints(points, count, work)) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < factsOf(CommandId::SetDivAngle).minimum) {
+        return QG_TOO_FEW;
+    }
+    SelectedPoint *records = pointRecords(points, count, work);
+    AngleDivision division{};
+    const DivisionResult result = divideAngle(division, records, count);
+    if (result != DivisionResult::Placed) {
+        return result == DivisionResult::NoPlane ? QG_NO_PLANE : QG_OUT_OF_RANGE;
+    }
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
+        for (int k = 3; k < count; ++k) {
+            move(k);
+        }
+    });
+    if (hasRoom(r_message, message_capacity)) {
+        static_cast<void>(std::snprintf(r_message, static_cast<std::size_t>(message_capacity),
+                                        messages::set_div_angle::kPlacedFormat, division.step * kDegreesPerRadian,
+                                        division.axis.x, division.axis.y, division.axis.z));
+    }
+    return QG_OK;
+}
+
+std::int32_t qg_mov_pnt_crv_interp_pos(double *points, std::int32_t count, double *work, std::uint8_t *r_moved) {
+    constexpr int kControlPoints = 4;
+    if (!validPoints(points, count, work)) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < factsOf(CommandId::MovPntCrvInterpPos).minimum) {
+        return QG_TOO_FEW;
+    }
+    SelectedPoint *records = pointRecords(points, count, work);
+    HermiteSpan span{};
+    hermiteSpan(span, positionOf(records[0]), positionOf(records[1]), positionOf(records[2]), positionOf(records[3]));
+    bool finite = true;
+    walkSpan(span, count - kControlPoints, [&](int i, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(records[kControlPoints + i], position);
+    });
+    if (!finite) {
+        return QG_OUT_OF_RANGE;
+    }
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
+        for (int k = kControlPoints; k < count; ++k) {
+            move(k);
+        }
+    });
+    return QG_OK;
+}
+
+std::int32_t qg_path_length(const double *points, std::int32_t count, double *work, double *r_value) {
+    if (!validPoints(points, count, work) || r_value == nullptr) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < factsOf(CommandId::GetLength).minimum) {
+        return QG_TOO_FEW;
+    }
+    PathLength path(reinterpret_cast<SelectedPoint *>(work));
+    for (int i = 0; i < count; ++i) {
+        path.add(pointAt(points, i));
+    }
+    return finiteMeasurement(path.result(), r_value);
+}
+
+std::int32_t qg_perimeter(const double *points, std::int32_t count, double *work, double *r_value) {
+    if (!validPoints(points, count, work) || r_value == nullptr) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < 2) {
+        return QG_ONE_POINT_POLYGON;
+    }
+    PathLength path(reinterpret_cast<SelectedPoint *>(work));
+    for (int i = 0; i < count; ++i) {
+        path.add(pointAt(points, i));
+    }
+    path.add(pointAt(points, 0));
+    return finiteMeasurement(path.result(), r_value);
+}
+
+std::int32_t qg_edge_length_sum(const double *edges, std::int32_t count, double *work, double *r_value) {
+    if (!validPoints(edges, count, work) || r_value == nullptr) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < factsOf(CommandId::GetLength).minimumEdges) {
+        return QG_NO_EDGE;
+    }
+    return finiteMeasurement(edgeLengthSum(edgeRecords(edges, count, work), count), r_value);
+}
+
+std::int32_t qg_angle_at_vertex(const double *points, std::int32_t count, double *r_value) {
+    if (count < 0 || (count > 0 && points == nullptr) || r_value == nullptr) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (count < factsOf(CommandId::GetAngle).minimum) {
+        return QG_TOO_FEW;
+    }
+    // The vertex is the second point.
+    return finiteMeasurement(angleAtVertex(pointAt(points, 0), pointAt(points, 1), pointAt(points, 2)), r_value);
+}
+
+std::int32_t qg_edges_angle(const double *edges, const std::int64_t *vertex_ids, double *r_value) {
+    if (edges == nullptr || vertex_ids == nullptr || r_value == nullptr) {
+        return QG_BAD_ARGUMENT;
+    }
+    // The identifiers are compared, never looked into: each vertex's id stands for it.
+    const auto id = [&](int k) { return reinterpret_cast<ElementId>(static_cast<std::uintptr_t>(vertex_ids[k])); };
+    const auto edge = [&](int k) {
+        const double *e = edges + static_cast<std::ptrdiff_t>(k) * kEdgeDoubles;
+        return SelectedEdge{
+            nullptr, id(2 * k), id(2 * k + 1), {e[0], e[1], e[2], nullptr}, {e[3], e[4], e[5], nullptr}};
+    };
+    double degrees = 0.0;
+    if (!edgesAngle(degrees, edge(0), edge(1))) {
+        return QG_NOT_SHARED;
+    }
+    return finiteMeasurement(degrees, r_value);
+}
+
+std::int32_t qg_format_value(double value, char *r_text, std::int32_t capacity) {
+    if (r_text == nullptr || capacity <= 0) {
+        return QG_BAD_ARGUMENT;
+    }
+    if (!std::isfinite(value)) {
+        return QG_OUT_OF_RANGE;
+    }
+    messages::formatValue(r_text, static_cast<std::size_t>(capacity), value);
+    return QG_OK;
+}
+
+std::int32_t qg_gather_points(const float *positions, std::int32_t vertex_count, const std::int32_t *order,
+                              std::int32_t count, double *points) {
+    if (count < 0 || vertex_count < 0 ||
+        (count > 0 && (positions == nullptr || order == nullptr || points == nullptr))) {
+        return QG_BAD_ARGUMENT;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (order[i] < 0 || order[i] >= vertex_count) {
+            return QG_BAD_ARGUMENT;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const float *p = positions + static_cast<std::ptrdiff_t>(order[i]) * kPointDoubles;
+        storePoint(points, i, {p[0], p[1], p[2]});
+    }
+    return QG_OK;
+}
+
+std::int32_t qg_selected_indices(const std::uint8_t *select, std::int32_t vertex_count, std::int32_t *r_order) {
+    if (vertex_count < 0 || (vertex_count > 0 && (select == nullptr || r_order == nullptr))) {
+        return -1;
+    }
+    std::int32_t found = 0;
+    for (std::int32_t i = 0; i < vertex_count; ++i) {
+        if (select[i] != 0) {
+            r_order[found++] = i;
+        }
+    }
+    return found;
+}
+
+std::int32_t qg_scatter_points(const double *points, const std::uint8_t *moved, const std::int32_t *order,
+                               std::int32_t count, float *positions, std::int32_t vertex_count,
+                               std::int32_t *r_written) {
+    if (count < 0 || vertex_count < 0 ||
+        (count > 0 && (points == nullptr || moved == nullptr || order == nullptr || positions == nullptr))) {
+        return QG_BAD_ARGUMENT;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (moved[i] == 0) {
+            continue;
+        }
+        if (order[i] < 0 || order[i] >= vertex_count) {
+            return QG_BAD_ARGUMENT;
+        }
+        const Vector3d p = pointAt(points, i);
+        // A finite double beyond the floats would round to infinity.
+        if (!fitsFloat(p.x) || !fitsFloat(p.y) || !fitsFloat(p.z)) {
+            return QG_OUT_OF_RANGE;
+        }
+    }
+    std::int32_t written = 0;
+    for (int i = 0; i < count; ++i) {
+        if (moved[i] != 0) {
+            const Vector3d p = pointAt(points, i);
+            float *target = positions + static_cast<std::ptrdiff_t>(order[i]) * kPointDoubles;
+            target[0] = static_cast<float>(p.x);
+            target[1] = static_cast<float>(p.y);
+            target[2] = static_cast<float>(p.z);
+            ++written;
+        }
+    }
+    if (r_written != nullptr) {
+        *r_written = written;
+    }
+    return QG_OK;
+}
+
+}  // extern "C"

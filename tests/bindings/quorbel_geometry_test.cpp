@@ -1,0 +1,406 @@
+// The C library against the geometry it wraps: each call gives what the geometry gives
+// for the same points, bit for bit, and a refusal writes nothing.
+#include "bindings/c/quorbel_geometry.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "catalog/facts.h"
+#include "catalog/panels.h"
+#include "geometry/angle_at_vertex.h"
+#include "geometry/angle_division.h"
+#include "geometry/ellipse.h"
+#include "geometry/hermite_span.h"
+#include "geometry/length.h"
+#include "geometry/pair_length.h"
+#include "geometry/right_angle.h"
+
+namespace quorbel {
+namespace {
+
+using Points = std::vector<Vector3d>;
+
+std::vector<double> flat(const Points &points) {
+    std::vector<double> out;
+    for (const Vector3d &p : points) {
+        out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    return out;
+}
+
+std::vector<SelectedPoint> records(const Points &points) {
+    std::vector<SelectedPoint> out;
+    for (const Vector3d &p : points) {
+        out.push_back({p.x, p.y, p.z, nullptr});
+    }
+    return out;
+}
+
+// A library call over points in place: its result code, with the new positions and the
+// marks of the moved points.
+using Call = std::function<std::int32_t(double *points, std::int32_t count, double *work, std::uint8_t *moved)>;
+// The geometry's own placement over records: each moved index with its position.
+using Reference = std::function<std::vector<std::pair<int, Vector3d>>(std::vector<SelectedPoint> &records)>;
+
+struct PlacementCase {
+    const char *name;
+    Points points;
+    Call call;
+    Reference reference;
+};
+
+const Points kFan = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0.3, 0.2, 0.7}, {-0.2, 0.9, 0.1}, {2, 1.5, -0.4}, {0.1, 0.1, 3}};
+const Points kSkew = {{1.25, -0.5, 0.125}, {0.1, 0.2, 0.3}, {-0.7, 1.9, 0.05}, {3, 1, 2}, {0.5, 0.5, 0.5}, {-1, 2, 4}};
+
+std::vector<std::pair<int, Vector3d>> collectPairs(PairingMode mode, std::vector<SelectedPoint> &r, double length) {
+    std::vector<std::pair<int, Vector3d>> out;
+    placePairs(mode, r.data(), static_cast<int>(r.size()), length,
+               [&](int i, const Vector3d &p) { out.emplace_back(i, p); });
+    return out;
+}
+
+std::vector<std::pair<int, Vector3d>> collectCorners(RightAngleMode mode, std::vector<SelectedPoint> &r, double phi) {
+    std::vector<std::pair<int, Vector3d>> out;
+    squareCorners(mode, r.data(), static_cast<int>(r.size()), phi,
+                  [&](int i, const Vector3d &p) { out.emplace_back(i, p); });
+    return out;
+}
+
+std::vector<PlacementCase> placementCases() {
+    std::vector<PlacementCase> cases;
+    for (int pairing = 0; pairing < 3; ++pairing) {
+        for (const Points *points : {&kFan, &kSkew}) {
+            cases.push_back({"SetQuorbel", *points,
+                             [pairing](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+                                 return qg_set_quorbel(p, n, pairing, 0.75, w, m);
+                             },
+                             [pairing](std::vector<SelectedPoint> &r) {
+                                 return collectPairs(static_cast<PairingMode>(pairing), r, 0.75);
+                             }});
+        }
+    }
+    for (int mode = 0; mode < kRightAngleModeCount; ++mode) {
+        for (const Points *points : {&kFan, &kSkew}) {
+            // The call takes the panel's field, and turns to its negation.
+            cases.push_back({"SetRightAngle", *points,
+                             [mode](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+                                 return qg_set_right_angle(p, n, mode, 0.4, w, m, nullptr, 0);
+                             },
+                             [mode](std::vector<SelectedPoint> &r) {
+                                 return collectCorners(static_cast<RightAngleMode>(mode), r, -0.4);
+                             }});
+        }
+    }
+    for (const Points *points : {&kFan, &kSkew}) {
+        cases.push_back({"SetVecByEllipseAngle", *points,
+                         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+                             return qg_set_vec_by_ellipse_angle(p, n, 0.3, w, m, nullptr, 0);
+                         },
+                         [](std::vector<SelectedPoint> &r) {
+                             EllipseFrame frame{};
+                             EXPECT_TRUE(ellipseFrame(frame, positionOf(r[0]), positionOf(r[1]), positionOf(r[2])));
+                             std::vector<std::pair<int, Vector3d>> out;
+                             layOnEllipse(frame, static_cast<int>(r.size()), 0.3,
+                                          [&](int k, const Vector3d &p) { out.emplace_back(k, p); });
+                             return out;
+                         }});
+        cases.push_back({"SetDivAngle", *points,
+                         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+                             return qg_set_div_angle(p, n, w, m, nullptr, 0);
+                         },
+                         [](std::vector<SelectedPoint> &r) {
+                             AngleDivision division{};
+                             EXPECT_EQ(divideAngle(division, r.data(), static_cast<int>(r.size())),
+                                       DivisionResult::Placed);
+                             std::vector<std::pair<int, Vector3d>> out;
+                             for (int k = 3; k < static_cast<int>(r.size()); ++k) {
+                                 out.emplace_back(k, positionOf(r[static_cast<std::size_t>(k)]));
+                             }
+                             return out;
+                         }});
+        cases.push_back({"MovPntCrvInterpPos", *points,
+                         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+                             return qg_mov_pnt_crv_interp_pos(p, n, w, m);
+                         },
+                         [](std::vector<SelectedPoint> &r) {
+                             HermiteSpan span{};
+                             hermiteSpan(span, positionOf(r[0]), positionOf(r[1]), positionOf(r[2]), positionOf(r[3]));
+                             std::vector<std::pair<int, Vector3d>> out;
+                             walkSpan(span, static_cast<int>(r.size()) - 4,
+                                      [&](int i, const Vector3d &p) { out.emplace_back(4 + i, p); });
+                             return out;
+                         }});
+    }
+    return cases;
+}
+
+TEST(GeometryLibrary, EachPlacementMovesWhatTheGeometryMovesBitForBit) {
+    for (const PlacementCase &c : placementCases()) {
+        SCOPED_TRACE(c.name);
+        const auto n = static_cast<std::int32_t>(c.points.size());
+        std::vector<double> points = flat(c.points);
+        std::vector<double> work(QG_WORK_DOUBLES_PER_POINT * c.points.size());
+        std::vector<std::uint8_t> moved(c.points.size(), 7);
+        ASSERT_EQ(c.call(points.data(), n, work.data(), moved.data()), QG_OK);
+
+        std::vector<SelectedPoint> r = records(c.points);
+        std::vector<double> expected = flat(c.points);
+        std::vector<std::uint8_t> expectedMoved(c.points.size(), 0);
+        for (const auto &[index, position] : c.reference(r)) {
+            const auto i = static_cast<std::size_t>(index);
+            expected[3 * i] = position.x;
+            expected[3 * i + 1] = position.y;
+            expected[3 * i + 2] = position.z;
+            expectedMoved[i] = 1;
+        }
+        EXPECT_EQ(moved, expectedMoved);
+        EXPECT_EQ(std::memcmp(points.data(), expected.data(), points.size() * sizeof(double)), 0);
+    }
+}
+
+// Each refusal leaves the points and the marks exactly as they were.
+struct RefusalCase {
+    const char *name;
+    Points points;
+    Call call;
+    std::int32_t result;
+    std::int32_t command;
+    const char *text;  // what the command shows; null: silent
+};
+
+constexpr double kHuge = 1e308;
+
+std::vector<RefusalCase> refusalCases() {
+    const Points collinear = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 2, 0}};
+    const Points overflowing = {{-kHuge, 0, 0}, {0, 0, 0}, {0, kHuge, 0}, {kHuge, kHuge, 0}, {1, 1, 1}};
+    return {
+        {"SetQuorbel one point",
+         {{1, 2, 3}},
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) { return qg_set_quorbel(p, n, 0, 1.0, w, m); },
+         QG_TOO_FEW,
+         QG_SET_QUORBEL,
+         "need 2 or more"},
+        {"SetQuorbel no such pairing", kFan,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) { return qg_set_quorbel(p, n, 3, 1.0, w, m); },
+         QG_BAD_OPTION, QG_SET_QUORBEL, nullptr},
+        {"SetQuorbel infinite length", kFan,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+             return qg_set_quorbel(p, n, 0, std::numeric_limits<double>::infinity(), w, m);
+         },
+         QG_OUT_OF_RANGE, QG_SET_QUORBEL, "out of range"},
+        {"SetRightAngle two points",
+         {{0, 0, 0}, {1, 0, 0}},
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+             return qg_set_right_angle(p, n, 0, 0, w, m, nullptr, 0);
+         },
+         QG_TOO_FEW,
+         QG_SET_RIGHT_ANGLE,
+         "need 3 or more"},
+        {"SetRightAngle flatN- on three",
+         {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}},
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+             return qg_set_right_angle(p, n, static_cast<int>(RightAngleMode::FlatN), 0, w, m, nullptr, 0);
+         },
+         QG_TOO_FEW_FOR_CORNER,
+         QG_SET_RIGHT_ANGLE,
+         "need 4 or more"},
+        {"SetRightAngle no such mode", kFan,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+             return qg_set_right_angle(p, n, 7, 0, w, m, nullptr, 0);
+         },
+         QG_BAD_OPTION, QG_SET_RIGHT_ANGLE, nullptr},
+        {"SetRightAngle overflowing", overflowing,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+             return qg_set_right_angle(p, n, static_cast<int>(RightAngleMode::ExtCA), 0, w, m, nullptr, 0);
+         },
+         QG_OUT_OF_RANGE, QG_SET_RIGHT_ANGLE, "out of range"},
+        {"SetVecByEllipseAngle collinear", collinear,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
+             return qg_set_vec_by_ellipse_angle(p, n, 0.3, w, m, nullptr, 0);
+         },
+         QG_NO_ELLIPSE, QG_SET_VEC_BY_ELLIPSE_ANGLE, "no ellipse"},
+        {"SetDivAngle collinear", collinear,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) { return qg_set_div_angle(p, n, w, m, nullptr, 0); },
+         QG_NO_PLANE, QG_SET_DIV_ANGLE, "no plane"},
+        {"SetDivAngle three",
+         {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}},
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) { return qg_set_div_angle(p, n, w, m, nullptr, 0); },
+         QG_TOO_FEW,
+         QG_SET_DIV_ANGLE,
+         "need 4 or more"},
+        {"MovPntCrvInterpPos four",
+         {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}},
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) { return qg_mov_pnt_crv_interp_pos(p, n, w, m); },
+         QG_TOO_FEW,
+         QG_MOV_PNT_CRV_INTERP_POS,
+         nullptr},
+        {"MovPntCrvInterpPos overflowing",
+         {{-kHuge, 0, 0}, {0, 0, 0}, {kHuge, kHuge, 0}, {-kHuge, kHuge, 0}, {0, 0, 0}},
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m) { return qg_mov_pnt_crv_interp_pos(p, n, w, m); },
+         QG_OUT_OF_RANGE,
+         QG_MOV_PNT_CRV_INTERP_POS,
+         nullptr},
+    };
+}
+
+TEST(GeometryLibrary, ARefusalWritesNothingAndNamesTheCommandsText) {
+    for (const RefusalCase &c : refusalCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> points = flat(c.points);
+        const std::vector<double> before = points;
+        std::vector<double> work(QG_WORK_DOUBLES_PER_POINT * c.points.size() + 1);
+        std::vector<std::uint8_t> moved(c.points.size(), 7);
+        EXPECT_EQ(c.call(points.data(), static_cast<std::int32_t>(c.points.size()), work.data(), moved.data()),
+                  c.result);
+        EXPECT_EQ(std::memcmp(points.data(), before.data(), points.size() * sizeof(double)), 0);
+        EXPECT_EQ(moved, std::vector<std::uint8_t>(c.points.size(), 7));
+        const char *text = qg_refusal_text(c.command, c.result);
+        EXPECT_EQ(text == nullptr ? std::string("(silent)") : std::string(text),
+                  c.text == nullptr ? std::string("(silent)") : std::string(c.text));
+    }
+}
+
+TEST(GeometryLibrary, MessagesAreTheCommandsOwn) {
+    std::vector<double> points = flat(kFan);
+    std::vector<double> work(QG_WORK_DOUBLES_PER_POINT * kFan.size());
+    const auto n = static_cast<std::int32_t>(kFan.size());
+    char text[96];
+    ASSERT_EQ(qg_set_right_angle(points.data(), n, static_cast<int>(RightAngleMode::RotCB), 0.5, work.data(), nullptr,
+                                 text, sizeof text),
+              QG_OK);
+    EXPECT_STREQ(text, "-28.6479");
+    points = flat(kFan);
+    ASSERT_EQ(qg_set_div_angle(points.data(), n, work.data(), nullptr, text, sizeof text), QG_OK);
+    EXPECT_STREQ(text, "Rot -18, Axis 0/0/-1");
+    points = flat(kFan);
+    ASSERT_EQ(qg_set_vec_by_ellipse_angle(points.data(), n, panels::set_vec_by_ellipse_angle::kPresetAngles[3],
+                                          work.data(), nullptr, text, sizeof text),
+              QG_OK);
+    EXPECT_STREQ(text, "U:1, V:1, Angle 45");
+    // Cut at the capacity, still terminated.
+    points = flat(kFan);
+    ASSERT_EQ(qg_set_div_angle(points.data(), n, work.data(), nullptr, text, 5), QG_OK);
+    EXPECT_STREQ(text, "Rot ");
+}
+
+TEST(GeometryLibrary, MeasurementsAreTheGeometrysBitForBit) {
+    const std::vector<SelectedPoint> r = records(kSkew);
+    const std::vector<double> points = flat(kSkew);
+    const auto n = static_cast<std::int32_t>(kSkew.size());
+    std::vector<double> work(QG_WORK_DOUBLES_PER_POINT * (kSkew.size() + 1));
+    double value = -1.0;
+
+    ASSERT_EQ(qg_path_length(points.data(), n, work.data(), &value), QG_OK);
+    EXPECT_EQ(value, polylineLength(r.data(), n - 1));
+
+    std::vector<SelectedPoint> loop = r;
+    loop.push_back(r[0]);
+    ASSERT_EQ(qg_perimeter(points.data(), n, work.data(), &value), QG_OK);
+    EXPECT_EQ(value, polylineLength(loop.data(), n));
+
+    // Edges from consecutive points.
+    std::vector<double> edges;
+    std::vector<SelectedEdge> edgeRecords;
+    for (std::size_t i = 0; i + 1 < kSkew.size(); ++i) {
+        edges.insert(edges.end(), {r[i].x, r[i].y, r[i].z, r[i + 1].x, r[i + 1].y, r[i + 1].z});
+        edgeRecords.push_back({nullptr, nullptr, nullptr, r[i], r[i + 1]});
+    }
+    std::vector<double> edgeWork(QG_WORK_DOUBLES_PER_EDGE * edgeRecords.size());
+    ASSERT_EQ(qg_edge_length_sum(edges.data(), n - 1, edgeWork.data(), &value), QG_OK);
+    EXPECT_EQ(value, edgeLengthSum(edgeRecords.data(), n - 1));
+
+    ASSERT_EQ(qg_angle_at_vertex(points.data(), n, &value), QG_OK);
+    EXPECT_EQ(value, angleAtVertex(kSkew[0], kSkew[1], kSkew[2]));
+
+    // Edges 0-1 and 2-1 share point 1.
+    const std::int64_t ids[] = {0, 1, 2, 1};
+    const double pair[] = {r[0].x, r[0].y, r[0].z, r[1].x, r[1].y, r[1].z,
+                           r[2].x, r[2].y, r[2].z, r[1].x, r[1].y, r[1].z};
+    ASSERT_EQ(qg_edges_angle(pair, ids, &value), QG_OK);
+    EXPECT_EQ(value, angleAtVertex(kSkew[0], kSkew[1], kSkew[2]));
+    const std::int64_t apart[] = {0, 1, 2, 3};
+    value = -1.0;
+    EXPECT_EQ(qg_edges_angle(pair, apart, &value), QG_NOT_SHARED);
+    EXPECT_EQ(value, -1.0);
+    EXPECT_STREQ(qg_refusal_text(QG_GET_ANGLE, QG_NOT_SHARED), "Edges are not Shared Points");
+
+    EXPECT_EQ(qg_path_length(points.data(), 1, work.data(), &value), QG_TOO_FEW);
+    EXPECT_EQ(qg_perimeter(points.data(), 1, work.data(), &value), QG_ONE_POINT_POLYGON);
+    EXPECT_EQ(qg_edge_length_sum(edges.data(), 0, edgeWork.data(), &value), QG_NO_EDGE);
+    EXPECT_EQ(value, -1.0);
+    EXPECT_STREQ(qg_refusal_text(QG_GET_LENGTH, QG_TOO_FEW), "need 2 pnts or more");
+    EXPECT_STREQ(qg_refusal_text(QG_GET_LENGTH, QG_NO_EDGE), "need 1 edge or more");
+
+    // A path beyond the doubles is no measurement.
+    const double far[] = {-kHuge, 0, 0, kHuge, 0, 0, -kHuge, 0, 0};
+    EXPECT_EQ(qg_path_length(far, 3, work.data(), &value), QG_OUT_OF_RANGE);
+    EXPECT_EQ(value, -1.0);
+}
+
+TEST(GeometryLibrary, ValuesAreFormattedAsTheClipboardGetsThem) {
+    char text[40];
+    ASSERT_EQ(qg_format_value(1.0 / 3.0, text, sizeof text), QG_OK);
+    EXPECT_STREQ(text, "0.3333333333333333");
+    ASSERT_EQ(qg_format_value(std::numeric_limits<double>::max(), text, sizeof text), QG_OK);
+    EXPECT_STREQ(text, "1.797693134862315e+308");
+    EXPECT_EQ(qg_format_value(std::nan(""), text, sizeof text), QG_OUT_OF_RANGE);
+}
+
+TEST(GeometryLibrary, TextsAreTheCatalogsOwn) {
+    for (std::int32_t command = 0; command < QG_COMMAND_COUNT; ++command) {
+        EXPECT_STREQ(qg_command_name(command), kCommands[static_cast<std::size_t>(command)].name);
+        EXPECT_EQ(qg_command_minimum(command), kCommands[static_cast<std::size_t>(command)].minimum);
+    }
+    EXPECT_EQ(qg_command_name(QG_COMMAND_COUNT), nullptr);
+    EXPECT_EQ(qg_list_count(QG_LIST_SET_RIGHT_ANGLE_MODES), 7);
+    EXPECT_STREQ(qg_list_item(QG_LIST_SET_RIGHT_ANGLE_MODES, 5), "flatN-");
+    EXPECT_EQ(qg_list_item(QG_LIST_SET_RIGHT_ANGLE_MODES, 7), nullptr);
+    EXPECT_STREQ(qg_list_item(QG_LIST_SET_QUORBEL_PAIRING, 0), "1 : 2");
+    EXPECT_STREQ(qg_list_item(QG_LIST_SET_QUORBEL_PRESETS, 0), ".5mm");
+    EXPECT_EQ(qg_list_value(QG_LIST_SET_QUORBEL_PRESETS, 5), 0.02);
+    EXPECT_STREQ(qg_list_item(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, 7), "var");
+    EXPECT_TRUE(std::isnan(qg_list_value(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, 7)));
+    EXPECT_EQ(qg_list_count(QG_LIST_COUNT), -1);
+    EXPECT_STREQ(qg_text(QG_TEXT_SET_RIGHT_ANGLE_ANGLE_LABEL), "rot");
+    EXPECT_EQ(qg_text(QG_TEXT_COUNT), nullptr);
+    EXPECT_EQ(qg_initial_value(QG_INITIAL_SET_QUORBEL_LENGTH), 0.01);
+    EXPECT_EQ(qg_abi_version(), QG_ABI_VERSION);
+}
+
+TEST(GeometryLibrary, PositionsGoBetweenFloatsAndPointsAndNothingBeyondTheFloatsIsWritten) {
+    const float positions[] = {0, 0, 0, 1.5F, 2.5F, 3.5F, -1, -2, -3};
+    const std::int32_t order[] = {2, 0};
+    double points[6] = {};
+    ASSERT_EQ(qg_gather_points(positions, 3, order, 2, points), QG_OK);
+    EXPECT_EQ(points[0], -1.0);
+    EXPECT_EQ(points[5], 0.0);
+    const std::int32_t outside[] = {3};
+    EXPECT_EQ(qg_gather_points(positions, 3, outside, 1, points), QG_BAD_ARGUMENT);
+
+    const std::uint8_t select[] = {1, 0, 1};
+    std::int32_t selected[3] = {};
+    ASSERT_EQ(qg_selected_indices(select, 3, selected), 2);
+    EXPECT_EQ(selected[1], 2);
+
+    float target[9] = {};
+    const double moved[] = {0.1, 0.2, 0.3, 1e300, 0, 0};
+    const std::uint8_t marks[] = {1, 1};
+    std::int32_t written = -1;
+    EXPECT_EQ(qg_scatter_points(moved, marks, order, 2, target, 3, &written), QG_OUT_OF_RANGE);
+    EXPECT_EQ(written, -1);
+    EXPECT_EQ(target[6], 0.0F);
+    const std::uint8_t first[] = {1, 0};
+    ASSERT_EQ(qg_scatter_points(moved, first, order, 2, target, 3, &written), QG_OK);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(target[6], 0.1F);
+    EXPECT_EQ(target[0], 0.0F);
+}
+
+}  // namespace
+}  // namespace quorbel
