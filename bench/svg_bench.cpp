@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/svg.h"
+#include "cli/picture/picture.h"
 #include "interface/host_api.h"
 
 namespace {
@@ -66,9 +66,13 @@ void BM_SvgZoomedToASelection(benchmark::State &state) {
     const int middle = kSide / 2 * kSide + kSide / 2;
     picture.selection = {middle, middle + 1, middle + kSide, middle + kSide + 2};
     picture.moves = {{middle + 1, {500.5, 500.0, 0.0}}, {middle + kSide + 2, {500.5, 501.0, 0.0}}};
-    picture.run = quorbel::cli::PictureRun{
-        "SetQuorbel", QB_MODE_POINTS, "",  {{"Length", 0.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}},
-        {},           std::nullopt,   true};
+    picture.run = quorbel::cli::PictureRun{quorbel::CommandId::SetQuorbel,
+                                           QB_MODE_POINTS,
+                                           "",
+                                           {{"Length", 0.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}},
+                                           {},
+                                           std::nullopt,
+                                           true};
     render(state, picture, View::Auto);
 }
 

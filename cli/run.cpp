@@ -738,7 +738,10 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     if (options.svg) {
         Picture picture{options.command,  hostPoints,           hostPolygons.records(), selection,   edges,
                         selectedPolygons, std::move(hostMoves), std::nullopt,           std::nullopt};
-        PictureRun run{options.command, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
+        const CommandFacts *facts = findCommand(options.command);  // none for another module's command
+        const std::optional<CommandId> id = facts != nullptr ? std::optional(facts->id) : std::nullopt;
+        PictureRun run{id, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
+        run.pointsMoved = pointsMoved(report);
         if (report.panel && report.panel->accepted) {
             for (const PanelControlValue &control : report.panel->controls) {
                 run.settings.push_back({control.label, control.number, control.item});

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/svg.h"
+#include "cli/picture/picture.h"
 #include "meshio/mesh_file.h"
 #include "standin/host.h"
 #include "standin/module.h"

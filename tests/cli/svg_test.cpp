@@ -1,6 +1,4 @@
 // Tests of the SVG pictures: read back through libxml2, not compared as text.
-#include "cli/svg.h"
-
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -24,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/picture/picture.h"
 #include "geometry/angle_at_vertex.h"
 #include "geometry/angle_division.h"
 #include "geometry/ellipse.h"
@@ -739,7 +738,7 @@ Picture commandPicture(const char *command, std::vector<Position> points, int se
     for (int i = 0; i < selected; ++i) {
         picture.selection.push_back(i);
     }
-    picture.run = PictureRun{command, QB_MODE_POINTS, "", {}, {}, std::nullopt, true};
+    picture.run = PictureRun{findCommand(command)->id, QB_MODE_POINTS, "", {}, {}, std::nullopt, true};
     return picture;
 }
 
@@ -867,6 +866,7 @@ TEST(Construction, SetDivAngleDrawsTheArmsTheDivisionRaysAndTheStep) {
         "SetDivAngle", {{2, 0, 0}, {0, 0, 0}, {-1, 1.7320508075688772, 0}, {1, 0.2, 0}, {0.3, 1.4, 0}, {-1.2, 0.4, 0}},
         6);
     picture.run->messages = {"info: Rot -30, Axis 0/0/-1"};
+    picture.run->pointsMoved = "3 points moved";  // the run counts them
     std::vector<SelectedPoint> points = gathered(picture);
     AngleDivision division{};
     ASSERT_EQ(divideAngle(division, points.data(), 6), DivisionResult::Placed);

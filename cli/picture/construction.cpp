@@ -1,6 +1,6 @@
 // Each command's construction for its picture, from the gathered positions and the run's
 // settings, through the same geometry functions the module computes with.
-#include "cli/svg_construction.h"
+#include "cli/picture/construction.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,6 @@ namespace quorbel::cli {
 
 namespace {
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr const char *kDegrees = "\xC2\xB0";
 // Enough for a smooth curve at any zoom the picture allows; the drawing merges the rest.
 constexpr int kCurveSegments = 96;
@@ -123,7 +122,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     }
     const auto mode = static_cast<RightAngleMode>(modeIndex);
     // The panel's field holds the negated angle that the command turns by.
-    const double phi = -rot.value_or(0.0) * kRadiansPerDegree;
+    const double phi = -rot.value_or(0.0) / kDegreesPerRadian;
     const int count = static_cast<int>(points.size());
     const std::vector<SelectedPoint> before = points;
     squareCorners(mode, before.data(), count, phi, [&](int point, const Vector3d &position) {
@@ -169,7 +168,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     }
     c.key = {{Ink::Construction, mode == RightAngleMode::RotCB
                                      ? modeName + ": each third point swung about the second to " +
-                                           degreesText(phi / kRadiansPerDegree) + " from the first"
+                                           degreesText(phi * kDegreesPerRadian) + " from the first"
                                      : modeName + ": the corner at the middle point of each triple made square"}};
 }
 
@@ -180,7 +179,7 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
         !ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]))) {
         return;
     }
-    const double step = *rot * kRadiansPerDegree;
+    const double step = *rot / kDegreesPerRadian;
     Stroke quarter{Ink::Curve, {}, false, false, false};
     for (int i = 0; i <= kCurveSegments; ++i) {
         quarter.path.push_back(positionOf3(ellipsePoint(frame, (std::numbers::pi / 2) * i / kCurveSegments)));
@@ -237,7 +236,7 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
     Vector3d toEnd = p2 - p1;
     normalize(toEnd, toEnd);
     addLine(c, Ink::Construction, p1, p1 + toEnd * reach);
-    const double stepDegrees = std::fabs(division.step) / kRadiansPerDegree;
+    const double stepDegrees = std::fabs(division.step) * kDegreesPerRadian;
     Vector3d previous = p1 + toStart * reach;
     for (std::size_t k = 3; k < points.size(); ++k) {
         const Vector3d ray = positionOf(points[k]);
@@ -346,78 +345,85 @@ bool drawablePoint(const Picture &picture, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < picture.points.size();
 }
 
+void getLengthOfEdges(Construction &c, const Picture &picture) {
+    std::vector<SelectedEdge> edges;
+    for (const auto &[a, b] : picture.edges) {
+        if (!drawablePoint(picture, a) || !drawablePoint(picture, b)) {
+            return;
+        }
+        const meshio::Position &pa = picture.points[static_cast<std::size_t>(a)];
+        const meshio::Position &pb = picture.points[static_cast<std::size_t>(b)];
+        edges.push_back({nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}});
+        c.strokes.push_back({Ink::Measured, {pa, pb}, false, false, false});
+    }
+    if (edges.empty()) {
+        return;
+    }
+    const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
+    double drawn = 0.0;
+    for (const Stroke &stroke : c.strokes) {
+        drawn += pathLength(stroke.path, false);
+    }
+    c.drawnLength = drawn;
+    c.key = {{Ink::Measured,
+              "measured: the sum of " + std::to_string(edges.size()) + " selected edges, " + formatNumber(sum) + " m"}};
+}
+
+void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRun &run) {
+    const meshio::Polygon *found = nullptr;
+    for (const int index : picture.selectedPolygons) {
+        if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
+            measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
+            found = &picture.polygons[static_cast<std::size_t>(index)];
+            break;
+        }
+    }
+    if (found == nullptr || found->points.size() < 2) {
+        return;
+    }
+    std::vector<Vector3d> vertices;
+    for (const int index : found->points) {
+        if (!drawablePoint(picture, index)) {
+            return;
+        }
+        vertices.push_back(vectorOf(picture.points[static_cast<std::size_t>(index)]));
+    }
+    if (found->type == QB_POLYGON_CURVE) {
+        const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
+        const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
+        if (curveControlPointCount(static_cast<int>(vertices.size()), startIsControl, endIsControl) <= 3) {
+            return;
+        }
+        const std::int32_t samples = samplesPerSpan(run.argument.c_str());
+        Stroke curve{Ink::Measured, curveSamples(vertices, startIsControl, endIsControl, samples), false, false, false};
+        c.drawnLength = pathLength(curve.path, false);
+        c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
+        c.strokes.push_back(std::move(curve));
+        c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
+                                     formatNumber(*c.drawnLength) + " m as drawn"}};
+        return;
+    }
+    Stroke loop{Ink::Measured, {}, true, false, false};
+    for (const Vector3d &v : vertices) {
+        loop.path.push_back(positionOf3(v));
+    }
+    c.drawnLength = pathLength(loop.path, true);
+    c.notes.push_back({loop.path.front(), formatNumber(*c.drawnLength) + " m", Ink::Measured});
+    c.strokes.push_back(std::move(loop));
+    c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
+                                 (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, ") +
+                                 formatNumber(*c.drawnLength) + " m"}};
+}
+
 void getLength(Construction &c, const Picture &picture, const PictureRun &run,
                const std::vector<SelectedPoint> &points) {
     c.unit = " m";
     if (run.selectionMode == QB_MODE_EDGES) {
-        std::vector<SelectedEdge> edges;
-        for (const auto &[a, b] : picture.edges) {
-            if (!drawablePoint(picture, a) || !drawablePoint(picture, b)) {
-                return;
-            }
-            const meshio::Position &pa = picture.points[static_cast<std::size_t>(a)];
-            const meshio::Position &pb = picture.points[static_cast<std::size_t>(b)];
-            edges.push_back({nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}});
-            c.strokes.push_back({Ink::Measured, {pa, pb}, false, false, false});
-        }
-        if (edges.empty()) {
-            return;
-        }
-        const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
-        double drawn = 0.0;
-        for (const Stroke &stroke : c.strokes) {
-            drawn += pathLength(stroke.path, false);
-        }
-        c.drawnLength = drawn;
-        c.key = {{Ink::Measured, "measured: the sum of " + std::to_string(edges.size()) + " selected edges, " +
-                                     formatNumber(sum) + " m"}};
+        getLengthOfEdges(c, picture);
         return;
     }
     if (run.selectionMode == QB_MODE_POLYGONS) {
-        const meshio::Polygon *found = nullptr;
-        for (const int index : picture.selectedPolygons) {
-            if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
-                measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
-                found = &picture.polygons[static_cast<std::size_t>(index)];
-                break;
-            }
-        }
-        if (found == nullptr || found->points.size() < 2) {
-            return;
-        }
-        std::vector<Vector3d> vertices;
-        for (const int index : found->points) {
-            if (!drawablePoint(picture, index)) {
-                return;
-            }
-            vertices.push_back(vectorOf(picture.points[static_cast<std::size_t>(index)]));
-        }
-        if (found->type == QB_POLYGON_CURVE) {
-            const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
-            const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
-            if (curveControlPointCount(static_cast<int>(vertices.size()), startIsControl, endIsControl) <= 3) {
-                return;
-            }
-            const std::int32_t samples = samplesPerSpan(run.argument.c_str());
-            Stroke curve{Ink::Measured, curveSamples(vertices, startIsControl, endIsControl, samples), false, false,
-                         false};
-            c.drawnLength = pathLength(curve.path, false);
-            c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
-            c.strokes.push_back(std::move(curve));
-            c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
-                                         formatNumber(*c.drawnLength) + " m as drawn"}};
-            return;
-        }
-        Stroke loop{Ink::Measured, {}, true, false, false};
-        for (const Vector3d &v : vertices) {
-            loop.path.push_back(positionOf3(v));
-        }
-        c.drawnLength = pathLength(loop.path, true);
-        c.notes.push_back({loop.path.front(), formatNumber(*c.drawnLength) + " m", Ink::Measured});
-        c.strokes.push_back(std::move(loop));
-        c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
-                                     (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, ") +
-                                     formatNumber(*c.drawnLength) + " m"}};
+        getLengthOfPolygon(c, picture, run);
         return;
     }
     if (points.size() < 2) {
@@ -514,32 +520,22 @@ Construction constructionOf(const Picture &picture) {
     if (!gatherPoints(picture, points)) {
         return c;
     }
-    if (run.command == "GetLength") {
-        if (run.clipboard) {
-            getLength(c, picture, run, points);
-        }
+    if (!run.command) {
         return c;
     }
-    if (run.command == "GetAngle") {
-        if (run.clipboard) {
-            getAngle(c, picture, run, points);
-        }
+    // A measuring command that did not measure, or a point-placing command that refused
+    // or was cancelled, constructed nothing.
+    if (factsOf(*run.command).measuring ? !run.clipboard : !run.kept) {
         return c;
     }
-    // A point-placing command that refused or was cancelled constructed nothing.
-    if (!run.kept) {
-        return c;
-    }
-    if (run.command == "SetQuorbel") {
-        setQuorbel(c, run, points);
-    } else if (run.command == "SetRightAngle") {
-        setRightAngle(c, run, points);
-    } else if (run.command == "SetVecByEllipseAngle") {
-        setVecByEllipseAngle(c, run, points);
-    } else if (run.command == "SetDivAngle") {
-        setDivAngle(c, points);
-    } else if (run.command == "MovPntCrvInterpPos") {
-        movPntCrvInterpPos(c, points);
+    switch (*run.command) {
+    case CommandId::SetQuorbel: setQuorbel(c, run, points); break;
+    case CommandId::SetRightAngle: setRightAngle(c, run, points); break;
+    case CommandId::SetVecByEllipseAngle: setVecByEllipseAngle(c, run, points); break;
+    case CommandId::SetDivAngle: setDivAngle(c, points); break;
+    case CommandId::GetLength: getLength(c, picture, run, points); break;
+    case CommandId::GetAngle: getAngle(c, picture, run, points); break;
+    case CommandId::MovPntCrvInterpPos: movPntCrvInterpPos(c, points); break;
     }
     return c;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/svg.h"
+#include "cli/picture/picture.h"
 #include "meshio/mesh_file.h"
 
 namespace quorbel::cli {
