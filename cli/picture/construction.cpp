@@ -86,8 +86,9 @@ int itemIndex(const PictureRun &run, std::string_view label, const char *const *
 
 std::string degreesText(double degrees) { return formatNumber(degrees) + kDegrees; }
 
-void addLine(Construction &c, Ink ink, const Vector3d &from, const Vector3d &to, bool dashed = false) {
-    c.strokes.push_back({ink, {positionOf3(from), positionOf3(to)}, false, dashed, false});
+void addLine(Construction &c, Ink ink, const Vector3d &from, const Vector3d &to, bool dashed = false,
+             int item = kWhole) {
+    c.strokes.push_back({ink, {positionOf3(from), positionOf3(to)}, false, dashed, false, item});
 }
 
 void setQuorbel(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
@@ -105,9 +106,11 @@ void setQuorbel(Construction &c, const PictureRun &run, const std::vector<Select
         const Vector3d anchor = positionOf(points[static_cast<std::size_t>(pair.first)]);
         const Vector3d moved = positionOf(points[static_cast<std::size_t>(pair.second)]);
         const Vector3d placed = placeAtLength(anchor, moved, *length);
-        addLine(c, Ink::Construction, anchor, placed);
-        c.dimensions.push_back({positionOf3(anchor), positionOf3(placed), formatNumber(*length) + " m"});
+        c.strokes.push_back({Ink::Construction, {positionOf3(anchor), positionOf3(placed)}, false, false, false, i});
+        c.dimensions.push_back({positionOf3(anchor), positionOf3(placed), formatNumber(*length) + " m", 0, i});
     }
+    c.items = static_cast<std::size_t>(std::max(pairs, 0));
+    c.itemsName = "pairs";
     c.key = {{Ink::Construction, "pairs (" + std::string(texts::kPairingItems[pairing]) + ") set " +
                                      formatNumber(*length) +
                                      " m apart: each second point moved along the line from the first"}};
@@ -156,16 +159,20 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
         const auto at = [&](int i) {
             return positionOf(points[static_cast<std::size_t>(k) + static_cast<std::size_t>(i)]);
         };
-        addLine(c, Ink::Construction, at(1), at(0));
-        addLine(c, Ink::Construction, at(1), at(2));
+        const int item = k / 3;
+        addLine(c, Ink::Construction, at(1), at(0), false, item);
+        addLine(c, Ink::Construction, at(1), at(2), false, item);
         const double degrees = angleAtVertex(at(0), at(1), at(2));
         if (mode == RightAngleMode::RotCB) {
-            c.arcs.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), degreesText(degrees)});
+            c.arcs.push_back(
+                {positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), degreesText(degrees), 0, item});
         } else if (std::fabs(degrees - 90.0) < 1e-6) {
             // A corner the mode could not square (extCA with AC across AB) gets no mark.
-            c.marks.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2))});
+            c.marks.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), item});
         }
     }
+    c.items = static_cast<std::size_t>(count / 3);
+    c.itemsName = "corners";
     c.key = {{Ink::Construction, mode == RightAngleMode::RotCB
                                      ? modeName + ": each third point swung about the second to " +
                                            degreesText(phi * kDegreesPerRadian) + " from the first"
@@ -198,14 +205,17 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
     Vector3d previous = uEnd;
     int arcs = 0;
     for (std::size_t k = points.size() - 1; k >= 3; --k) {
-        addLine(c, Ink::Construction, frame.centre, placed[k], true);
+        const auto item = static_cast<int>(points.size() - 1 - k);
+        addLine(c, Ink::Construction, frame.centre, placed[k], true, item);
         if (arcs < kMostStepArcs) {
             c.arcs.push_back({positionOf3(frame.centre), positionOf3(previous), positionOf3(placed[k]),
-                              arcs == 0 ? degreesText(*rot) : "", arcs % 2});
+                              arcs == 0 ? degreesText(*rot) : "", arcs % 2, item});
             ++arcs;
         }
         previous = placed[k];
     }
+    c.items = points.size() - 3;
+    c.itemsName = "rays";
     c.key = {{Ink::Curve, "the quarter ellipse about 2, its axes U (to 1) and V (to 3)"},
              {Ink::Construction,
               "rays at steps of " + degreesText(*rot) + " from U; each point laid where its ray meets the ellipse"}};
@@ -240,13 +250,16 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
     Vector3d previous = p1 + toStart * reach;
     for (std::size_t k = 3; k < points.size(); ++k) {
         const Vector3d ray = positionOf(points[k]);
-        addLine(c, Ink::Construction, p1, ray, true);
+        const auto item = static_cast<int>(k - 3);
+        addLine(c, Ink::Construction, p1, ray, true, item);
         if (k - 3 < static_cast<std::size_t>(kMostStepArcs)) {
             c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(ray),
-                              k == 3 ? degreesText(stepDegrees) : "", static_cast<int>(k % 2)});
+                              k == 3 ? degreesText(stepDegrees) : "", static_cast<int>(k % 2), item});
         }
         previous = ray;
     }
+    c.items = points.size() - 3;
+    c.itemsName = "rays";
     // The last step, from the last ray to the arm toward 3.
     if (points.size() - 3 < static_cast<std::size_t>(kMostStepArcs)) {
         c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(p1 + toEnd * reach), "",
@@ -354,11 +367,13 @@ void getLengthOfEdges(Construction &c, const Picture &picture) {
         const meshio::Position &pa = picture.points[static_cast<std::size_t>(a)];
         const meshio::Position &pb = picture.points[static_cast<std::size_t>(b)];
         edges.push_back({nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}});
-        c.strokes.push_back({Ink::Measured, {pa, pb}, false, false, false});
+        c.strokes.push_back({Ink::Measured, {pa, pb}, false, false, false, static_cast<int>(edges.size() - 1)});
     }
     if (edges.empty()) {
         return;
     }
+    c.items = edges.size();
+    c.itemsName = "edges";
     const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
     double drawn = 0.0;
     for (const Stroke &stroke : c.strokes) {

@@ -1,8 +1,11 @@
 // The layer of the command's construction: its strokes, arcs, right-angle marks and
 // dimension lines, with their labels left for the label layer.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -59,11 +62,97 @@ bool allFinite(std::initializer_list<const meshio::Position *> points) {
     return std::all_of(points.begin(), points.end(), [](const meshio::Position *p) { return isFinite(*p); });
 }
 
-void writeStroke(XmlWriter &out, const Stroke &stroke, const Frame &frame) {
+enum class ItemState : unsigned char { Hidden, Drawn, Merged };
+
+// Each item's fate: out of view, drawn, or merged for being finer than the drawing or
+// past the most the file may hold. Items are drawn in order, so the first ones show.
+std::vector<ItemState> itemStates(const Construction &c, const Frame &frame, std::size_t &drawnCount) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    std::vector<Rect> boxes(c.items, Rect{kInfinity, kInfinity, -kInfinity, -kInfinity});
+    const auto include = [&](int item, const meshio::Position &p) {
+        if (item < 0 || static_cast<std::size_t>(item) >= boxes.size() || !isFinite(p)) {
+            return;
+        }
+        const Pixel at = frame.at(p);
+        Rect &r = boxes[static_cast<std::size_t>(item)];
+        r = {std::min(r.left, at.x), std::min(r.top, at.y), std::max(r.right, at.x), std::max(r.bottom, at.y)};
+    };
+    for (const Stroke &stroke : c.strokes) {
+        for (const meshio::Position &p : stroke.path) {
+            include(stroke.item, p);
+        }
+    }
+    for (const AngleArc &arc : c.arcs) {
+        include(arc.item, arc.vertex);
+    }
+    for (const RightAngleMark &mark : c.marks) {
+        include(mark.item, mark.corner);
+    }
+    for (const Dimension &dimension : c.dimensions) {
+        include(dimension.item, dimension.from);
+        include(dimension.item, dimension.to);
+    }
+    const Rect clip = frame.clip();
+    std::vector<ItemState> states(c.items, ItemState::Hidden);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Rect &box = boxes[i];
+        if (box.left > box.right || !Rect{box.left, box.top, box.right + 1, box.bottom + 1}.overlaps(clip)) {
+            continue;
+        }
+        const bool fine = std::max(box.right - box.left, box.bottom - box.top) < kSmallestOutline;
+        states[i] = !fine && drawnCount < kMostConstructionItems ? ItemState::Drawn : ItemState::Merged;
+        drawnCount += states[i] == ItemState::Drawn ? 1U : 0U;
+    }
+    return states;
+}
+
+// The merged parts of the construction, a raster for each ink.
+class MergedInks {
+  public:
+    explicit MergedInks(const Rect &clip) : rasters_{Raster(clip), Raster(clip), Raster(clip)} {}
+
+    Raster &of(Ink ink) { return rasters_[static_cast<std::size_t>(ink)]; }
+    void line(Ink ink, const Frame &frame, const meshio::Position &a, const meshio::Position &b) {
+        if (isFinite(a) && isFinite(b)) {
+            of(ink).markLine(frame.at(a), frame.at(b));
+        }
+    }
+    void stroke(const Stroke &stroke, const Frame &frame) {
+        for (std::size_t i = 1; i < stroke.path.size(); ++i) {
+            line(stroke.ink, frame, stroke.path[i - 1], stroke.path[i]);
+        }
+        if (stroke.closed && stroke.path.size() > 2) {
+            line(stroke.ink, frame, stroke.path.back(), stroke.path.front());
+        }
+    }
+    // Under the lines drawn one by one; gives the colour of what was merged.
+    const char *write(XmlWriter &out) const {
+        const char *colour = nullptr;
+        for (const Ink ink : {Ink::Construction, Ink::Measured, Ink::Curve}) {
+            const Raster &raster = rasters_[static_cast<std::size_t>(ink)];
+            if (raster.used()) {
+                raster.write(out, "construction-merged", inkColour(ink));
+                colour = colour != nullptr ? colour : inkColour(ink);
+            }
+        }
+        return colour;
+    }
+
+  private:
+    std::array<Raster, 3> rasters_;
+};
+
+// A stroke as a path, unless it has more vertices than can show: then it is merged.
+void writeStroke(XmlWriter &out, const Stroke &stroke, const Frame &frame, MergedInks &merged) {
     std::vector<std::optional<Pixel>> vertices;
     vertices.reserve(stroke.path.size());
     for (const meshio::Position &p : stroke.path) {
         vertices.push_back(isFinite(p) ? std::optional<Pixel>(frame.at(p)) : std::nullopt);
+    }
+    const PathData d = pathThrough(std::move(vertices), stroke.closed, frame.clip());
+    if (d.commands() > kMostPathVertices) {
+        merged.stroke(stroke, frame);
+        return;
     }
     Attributes attributes{{"class", inkClass(stroke.ink)}, {"stroke", inkColour(stroke.ink)}};
     if (stroke.ink == Ink::Measured) {
@@ -75,7 +164,7 @@ void writeStroke(XmlWriter &out, const Stroke &stroke, const Frame &frame) {
     if (stroke.arrow) {
         attributes.emplace_back("marker-end", "url(#tangent)");
     }
-    out.path(pathThrough(std::move(vertices), stroke.closed, frame.clip()), attributes);
+    out.path(d, attributes);
 }
 
 // The arc of an angle, drawn in the picture's plane at a fixed radius, with the label's
@@ -168,26 +257,51 @@ void writeDimension(XmlWriter &out, const Dimension &dimension, const Frame &fra
 
 }  // namespace
 
-void writeConstruction(XmlWriter &out, const Construction &c, const Frame &frame, std::vector<PendingLabel> &labels) {
-    out.start("g", {{"class", "construction"}, {"fill", "none"}, {"stroke-width", kConstructionWidth}});
+void writeConstruction(XmlWriter &out, const Construction &c, const Frame &frame, std::vector<PendingLabel> &labels,
+                       Drawn &drawn) {
+    const std::vector<ItemState> states = itemStates(c, frame, drawn.itemsDrawn);
+    const auto stateOf = [&](int item) {
+        return item < 0 || static_cast<std::size_t>(item) >= states.size() ? ItemState::Drawn
+                                                                           : states[static_cast<std::size_t>(item)];
+    };
+    drawn.itemsMerged = std::find(states.begin(), states.end(), ItemState::Merged) != states.end();
+    MergedInks merged(frame.clip());
+    XmlWriter lines;
     for (const Stroke &stroke : c.strokes) {
-        writeStroke(out, stroke, frame);
+        const ItemState state = stateOf(stroke.item);
+        if (state == ItemState::Drawn) {
+            writeStroke(lines, stroke, frame, merged);
+        } else if (state == ItemState::Merged) {
+            merged.stroke(stroke, frame);
+        }
     }
-    out.start("g", {{"class", "arcs"}, {"stroke", kConstructionColour}});
+    lines.start("g", {{"class", "arcs"}, {"stroke", kConstructionColour}});
     for (const AngleArc &arc : c.arcs) {
-        writeArc(out, arc, frame, labels);
+        if (stateOf(arc.item) == ItemState::Drawn) {
+            writeArc(lines, arc, frame, labels);
+        }
     }
-    out.end("g");
-    out.start("g", {{"class", "marks"}, {"stroke", kConstructionColour}});
+    lines.end("g");
+    lines.start("g", {{"class", "marks"}, {"stroke", kConstructionColour}});
     for (const RightAngleMark &mark : c.marks) {
-        writeMark(out, mark, frame);
+        if (stateOf(mark.item) == ItemState::Drawn) {
+            writeMark(lines, mark, frame);
+        }
     }
-    out.end("g");
-    out.start("g", {{"class", "dimensions"}, {"stroke", kConstructionColour}});
+    lines.end("g");
+    lines.start("g", {{"class", "dimensions"}, {"stroke", kConstructionColour}});
     for (const Dimension &dimension : c.dimensions) {
-        writeDimension(out, dimension, frame, labels);
+        const ItemState state = stateOf(dimension.item);
+        if (state == ItemState::Drawn) {
+            writeDimension(lines, dimension, frame, labels);
+        } else if (state == ItemState::Merged) {
+            merged.line(Ink::Construction, frame, dimension.from, dimension.to);
+        }
     }
-    out.end("g");
+    lines.end("g");
+    out.start("g", {{"class", "construction"}, {"fill", "none"}, {"stroke-width", kConstructionWidth}});
+    drawn.constructionMerged = merged.write(out);
+    out.insert(std::move(lines));
     out.end("g");
     for (const Note &note : c.notes) {
         if (isFinite(note.at)) {

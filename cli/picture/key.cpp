@@ -29,7 +29,7 @@ Attributes strokeStyle(const char *colour, double width) {
 }
 
 // A key symbol, kKeySymbolWidth wide, right of `at`. Paths only: circles are the drawing's.
-void writeSymbol(XmlWriter &out, Symbol symbol, Pixel at) {
+void writeSymbol(XmlWriter &out, Symbol symbol, Pixel at, const char *mergedColour) {
     const double x = at.x;
     const double y = at.y - 4;
     const double middle = x + kKeySymbolWidth / 2;
@@ -49,7 +49,7 @@ void writeSymbol(XmlWriter &out, Symbol symbol, Pixel at) {
     case Symbol::Construction: line(kConstructionColour, kConstructionWidth); break;
     case Symbol::Measured: line(kMeasuredColour, kMeasuredWidth); break;
     case Symbol::Curve: line(kCurveColour, kConstructionWidth); break;
-    case Symbol::Merged: out.path(box, {{"fill", kMergedColour}}); break;
+    case Symbol::Merged: out.path(box, {{"fill", mergedColour != nullptr ? mergedColour : kMergedColour}}); break;
     case Symbol::Frame: out.path(box, {{"fill", "none"}, {"stroke", kOutlineColour}}); break;
     }
 }
@@ -124,6 +124,14 @@ Symbol symbolOf(Ink ink) {
 
 }  // namespace
 
+std::string countText(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
 std::optional<std::string> captionOf(const Picture &picture, const Construction &construction) {
     if (picture.caption || !picture.run) {
         return picture.caption;
@@ -154,6 +162,13 @@ std::vector<KeyEntry> keyOf(const Drawn &drawn, const Construction &construction
     std::vector<KeyEntry> entries;
     for (const KeyLine &line : construction.key) {
         entries.push_back({symbolOf(line.ink), line.text});
+    }
+    if (drawn.constructionMerged != nullptr) {
+        entries.push_back({Symbol::Merged,
+                           drawn.itemsMerged ? countText(construction.items) + ' ' + construction.itemsName + "; " +
+                                                   countText(drawn.itemsDrawn) + " drawn, the rest merged"
+                                             : "merged: construction too fine to draw",
+                           drawn.constructionMerged});
     }
     if (drawn.selection) {
         entries.push_back({Symbol::SelectedPoint, "selected, numbered in selection order"});
@@ -192,7 +207,7 @@ double writeKey(XmlWriter &out, const std::vector<KeyEntry> &entries, double top
             x = kPad;
             y += kKeyRow;
         }
-        writeSymbol(out, entry.symbol, {x, y});
+        writeSymbol(out, entry.symbol, {x, y}, entry.colour);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             out.element("text", {{"x", x + kKeyTextOffset}, {"y", y + static_cast<double>(i) * kKeyRow}}, lines[i]);
         }

@@ -2,6 +2,7 @@
 // the view's name and axes, and the scale.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,11 @@ enum class Symbol { SelectedPoint, Move, Target, Edge, Polygon, After, Merged, F
 struct KeyEntry {
     Symbol symbol;
     std::string text;
+    const char *colour = nullptr;  // for Merged: the colour of what was merged, when not the mesh
 };
+
+// A count with its thousands apart: "500,000".
+std::string countText(std::size_t count);
 
 // What the command gave: its messages, its clipboard text, and how many points moved;
 // the picture's own caption when it has one.

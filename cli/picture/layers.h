@@ -25,6 +25,11 @@ struct Drawn {
     bool polygons = false;
     bool after = false;
     bool merged = false;
+    // Of the construction: its items drawn one by one, whether some were merged, and the
+    // colour of what of it was merged (null: nothing).
+    std::size_t itemsDrawn = 0;
+    bool itemsMerged = false;
+    const char *constructionMerged = nullptr;
 };
 
 // One path through the vertices; a vertex that cannot be drawn (none) breaks it there.
@@ -47,8 +52,10 @@ void writeSelectedPoints(XmlWriter &out, const std::vector<std::pair<std::size_t
                          Drawn &drawn);
 void writeMoves(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
 
-// The command's construction; its labels wait in `labels`, to go above every line.
+// The command's construction; its labels wait in `labels`, to go above every line. Past
+// kMostConstructionItems items, and where an item is finer than the drawing, it is
+// merged, labels and all.
 void writeConstruction(XmlWriter &out, const Construction &construction, const Frame &frame,
-                       std::vector<PendingLabel> &labels);
+                       std::vector<PendingLabel> &labels, Drawn &drawn);
 
 }  // namespace quorbel::cli

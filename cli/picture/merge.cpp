@@ -1,7 +1,9 @@
 #include "cli/picture/merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace quorbel::cli {
 
@@ -34,6 +36,65 @@ void Raster::mark(double left, double top, double right, double bottom) {
             cells_[r * columns_ + c] = true;
             used_ = true;
         }
+    }
+}
+
+namespace {
+
+// The part of the segment inside the rectangle (Liang and Barsky's clipping); false when
+// none of it is.
+bool clipSegment(Pixel &from, Pixel &to, const Rect &clip) {
+    double enter = 0.0;
+    double leave = 1.0;
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const std::array<std::pair<double, double>, 4> sides = {
+        {{-dx, from.x - clip.left}, {dx, clip.right - from.x}, {-dy, from.y - clip.top}, {dy, clip.bottom - from.y}}};
+    for (const auto &[p, q] : sides) {
+        if (p == 0.0) {
+            if (q < 0.0) {
+                return false;
+            }
+            continue;
+        }
+        const double t = q / p;
+        if (p < 0.0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+    }
+    if (enter > leave) {
+        return false;
+    }
+    to = {from.x + leave * dx, from.y + leave * dy};
+    from = {from.x + enter * dx, from.y + enter * dy};
+    return true;
+}
+
+}  // namespace
+
+void Raster::markLine(Pixel from, Pixel to) {
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y) ||
+        columns_ == 0 || rows_ == 0 || !clipSegment(from, to, clip_)) {
+        return;
+    }
+    const auto cell = [&](Pixel p) {
+        const auto c =
+            static_cast<std::uint64_t>(std::clamp((p.x - clip_.left) / kCell, 0.0, static_cast<double>(columns_ - 1)));
+        const auto r =
+            static_cast<std::uint64_t>(std::clamp((p.y - clip_.top) / kCell, 0.0, static_cast<double>(rows_ - 1)));
+        return r * columns_ + c;
+    };
+    const std::uint64_t a = cell(from);
+    const std::uint64_t b = cell(to);
+    if (!joined_.insert(std::min(a, b) << 32U | std::max(a, b)).second) {
+        return;
+    }
+    const double steps = std::ceil(std::hypot(to.x - from.x, to.y - from.y) / (kCell / 2));
+    for (double i = 0; i <= steps; ++i) {
+        const double t = steps > 0 ? i / steps : 0.0;
+        mark({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
 }
 

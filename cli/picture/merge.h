@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/picture/view.h"
@@ -19,6 +21,11 @@ inline constexpr std::size_t kMostMoves = 1500;
 inline constexpr std::size_t kMostLabels = 300;
 inline constexpr std::size_t kFewLabels = 8;
 inline constexpr std::size_t kMostAfterOutlines = 1500;
+// The construction's repeated items (pairs, corners, rays, edges) drawn one by one; the
+// rest are merged, and the key says how many there were.
+inline constexpr std::size_t kMostConstructionItems = 1200;
+// A construction's path with more vertices than this, as drawn, is merged.
+inline constexpr std::size_t kMostPathVertices = 4000;
 // Outlines smaller than this, in pixels, are merged into the raster of fine detail.
 inline constexpr double kSmallestOutline = 1.5;
 
@@ -29,6 +36,9 @@ class Raster {
 
     void mark(double left, double top, double right, double bottom);
     void mark(Pixel p) { mark(p.x, p.y, p.x, p.y); }
+    // Every cell the segment crosses inside the clip. A segment between two cells already
+    // joined costs a look-up, so many lines between few cells stay cheap.
+    void markLine(Pixel from, Pixel to);
     bool used() const { return used_; }
 
     // One path of the filled cells; `opacity` below 1 lets what lies under them show.
@@ -40,6 +50,7 @@ class Raster {
     std::size_t rows_;
     std::vector<bool> cells_;
     bool used_ = false;
+    std::unordered_set<std::uint64_t> joined_;  // pairs of cells, for markLine
 };
 
 }  // namespace quorbel::cli

@@ -32,7 +32,7 @@ Drawn writeDrawing(XmlWriter &out, const Picture &picture, const Construction &c
     writeAfter(out, picture, frame, drawn);
     writeEdges(out, picture, frame, drawn);
     std::vector<PendingLabel> pending;
-    writeConstruction(out, construction, frame, pending);
+    writeConstruction(out, construction, frame, pending, drawn);
     out.insert(std::move(points));
     const std::vector<std::pair<std::size_t, Pixel>> selected = selectedInView(picture, frame);
     writeSelectedPoints(out, selected, frame, drawn);

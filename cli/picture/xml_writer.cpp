@@ -116,6 +116,7 @@ PathData &PathData::add(char letter, std::initializer_list<double> numbers) {
         text_ += ' ';
     }
     text_ += letter;
+    ++commands_;
     bool first = true;
     for (const double number : numbers) {
         if (!compact_ || !first) {

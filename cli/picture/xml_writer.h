@@ -2,6 +2,7 @@
 // for text and attribute values, one number format for every coordinate and size.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -50,11 +51,13 @@ class PathData {
     PathData &line(Pixel p) { return add('L', {p.x, p.y}); }
 
     bool empty() const { return text_.empty(); }
+    std::size_t commands() const { return commands_; }
     const std::string &text() const { return text_; }
 
   private:
     bool compact_;
     std::string text_;
+    std::size_t commands_ = 0;
 };
 
 // Writes a document, or a fragment of one, into its own buffer. Every element opened

@@ -1141,6 +1141,62 @@ TEST(LargeMesh, MergesDetailFinerThanTheDrawing) {
     EXPECT_NE(keyText(doc).find("merged"), std::string::npos);
 }
 
+// Every point of a 300 x 300 grid selected, for each command: what the construction
+// draws is bounded by the drawing, and the key says how much was merged.
+TEST(LargeMesh, EverythingSelectedStaysSmallForEveryCommand) {
+    const Picture base = grid(300);
+    const struct {
+        CommandId command;
+        int mode;
+        std::vector<PictureSetting> settings;
+        const char *merged;  // in the key, when the construction's items were merged
+    } rows[] = {
+        {CommandId::SetQuorbel,
+         QB_MODE_POINTS,
+         {{"Length", 1.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}},
+         "45,000 pairs; 1,200 drawn"},
+        {CommandId::SetRightAngle,
+         QB_MODE_POINTS,
+         {{"", std::nullopt, "rotCB"}, {"rot", -30.0, std::nullopt}},
+         "30,000 corners; "},
+        {CommandId::SetRightAngle, QB_MODE_POINTS, {{"", std::nullopt, "keepCB"}, {"rot", 0.0, std::nullopt}}, ""},
+        {CommandId::SetVecByEllipseAngle, QB_MODE_POINTS, {{"rot", 45.0, std::nullopt}}, ""},
+        {CommandId::SetDivAngle, QB_MODE_POINTS, {}, ""},
+        {CommandId::MovPntCrvInterpPos, QB_MODE_POINTS, {}, ""},
+        {CommandId::GetLength, QB_MODE_POINTS, {}, ""},
+        {CommandId::GetLength, QB_MODE_EDGES, {}, "89,700 edges"},
+        {CommandId::GetAngle, QB_MODE_POINTS, {}, ""},
+    };
+    for (const auto &row : rows) {
+        const CommandFacts &facts = factsOf(row.command);
+        SCOPED_TRACE(std::string(facts.name) + " " + std::to_string(row.mode));
+        Picture picture = base;
+        picture.title = facts.name;
+        for (int i = 0; i < static_cast<int>(picture.points.size()); ++i) {
+            picture.selection.push_back(i);
+        }
+        picture.run =
+            PictureRun{row.command,     row.mode, "",
+                       row.settings,    {},       facts.measuring ? std::optional<std::string>("1") : std::nullopt,
+                       !facts.measuring};
+        if (row.mode == QB_MODE_EDGES) {
+            picture.selection.clear();
+            for (int j = 0; j < 300; ++j) {
+                for (int i = 0; i + 1 < 300; ++i) {
+                    picture.edges.emplace_back(j * 300 + i, j * 300 + i + 1);
+                }
+            }
+        }
+        const std::string svg = renderSvg(picture, View::XY);
+        EXPECT_LT(svg.size(), 1000000u);
+        const Document doc = parseXml(svg);
+        ASSERT_EQ(doc.error, "");
+        if (*row.merged != '\0') {
+            EXPECT_NE(keyText(doc).find(row.merged), std::string::npos) << keyText(doc);
+        }
+    }
+}
+
 TEST(LargeMesh, LabelsThatWouldOverlapMoveApartOrAreLeftOut) {
     // Two hundred selected points 3 pixels apart: no room for every number.
     Picture picture;
