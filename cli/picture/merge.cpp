@@ -91,9 +91,10 @@ void Raster::markLine(Pixel from, Pixel to) {
     if (!joined_.insert(std::min(a, b) << 32U | std::max(a, b)).second) {
         return;
     }
-    const double steps = std::ceil(std::hypot(to.x - from.x, to.y - from.y) / (kCell / 2));
-    for (double i = 0; i <= steps; ++i) {
-        const double t = steps > 0 ? i / steps : 0.0;
+    // Clipped, the segment is at most the clip's diagonal long.
+    const auto steps = static_cast<std::size_t>(std::ceil(std::hypot(to.x - from.x, to.y - from.y) / (kCell / 2)));
+    for (std::size_t i = 0; i <= steps; ++i) {
+        const double t = steps > 0 ? static_cast<double>(i) / static_cast<double>(steps) : 0.0;
         mark({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
 }
