@@ -4,9 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "cli/svg.h"
+#include "catalog/facts.h"
+#include "cli/picture/picture.h"
 #include "interface/host_api.h"
 
 namespace {
@@ -66,9 +70,13 @@ void BM_SvgZoomedToASelection(benchmark::State &state) {
     const int middle = kSide / 2 * kSide + kSide / 2;
     picture.selection = {middle, middle + 1, middle + kSide, middle + kSide + 2};
     picture.moves = {{middle + 1, {500.5, 500.0, 0.0}}, {middle + kSide + 2, {500.5, 501.0, 0.0}}};
-    picture.run = quorbel::cli::PictureRun{
-        "SetQuorbel", QB_MODE_POINTS, "",  {{"Length", 0.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}},
-        {},           std::nullopt,   true};
+    picture.run = quorbel::cli::PictureRun{quorbel::CommandId::SetQuorbel,
+                                           QB_MODE_POINTS,
+                                           "",
+                                           {{"Length", 0.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}},
+                                           {},
+                                           std::nullopt,
+                                           true};
     render(state, picture, View::Auto);
 }
 
@@ -88,6 +96,54 @@ void BM_SvgEveryPointMoved(benchmark::State &state) {
     render(state, picture, View::Auto);
 }
 
+// Each command with every point selected (every horizontal edge, for GetLength's edges
+// mode): its construction merged past what the drawing can show.
+void BM_SvgSelectAll(benchmark::State &state, quorbel::CommandId command, int mode,
+                     std::vector<quorbel::cli::PictureSetting> settings) {
+    const quorbel::CommandFacts &facts = quorbel::factsOf(command);
+    Picture picture = gridPicture();
+    picture.title = facts.name;
+    if (mode == QB_MODE_EDGES) {
+        for (int j = 0; j < kSide; ++j) {
+            for (int i = 0; i + 1 < kSide; ++i) {
+                picture.edges.emplace_back(j * kSide + i, j * kSide + i + 1);
+            }
+        }
+    } else {
+        picture.selection.reserve(picture.points.size());
+        for (std::size_t i = 0; i < picture.points.size(); ++i) {
+            picture.selection.push_back(static_cast<int>(i));
+        }
+    }
+    picture.run = quorbel::cli::PictureRun{command,
+                                           mode,
+                                           "",
+                                           std::move(settings),
+                                           {},
+                                           facts.measuring ? std::optional<std::string>("1") : std::nullopt,
+                                           !facts.measuring};
+    render(state, picture, View::Auto);
+}
+
+BENCHMARK_CAPTURE(BM_SvgSelectAll, SetQuorbel, quorbel::CommandId::SetQuorbel, QB_MODE_POINTS,
+                  {{"Length", 0.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SvgSelectAll, SetRightAngle, quorbel::CommandId::SetRightAngle, QB_MODE_POINTS,
+                  {{"", std::nullopt, "nearCB"}, {"rot", 0.0, std::nullopt}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SvgSelectAll, SetVecByEllipseAngle, quorbel::CommandId::SetVecByEllipseAngle, QB_MODE_POINTS,
+                  {{"rot", 45.0, std::nullopt}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SvgSelectAll, SetDivAngle, quorbel::CommandId::SetDivAngle, QB_MODE_POINTS, {})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SvgSelectAll, MovPntCrvInterpPos, quorbel::CommandId::MovPntCrvInterpPos, QB_MODE_POINTS, {})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SvgSelectAll, GetLength, quorbel::CommandId::GetLength, QB_MODE_POINTS, {})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SvgSelectAll, GetLengthEdges, quorbel::CommandId::GetLength, QB_MODE_EDGES, {})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SvgSelectAll, GetAngle, quorbel::CommandId::GetAngle, QB_MODE_POINTS, {})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgZoomedToASelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgWholeMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgEveryPointMoved)->Unit(benchmark::kMillisecond);

@@ -185,7 +185,10 @@ std::string outcomeOf(const RunReport &report) {
 
 // What the picture tells under the drawing.
 PictureRun pictureRun(const RunOptions &options, int mode, const RunReport &report) {
-    PictureRun run{options.command, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
+    const CommandFacts *facts = findCommand(options.command);  // none for another module's command
+    const std::optional<CommandId> id = facts != nullptr ? std::optional(facts->id) : std::nullopt;
+    PictureRun run{id, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
+    run.pointsMoved = pointsMoved(report);
     if (report.panel && report.panel->accepted) {
         for (const PanelControlValue &control : report.panel->controls) {
             run.settings.push_back({control.label, control.number, control.item});

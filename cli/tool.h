@@ -11,7 +11,7 @@
 
 #include "cli/clipboard_watch.h"
 #include "cli/output_set.h"
-#include "cli/svg.h"
+#include "cli/picture/picture.h"
 #include "meshio/mesh_file.h"
 #include "meshio/read_file.h"
 #include "standin/host.h"

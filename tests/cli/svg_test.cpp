@@ -1,6 +1,4 @@
 // Tests of the SVG pictures: read back through libxml2, not compared as text.
-#include "cli/svg.h"
-
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -24,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/picture/picture.h"
 #include "geometry/angle_at_vertex.h"
 #include "geometry/angle_division.h"
 #include "geometry/ellipse.h"
@@ -739,7 +738,7 @@ Picture commandPicture(const char *command, std::vector<Position> points, int se
     for (int i = 0; i < selected; ++i) {
         picture.selection.push_back(i);
     }
-    picture.run = PictureRun{command, QB_MODE_POINTS, "", {}, {}, std::nullopt, true};
+    picture.run = PictureRun{findCommand(command)->id, QB_MODE_POINTS, "", {}, {}, std::nullopt, true};
     return picture;
 }
 
@@ -867,6 +866,7 @@ TEST(Construction, SetDivAngleDrawsTheArmsTheDivisionRaysAndTheStep) {
         "SetDivAngle", {{2, 0, 0}, {0, 0, 0}, {-1, 1.7320508075688772, 0}, {1, 0.2, 0}, {0.3, 1.4, 0}, {-1.2, 0.4, 0}},
         6);
     picture.run->messages = {"info: Rot -30, Axis 0/0/-1"};
+    picture.run->pointsMoved = "3 points moved";  // the run counts them
     std::vector<SelectedPoint> points = gathered(picture);
     AngleDivision division{};
     ASSERT_EQ(divideAngle(division, points.data(), 6), DivisionResult::Placed);
@@ -1139,6 +1139,62 @@ TEST(LargeMesh, MergesDetailFinerThanTheDrawing) {
     EXPECT_LE(doc.find("points", "circle").size(), 3000u);
     EXPECT_LE(doc.find("polygons", "path").size(), 4000u);
     EXPECT_NE(keyText(doc).find("merged"), std::string::npos);
+}
+
+// Every point of a 300 x 300 grid selected, for each command: what the construction
+// draws is bounded by the drawing, and the key says how much was merged.
+TEST(LargeMesh, EverythingSelectedStaysSmallForEveryCommand) {
+    const Picture base = grid(300);
+    const struct {
+        CommandId command;
+        int mode;
+        std::vector<PictureSetting> settings;
+        const char *merged;  // in the key, when the construction's items were merged
+    } rows[] = {
+        {CommandId::SetQuorbel,
+         QB_MODE_POINTS,
+         {{"Length", 1.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}},
+         "45,000 pairs; 1,200 drawn"},
+        {CommandId::SetRightAngle,
+         QB_MODE_POINTS,
+         {{"", std::nullopt, "rotCB"}, {"rot", -30.0, std::nullopt}},
+         "30,000 corners; "},
+        {CommandId::SetRightAngle, QB_MODE_POINTS, {{"", std::nullopt, "keepCB"}, {"rot", 0.0, std::nullopt}}, ""},
+        {CommandId::SetVecByEllipseAngle, QB_MODE_POINTS, {{"rot", 45.0, std::nullopt}}, ""},
+        {CommandId::SetDivAngle, QB_MODE_POINTS, {}, ""},
+        {CommandId::MovPntCrvInterpPos, QB_MODE_POINTS, {}, ""},
+        {CommandId::GetLength, QB_MODE_POINTS, {}, ""},
+        {CommandId::GetLength, QB_MODE_EDGES, {}, "89,700 edges"},
+        {CommandId::GetAngle, QB_MODE_POINTS, {}, ""},
+    };
+    for (const auto &row : rows) {
+        const CommandFacts &facts = factsOf(row.command);
+        SCOPED_TRACE(std::string(facts.name) + " " + std::to_string(row.mode));
+        Picture picture = base;
+        picture.title = facts.name;
+        for (int i = 0; i < static_cast<int>(picture.points.size()); ++i) {
+            picture.selection.push_back(i);
+        }
+        picture.run =
+            PictureRun{row.command,     row.mode, "",
+                       row.settings,    {},       facts.measuring ? std::optional<std::string>("1") : std::nullopt,
+                       !facts.measuring};
+        if (row.mode == QB_MODE_EDGES) {
+            picture.selection.clear();
+            for (int j = 0; j < 300; ++j) {
+                for (int i = 0; i + 1 < 300; ++i) {
+                    picture.edges.emplace_back(j * 300 + i, j * 300 + i + 1);
+                }
+            }
+        }
+        const std::string svg = renderSvg(picture, View::XY);
+        EXPECT_LT(svg.size(), 1000000u);
+        const Document doc = parseXml(svg);
+        ASSERT_EQ(doc.error, "");
+        if (*row.merged != '\0') {
+            EXPECT_NE(keyText(doc).find(row.merged), std::string::npos) << keyText(doc);
+        }
+    }
 }
 
 TEST(LargeMesh, LabelsThatWouldOverlapMoveApartOrAreLeftOut) {

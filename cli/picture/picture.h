@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/facts.h"
 #include "meshio/mesh_file.h"
 
 namespace quorbel::cli {
@@ -34,13 +35,16 @@ struct PictureSetting {
 // What the command did, as the run reported it: enough to draw its construction again
 // from the gathered positions, and to say what it gave.
 struct PictureRun {
-    std::string command;                   // the registry name; picks the construction
+    // The command, which picks the construction; none for a command that is not one of
+    // ours (another module's), which gets the caption alone.
+    std::optional<CommandId> command;
     int selectionMode = 0;                 // QB_MODE_*
     std::string argument;                  // the command argument (GetLength's samples per span)
     std::vector<PictureSetting> settings;  // empty when no panel was accepted
     std::vector<std::string> messages;     // each as shown, e.g. "info: Rot -30, Axis 0/0/1"
     std::optional<std::string> clipboard;  // the text the command put there
     bool kept = false;                     // the edit was kept
+    std::string pointsMoved{};             // as the run counted them, e.g. "3 points moved"
 };
 
 struct Picture {

@@ -2,11 +2,12 @@
 // the gathered positions by the module's own geometry.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/svg.h"
+#include "cli/picture/picture.h"
 #include "meshio/mesh_file.h"
 
 namespace quorbel::cli {
@@ -17,6 +18,9 @@ enum class Ink {
     Curve,         // a curve the command laid points on: the ellipse, the span
 };
 
+// Part of the construction as a whole, drawn whatever the selection; see Construction::items.
+inline constexpr int kWhole = -1;
+
 // A polyline in model space.
 struct Stroke {
     Ink ink;
@@ -24,6 +28,7 @@ struct Stroke {
     bool closed = false;
     bool dashed = false;
     bool arrow = false;  // an arrowhead at the last point
+    int item = kWhole;   // see Construction::items
 };
 
 // The angle at `vertex` from the direction toward `from` to the direction toward `to`,
@@ -34,6 +39,7 @@ struct AngleArc {
     meshio::Position to;
     std::string text;
     int ring = 0;  // arcs of successive steps alternate between two radii, so each step shows
+    int item = kWhole;
 };
 
 // A right angle at `corner` between the directions toward `first` and `second`.
@@ -41,6 +47,7 @@ struct RightAngleMark {
     meshio::Position corner;
     meshio::Position first;
     meshio::Position second;
+    int item = kWhole;
 };
 
 // A length from `from` to `to`, drawn beside it as a dimension line.
@@ -49,6 +56,7 @@ struct Dimension {
     meshio::Position to;
     std::string text;
     int ring = 0;  // arcs of successive steps alternate between two radii, so each step shows
+    int item = kWhole;
 };
 
 // A short label beside a point of the construction.
@@ -72,6 +80,10 @@ struct Construction {
     std::vector<KeyLine> key;           // for the legend: what the construction shows, by ink
     std::optional<double> drawnLength;  // GetLength: the length of the measured path as drawn
     const char *unit = "";              // after the command's value: " m" or "°"; empty for none
+    // The parts repeated for the selection, e.g. 500,000 "pairs": each stroke, arc, mark
+    // and dimension of the same item from 0 is drawn, or merged, together.
+    std::size_t items = 0;
+    const char *itemsName = "";
 };
 
 // The construction of the picture's run; empty (no strokes, no key) when there is no run,

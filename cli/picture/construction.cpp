@@ -1,6 +1,6 @@
 // Each command's construction for its picture, from the gathered positions and the run's
 // settings, through the same geometry functions the module computes with.
-#include "cli/svg_construction.h"
+#include "cli/picture/construction.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,6 @@ namespace quorbel::cli {
 
 namespace {
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr const char *kDegrees = "\xC2\xB0";
 // Enough for a smooth curve at any zoom the picture allows; the drawing merges the rest.
 constexpr int kCurveSegments = 96;
@@ -87,8 +86,9 @@ int itemIndex(const PictureRun &run, std::string_view label, const char *const *
 
 std::string degreesText(double degrees) { return formatNumber(degrees) + kDegrees; }
 
-void addLine(Construction &c, Ink ink, const Vector3d &from, const Vector3d &to, bool dashed = false) {
-    c.strokes.push_back({ink, {positionOf3(from), positionOf3(to)}, false, dashed, false});
+void addLine(Construction &c, Ink ink, const Vector3d &from, const Vector3d &to, bool dashed = false,
+             int item = kWhole) {
+    c.strokes.push_back({ink, {positionOf3(from), positionOf3(to)}, false, dashed, false, item});
 }
 
 void setQuorbel(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
@@ -106,9 +106,11 @@ void setQuorbel(Construction &c, const PictureRun &run, const std::vector<Select
         const Vector3d anchor = positionOf(points[static_cast<std::size_t>(pair.first)]);
         const Vector3d moved = positionOf(points[static_cast<std::size_t>(pair.second)]);
         const Vector3d placed = placeAtLength(anchor, moved, *length);
-        addLine(c, Ink::Construction, anchor, placed);
-        c.dimensions.push_back({positionOf3(anchor), positionOf3(placed), formatNumber(*length) + " m"});
+        c.strokes.push_back({Ink::Construction, {positionOf3(anchor), positionOf3(placed)}, false, false, false, i});
+        c.dimensions.push_back({positionOf3(anchor), positionOf3(placed), formatNumber(*length) + " m", 0, i});
     }
+    c.items = static_cast<std::size_t>(std::max(pairs, 0));
+    c.itemsName = "pairs";
     c.key = {{Ink::Construction, "pairs (" + std::string(texts::kPairingItems[pairing]) + ") set " +
                                      formatNumber(*length) +
                                      " m apart: each second point moved along the line from the first"}};
@@ -123,7 +125,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     }
     const auto mode = static_cast<RightAngleMode>(modeIndex);
     // The panel's field holds the negated angle that the command turns by.
-    const double phi = -rot.value_or(0.0) * kRadiansPerDegree;
+    const double phi = -rot.value_or(0.0) / kDegreesPerRadian;
     const int count = static_cast<int>(points.size());
     const std::vector<SelectedPoint> before = points;
     squareCorners(mode, before.data(), count, phi, [&](int point, const Vector3d &position) {
@@ -157,19 +159,23 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
         const auto at = [&](int i) {
             return positionOf(points[static_cast<std::size_t>(k) + static_cast<std::size_t>(i)]);
         };
-        addLine(c, Ink::Construction, at(1), at(0));
-        addLine(c, Ink::Construction, at(1), at(2));
+        const int item = k / 3;
+        addLine(c, Ink::Construction, at(1), at(0), false, item);
+        addLine(c, Ink::Construction, at(1), at(2), false, item);
         const double degrees = angleAtVertex(at(0), at(1), at(2));
         if (mode == RightAngleMode::RotCB) {
-            c.arcs.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), degreesText(degrees)});
+            c.arcs.push_back(
+                {positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), degreesText(degrees), 0, item});
         } else if (std::fabs(degrees - 90.0) < 1e-6) {
             // A corner the mode could not square (extCA with AC across AB) gets no mark.
-            c.marks.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2))});
+            c.marks.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), item});
         }
     }
+    c.items = static_cast<std::size_t>(count / 3);
+    c.itemsName = "corners";
     c.key = {{Ink::Construction, mode == RightAngleMode::RotCB
                                      ? modeName + ": each third point swung about the second to " +
-                                           degreesText(phi / kRadiansPerDegree) + " from the first"
+                                           degreesText(phi * kDegreesPerRadian) + " from the first"
                                      : modeName + ": the corner at the middle point of each triple made square"}};
 }
 
@@ -180,7 +186,7 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
         !ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]))) {
         return;
     }
-    const double step = *rot * kRadiansPerDegree;
+    const double step = *rot / kDegreesPerRadian;
     Stroke quarter{Ink::Curve, {}, false, false, false};
     for (int i = 0; i <= kCurveSegments; ++i) {
         quarter.path.push_back(positionOf3(ellipsePoint(frame, (std::numbers::pi / 2) * i / kCurveSegments)));
@@ -199,14 +205,17 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
     Vector3d previous = uEnd;
     int arcs = 0;
     for (std::size_t k = points.size() - 1; k >= 3; --k) {
-        addLine(c, Ink::Construction, frame.centre, placed[k], true);
+        const auto item = static_cast<int>(points.size() - 1 - k);
+        addLine(c, Ink::Construction, frame.centre, placed[k], true, item);
         if (arcs < kMostStepArcs) {
             c.arcs.push_back({positionOf3(frame.centre), positionOf3(previous), positionOf3(placed[k]),
-                              arcs == 0 ? degreesText(*rot) : "", arcs % 2});
+                              arcs == 0 ? degreesText(*rot) : "", arcs % 2, item});
             ++arcs;
         }
         previous = placed[k];
     }
+    c.items = points.size() - 3;
+    c.itemsName = "rays";
     c.key = {{Ink::Curve, "the quarter ellipse about 2, its axes U (to 1) and V (to 3)"},
              {Ink::Construction,
               "rays at steps of " + degreesText(*rot) + " from U; each point laid where its ray meets the ellipse"}};
@@ -237,17 +246,20 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
     Vector3d toEnd = p2 - p1;
     normalize(toEnd, toEnd);
     addLine(c, Ink::Construction, p1, p1 + toEnd * reach);
-    const double stepDegrees = std::fabs(division.step) / kRadiansPerDegree;
+    const double stepDegrees = std::fabs(division.step) * kDegreesPerRadian;
     Vector3d previous = p1 + toStart * reach;
     for (std::size_t k = 3; k < points.size(); ++k) {
         const Vector3d ray = positionOf(points[k]);
-        addLine(c, Ink::Construction, p1, ray, true);
+        const auto item = static_cast<int>(k - 3);
+        addLine(c, Ink::Construction, p1, ray, true, item);
         if (k - 3 < static_cast<std::size_t>(kMostStepArcs)) {
             c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(ray),
-                              k == 3 ? degreesText(stepDegrees) : "", static_cast<int>(k % 2)});
+                              k == 3 ? degreesText(stepDegrees) : "", static_cast<int>(k % 2), item});
         }
         previous = ray;
     }
+    c.items = points.size() - 3;
+    c.itemsName = "rays";
     // The last step, from the last ray to the arm toward 3.
     if (points.size() - 3 < static_cast<std::size_t>(kMostStepArcs)) {
         c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(p1 + toEnd * reach), "",
@@ -346,78 +358,87 @@ bool drawablePoint(const Picture &picture, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < picture.points.size();
 }
 
+void getLengthOfEdges(Construction &c, const Picture &picture) {
+    std::vector<SelectedEdge> edges;
+    for (const auto &[a, b] : picture.edges) {
+        if (!drawablePoint(picture, a) || !drawablePoint(picture, b)) {
+            return;
+        }
+        const meshio::Position &pa = picture.points[static_cast<std::size_t>(a)];
+        const meshio::Position &pb = picture.points[static_cast<std::size_t>(b)];
+        edges.push_back({nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}});
+        c.strokes.push_back({Ink::Measured, {pa, pb}, false, false, false, static_cast<int>(edges.size() - 1)});
+    }
+    if (edges.empty()) {
+        return;
+    }
+    c.items = edges.size();
+    c.itemsName = "edges";
+    const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
+    double drawn = 0.0;
+    for (const Stroke &stroke : c.strokes) {
+        drawn += pathLength(stroke.path, false);
+    }
+    c.drawnLength = drawn;
+    c.key = {{Ink::Measured,
+              "measured: the sum of " + std::to_string(edges.size()) + " selected edges, " + formatNumber(sum) + " m"}};
+}
+
+void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRun &run) {
+    const meshio::Polygon *found = nullptr;
+    for (const int index : picture.selectedPolygons) {
+        if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
+            measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
+            found = &picture.polygons[static_cast<std::size_t>(index)];
+            break;
+        }
+    }
+    if (found == nullptr || found->points.size() < 2) {
+        return;
+    }
+    std::vector<Vector3d> vertices;
+    for (const int index : found->points) {
+        if (!drawablePoint(picture, index)) {
+            return;
+        }
+        vertices.push_back(vectorOf(picture.points[static_cast<std::size_t>(index)]));
+    }
+    if (found->type == QB_POLYGON_CURVE) {
+        const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
+        const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
+        if (curveControlPointCount(static_cast<int>(vertices.size()), startIsControl, endIsControl) <= 3) {
+            return;
+        }
+        const std::int32_t samples = samplesPerSpan(run.argument.c_str());
+        Stroke curve{Ink::Measured, curveSamples(vertices, startIsControl, endIsControl, samples), false, false, false};
+        c.drawnLength = pathLength(curve.path, false);
+        c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
+        c.strokes.push_back(std::move(curve));
+        c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
+                                     formatNumber(*c.drawnLength) + " m as drawn"}};
+        return;
+    }
+    Stroke loop{Ink::Measured, {}, true, false, false};
+    for (const Vector3d &v : vertices) {
+        loop.path.push_back(positionOf3(v));
+    }
+    c.drawnLength = pathLength(loop.path, true);
+    c.notes.push_back({loop.path.front(), formatNumber(*c.drawnLength) + " m", Ink::Measured});
+    c.strokes.push_back(std::move(loop));
+    c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
+                                 (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, ") +
+                                 formatNumber(*c.drawnLength) + " m"}};
+}
+
 void getLength(Construction &c, const Picture &picture, const PictureRun &run,
                const std::vector<SelectedPoint> &points) {
     c.unit = " m";
     if (run.selectionMode == QB_MODE_EDGES) {
-        std::vector<SelectedEdge> edges;
-        for (const auto &[a, b] : picture.edges) {
-            if (!drawablePoint(picture, a) || !drawablePoint(picture, b)) {
-                return;
-            }
-            const meshio::Position &pa = picture.points[static_cast<std::size_t>(a)];
-            const meshio::Position &pb = picture.points[static_cast<std::size_t>(b)];
-            edges.push_back({nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}});
-            c.strokes.push_back({Ink::Measured, {pa, pb}, false, false, false});
-        }
-        if (edges.empty()) {
-            return;
-        }
-        const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
-        double drawn = 0.0;
-        for (const Stroke &stroke : c.strokes) {
-            drawn += pathLength(stroke.path, false);
-        }
-        c.drawnLength = drawn;
-        c.key = {{Ink::Measured, "measured: the sum of " + std::to_string(edges.size()) + " selected edges, " +
-                                     formatNumber(sum) + " m"}};
+        getLengthOfEdges(c, picture);
         return;
     }
     if (run.selectionMode == QB_MODE_POLYGONS) {
-        const meshio::Polygon *found = nullptr;
-        for (const int index : picture.selectedPolygons) {
-            if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
-                measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
-                found = &picture.polygons[static_cast<std::size_t>(index)];
-                break;
-            }
-        }
-        if (found == nullptr || found->points.size() < 2) {
-            return;
-        }
-        std::vector<Vector3d> vertices;
-        for (const int index : found->points) {
-            if (!drawablePoint(picture, index)) {
-                return;
-            }
-            vertices.push_back(vectorOf(picture.points[static_cast<std::size_t>(index)]));
-        }
-        if (found->type == QB_POLYGON_CURVE) {
-            const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
-            const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
-            if (curveControlPointCount(static_cast<int>(vertices.size()), startIsControl, endIsControl) <= 3) {
-                return;
-            }
-            const std::int32_t samples = samplesPerSpan(run.argument.c_str());
-            Stroke curve{Ink::Measured, curveSamples(vertices, startIsControl, endIsControl, samples), false, false,
-                         false};
-            c.drawnLength = pathLength(curve.path, false);
-            c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
-            c.strokes.push_back(std::move(curve));
-            c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
-                                         formatNumber(*c.drawnLength) + " m as drawn"}};
-            return;
-        }
-        Stroke loop{Ink::Measured, {}, true, false, false};
-        for (const Vector3d &v : vertices) {
-            loop.path.push_back(positionOf3(v));
-        }
-        c.drawnLength = pathLength(loop.path, true);
-        c.notes.push_back({loop.path.front(), formatNumber(*c.drawnLength) + " m", Ink::Measured});
-        c.strokes.push_back(std::move(loop));
-        c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
-                                     (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, ") +
-                                     formatNumber(*c.drawnLength) + " m"}};
+        getLengthOfPolygon(c, picture, run);
         return;
     }
     if (points.size() < 2) {
@@ -514,32 +535,22 @@ Construction constructionOf(const Picture &picture) {
     if (!gatherPoints(picture, points)) {
         return c;
     }
-    if (run.command == "GetLength") {
-        if (run.clipboard) {
-            getLength(c, picture, run, points);
-        }
+    if (!run.command) {
         return c;
     }
-    if (run.command == "GetAngle") {
-        if (run.clipboard) {
-            getAngle(c, picture, run, points);
-        }
+    // A measuring command that did not measure, or a point-placing command that refused
+    // or was cancelled, constructed nothing.
+    if (factsOf(*run.command).measuring ? !run.clipboard : !run.kept) {
         return c;
     }
-    // A point-placing command that refused or was cancelled constructed nothing.
-    if (!run.kept) {
-        return c;
-    }
-    if (run.command == "SetQuorbel") {
-        setQuorbel(c, run, points);
-    } else if (run.command == "SetRightAngle") {
-        setRightAngle(c, run, points);
-    } else if (run.command == "SetVecByEllipseAngle") {
-        setVecByEllipseAngle(c, run, points);
-    } else if (run.command == "SetDivAngle") {
-        setDivAngle(c, points);
-    } else if (run.command == "MovPntCrvInterpPos") {
-        movPntCrvInterpPos(c, points);
+    switch (*run.command) {
+    case CommandId::SetQuorbel: setQuorbel(c, run, points); break;
+    case CommandId::SetRightAngle: setRightAngle(c, run, points); break;
+    case CommandId::SetVecByEllipseAngle: setVecByEllipseAngle(c, run, points); break;
+    case CommandId::SetDivAngle: setDivAngle(c, points); break;
+    case CommandId::GetLength: getLength(c, picture, run, points); break;
+    case CommandId::GetAngle: getAngle(c, picture, run, points); break;
+    case CommandId::MovPntCrvInterpPos: movPntCrvInterpPos(c, points); break;
     }
     return c;
 }

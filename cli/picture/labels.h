@@ -1,0 +1,52 @@
+// The labels of a picture: placed where they cover no other label and no marked point,
+// and left out where no such place is near.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/picture/view.h"
+#include "cli/picture/xml_writer.h"
+
+namespace quorbel::cli {
+
+// Characters, not bytes, times the font's estimated width: for placing labels.
+double textWidth(std::string_view text);
+
+// A label of the construction, waiting for its place until every line is drawn.
+struct PendingLabel {
+    Pixel at;
+    std::string text;
+    const char *colour;
+    bool beside = false;  // beside a point rather than centred on its place
+};
+
+class LabelPlacer {
+  public:
+    explicit LabelPlacer(const Rect &area) : area_(area) {}
+
+    void block(Pixel p, double radius) { taken_.push_back({p.x - radius, p.y - radius, p.x + radius, p.y + radius}); }
+    // The baseline start of a label beside the point at `p`, or nothing.
+    std::optional<Pixel> besidePoint(Pixel p, std::string_view text);
+    // The baseline start of a label centred at `p`, or near it.
+    std::optional<Pixel> around(Pixel p, std::string_view text);
+
+  private:
+    template <std::size_t N>
+    std::optional<Pixel> place(const std::array<Pixel, N> &candidates, double w);
+
+    Rect area_;
+    std::vector<Rect> taken_;
+};
+
+// The construction's labels, then the selected points' numbers (by place in the
+// selection, `selected` holding each one's place and pixel).
+void writeLabels(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>> &selected,
+                 const std::vector<PendingLabel> &pending, const Frame &frame);
+
+}  // namespace quorbel::cli
