@@ -68,8 +68,13 @@ JOBS = [
 
 
 def timed(function):
+    """The job's time, with the scene's update after it: bpy.ops runs that update for an
+    operator, and a script's edit needs it too before it is seen. Nothing is pending
+    before the clock starts."""
+    bpy.context.view_layer.update()
     start = time.perf_counter()
     function()
+    bpy.context.view_layer.update()
     return time.perf_counter() - start
 
 
