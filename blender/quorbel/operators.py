@@ -112,7 +112,10 @@ class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
         layout = self.layout
         layout.prop(self, "length")
         row = layout.row()
-        row.prop(self, "initial", expand=True)
+        # One button an item: expanded, an enumeration without a name of its own would
+        # draw its items without theirs.
+        for item in qg.list_items(qg.LIST_SET_QUORBEL_INITIAL):
+            row.prop_enum(self, "initial", item)
         row.prop(self, "pairing", text=qg.text(qg.TEXT_SET_QUORBEL_PAIRING_LABEL))
         layout.row().prop(self, "preset", expand=True)
         layout.prop(self, "to_clipboard", text=qg.text(qg.TEXT_SET_QUORBEL_CLIPBOARD_LABEL))
