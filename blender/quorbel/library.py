@@ -145,9 +145,9 @@ def zeroed(typecode, count):
 
 
 def _work(doubles_count):
-    # Only the library reads and writes it, so no typed array: a bytearray's memory is
-    # not touched until the library writes it.
-    return bytearray(8 * doubles_count)
+    # Only the library reads and writes it. ctypes gets its memory zeroed from the
+    # system, untouched until the library writes it; a bytearray or an array fills it.
+    return (ctypes.c_double * doubles_count)()
 
 
 def _typed(buffer, ctype, pointer_type):
