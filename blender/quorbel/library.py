@@ -159,7 +159,8 @@ def selected_indices(mask):
     order = zeroed("i", len(mask))
     count = load().qg_selected_indices(_typed(mask, ctypes.c_uint8, _c_uint8_p), len(mask),
                                        _typed(order, ctypes.c_int32, _c_int32_p))
-    return order[:count]
+    # A view, not a copy.
+    return memoryview(order)[:count]
 
 
 def gather(positions, order):
