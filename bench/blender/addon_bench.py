@@ -1,7 +1,10 @@
 # The add-on's operators against hand-written bmesh scripts doing the same job, in one
 # Blender process, on meshes of 10^4, 10^5 and 10^6 vertices, every vertex selected (as
-# by a box select, so in index order). Prints a Markdown table.
+# by a box select, so in index order). Prints a Markdown table, then what the steps the
+# operators cannot avoid cost at the largest size.
 #   blender -b --factory-startup --python bench/blender/addon_bench.py -- build/ci/blender/stage
+import array
+import itertools
 import math
 import sys
 import time
@@ -68,8 +71,13 @@ JOBS = [
 
 
 def timed(function):
+    """The job's time, with the scene's update after it: bpy.ops runs that update for an
+    operator, and a script's edit needs it too before it is seen. Nothing is pending
+    before the clock starts."""
+    bpy.context.view_layer.update()
     start = time.perf_counter()
     function()
+    bpy.context.view_layer.update()
     return time.perf_counter() - start
 
 
@@ -87,3 +95,37 @@ print("|---|---:|---:|---:|---:|---:|---:|")
 for name, n, ours, theirs in rows:
     print("| %s | %d | %.3f s | %.0f | %.3f s | %.0f | %.2f |" % (name, n, ours, ours / n * 1e9, theirs,
                                                                 theirs / n * 1e9, theirs / ours))
+
+
+def write_every_other(bm):
+    # The operators' write-back: one assignment to BMVert.co a moved vertex.
+    for vertex in itertools.compress(bm.verts, itertools.cycle((0, 1))):
+        vertex.co = (0.0, 0.0, 0.0)
+
+
+def read_flags(obj):
+    flags = [False] * len(obj.data.vertices)
+    obj.data.vertices.foreach_get("select", flags)
+
+
+n = 10 ** 6
+obj = make_strip(n)
+bm = bmesh.from_edit_mesh(obj.data)
+STEPS = [
+    ("Object.update_from_editmode(), the edit-mode mesh to the object's", obj.update_from_editmode),
+    ("Mesh.vertices.foreach_get(\"co\") into a float array", lambda: obj.data.vertices.foreach_get(
+        "co", array.array("f", [0]) * (3 * n))),
+    ("Mesh.vertices.foreach_get(\"select\"), when not every vertex is selected", lambda: read_flags(obj)),
+    ("Mesh.edges.foreach_get(\"vertices\") into an unsigned array", lambda: obj.data.edges.foreach_get(
+        "vertices", array.array("I", [0]) * (2 * (n - 1)))),
+    ("BMVert.co written for every other vertex", lambda: write_every_other(bm)),
+    ("BMVert.co read for every vertex", lambda: [c for v in bm.verts for c in v.co]),
+    ("the scene's update after an edit", lambda: (bmesh.update_edit_mesh(obj.data), bpy.context.view_layer.update())),
+    ("edit -> object -> edit mode, for comparison", lambda: (bpy.ops.object.mode_set(mode='OBJECT'),
+                                                           bpy.ops.object.mode_set(mode='EDIT'))),
+]
+print()
+print("| Step, at %d vertices | ns/vertex |" % n)
+print("|---|---:|")
+for name, step in STEPS:
+    print("| %s | %.0f |" % (name, min(timed(step) - timed(lambda: None) for _ in range(2)) / n * 1e9))

@@ -59,6 +59,8 @@ _SIGNATURES = {
     "qg_angle_at_vertex": (_i32, [_c_double_p, _i32, _c_double_p]),
     "qg_edges_angle": (_i32, [_c_double_p, _c_int64_p, _c_double_p]),
     "qg_format_value": (_i32, [ctypes.c_double, ctypes.c_char_p, _i32]),
+    "qg_gather_points": (_i32, [_c_float_p, _i32, _c_int32_p, _i32, _c_double_p]),
+    "qg_selected_indices": (_i32, [_c_uint8_p, _i32, _c_int32_p]),
     "qg_scatter_points": (_i32, [_c_double_p, _c_uint8_p, _c_int32_p, _i32, _c_float_p, _i32, _c_int32_p]),
 }
 
@@ -90,9 +92,10 @@ def _text(raw):
 
 def _pointer(buffer, ctype):
     # ctypes cannot map an empty buffer; no call reads one.
-    if len(buffer) == 0:
+    size = memoryview(buffer).nbytes
+    if size == 0:
         return None
-    return (ctype * len(buffer)).from_buffer(buffer)
+    return (ctype * (size // ctypes.sizeof(ctype))).from_buffer(buffer)
 
 
 def doubles(buffer):
@@ -135,48 +138,77 @@ def format_value(value):
     return out.value.decode("ascii") if load().qg_format_value(value, out, len(out)) == OK else None
 
 
+def zeroed(typecode, count):
+    """An array of `count` zeros, made by repeating one: a copy in memory, where building
+    it from an iterable or from bytes goes item by item."""
+    return array.array(typecode, [0]) * count
+
+
+def _work(doubles_count):
+    # Only the library reads and writes it. ctypes gets its memory zeroed from the
+    # system, untouched until the library writes it; a bytearray or an array fills it.
+    return (ctypes.c_double * doubles_count)()
+
+
+def _typed(buffer, ctype, pointer_type):
+    return ctypes.cast(_pointer(buffer, ctype), pointer_type)
+
+
+def selected_indices(mask):
+    """The indices of the elements whose byte in `mask` (a bytearray) is not 0, in index order."""
+    order = zeroed("i", len(mask))
+    count = load().qg_selected_indices(_typed(mask, ctypes.c_uint8, _c_uint8_p), len(mask),
+                                       _typed(order, ctypes.c_int32, _c_int32_p))
+    # A view, not a copy.
+    return memoryview(order)[:count]
+
+
+def gather(positions, order):
+    """The float positions (flat triples) of the vertices `order` (int32s), as doubles; None for an
+    index outside the vertices."""
+    points = zeroed("d", 3 * len(order))
+    result = load().qg_gather_points(_typed(positions, ctypes.c_float, _c_float_p), len(positions) // 3,
+                                     _typed(order, ctypes.c_int32, _c_int32_p), len(order), doubles(points))
+    return points if result == OK else None
+
+
 class Points:
     """Positions in the order of the selection, as doubles, with the library's work block
     and the marks of the points a command moved."""
 
-    def __init__(self, flat_positions):
-        self.coordinates = array.array("d", flat_positions)
+    def __init__(self, coordinates):
+        """From flat x, y, z doubles, which are taken, not copied."""
+        self.coordinates = coordinates
         self.count = len(self.coordinates) // 3
-        self.work = array.array("d", bytes(8 * WORK_DOUBLES_PER_POINT * (self.count + 1)))
-        self.moved = array.array("B", bytes(self.count))
+        self.work = _work(WORK_DOUBLES_PER_POINT * (self.count + 1))
+        self.moved = bytearray(self.count)
         self.message = ctypes.create_string_buffer(MESSAGE_CAPACITY)
 
     def args(self):
         return doubles(self.coordinates), self.count, doubles(self.work)
 
     def moved_pointer(self):
-        return ctypes.cast(_pointer(self.moved, ctypes.c_uint8), _c_uint8_p)
+        return _typed(self.moved, ctypes.c_uint8, _c_uint8_p)
 
     def message_text(self):
         return self.message.value.decode("utf-8")
 
-    def moved_as_floats(self):
-        """(indices of the moved points, their positions rounded to floats, flat), or None
-        when a position is beyond the floats."""
+    def moved_positions(self):
+        """The moved points' positions rounded to floats, flat, in the points' order (as
+        doubles, which hold the floats exactly), or None when one is beyond the floats."""
         lib = load()
-        order = array.array("i", range(self.count))
-        floats = array.array("f", bytes(4 * 3 * self.count))
-        written = ctypes.c_int32(0)
+        every = selected_indices(bytearray(b"\x01") * self.count)
+        floats = zeroed("f", 3 * self.count)
         result = lib.qg_scatter_points(doubles(self.coordinates), self.moved_pointer(),
-                                       ctypes.cast(_pointer(order, ctypes.c_int32), _c_int32_p), self.count,
-                                       ctypes.cast(_pointer(floats, ctypes.c_float), _c_float_p), self.count,
-                                       ctypes.byref(written))
-        if result != OK:
-            return None
-        indices = [i for i, m in enumerate(self.moved) if m]
-        return indices, floats
+                                       _typed(every, ctypes.c_int32, _c_int32_p), self.count,
+                                       _typed(floats, ctypes.c_float, _c_float_p), self.count, None)
+        return gather(floats, selected_indices(self.moved)) if result == OK else None
 
 
-def measure(function, flat_positions, work_per_item, items):
-    """A measurement's result code and value."""
+def measure(function, coordinates, work_per_item, items):
+    """A measurement's result code and value, over flat x, y, z doubles."""
     lib = load()
-    coordinates = array.array("d", flat_positions)
-    work = array.array("d", bytes(8 * work_per_item * (items + 1)))
+    work = _work(work_per_item * (items + 1))
     value = ctypes.c_double(0.0)
     result = getattr(lib, function)(doubles(coordinates), items, doubles(work), ctypes.byref(value))
     return result, value.value

@@ -1,5 +1,7 @@
 # One edit-mode operator per command: read the selection, compute in the library, then
 # write the moved vertices or report the measured value. A refusal changes nothing.
+import array
+import itertools
 import math
 
 import bmesh
@@ -39,18 +41,19 @@ class _PlacingCommand(_EditModeCommand):
     bl_options = {'REGISTER', 'UNDO'}
 
     def execute(self, context):
-        mesh = context.edit_object.data
+        obj = context.edit_object
+        mesh = obj.data
         bm = bmesh.from_edit_mesh(mesh)
-        vertices, index_order = selection.ordered_vertices(bm, mesh.total_vert_sel)
+        vertices, coordinates, index_order = selection.ordered_points(obj, bm)
         note = selection.INDEX_ORDER_NOTE if index_order else None
-        points = qg.Points(selection.flat_positions(vertices))
+        points = qg.Points(coordinates)
         result = self.place(points)
         if result != qg.OK:
             return self.refuse(result, note)
-        moved = points.moved_as_floats()
+        moved = points.moved_positions()
         if moved is None:
             return self.refuse(qg.OUT_OF_RANGE, note)
-        selection.write_positions(vertices, *moved)
+        selection.write_positions(vertices, points.moved, moved)
         bmesh.update_edit_mesh(mesh, loop_triangles=False, destructive=False)
         said = [t for t in (points.message_text(), note) if t]
         if said:
@@ -109,7 +112,10 @@ class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
         layout = self.layout
         layout.prop(self, "length")
         row = layout.row()
-        row.prop(self, "initial", expand=True)
+        # One button an item: expanded, an enumeration without a name of its own would
+        # draw its items without theirs.
+        for item in qg.list_items(qg.LIST_SET_QUORBEL_INITIAL):
+            row.prop_enum(self, "initial", item)
         row.prop(self, "pairing", text=qg.text(qg.TEXT_SET_QUORBEL_PAIRING_LABEL))
         layout.row().prop(self, "preset", expand=True)
         layout.prop(self, "to_clipboard", text=qg.text(qg.TEXT_SET_QUORBEL_CLIPBOARD_LABEL))
@@ -184,16 +190,16 @@ class _MeasuringCommand(_EditModeCommand):
     bl_options = {'REGISTER'}
 
     def execute(self, context):
-        mesh = context.edit_object.data
-        bm = bmesh.from_edit_mesh(mesh)
+        obj = context.edit_object
+        bm = bmesh.from_edit_mesh(obj.data)
         modes = bm.select_mode
         note = None
         if 'VERT' in modes:
-            vertices, index_order = selection.ordered_vertices(bm, mesh.total_vert_sel)
+            _, coordinates, index_order = selection.ordered_points(obj, bm)
             note = selection.INDEX_ORDER_NOTE if index_order else None
-            result, value = self.measure_points(vertices)
+            result, value = self.measure_points(coordinates)
         elif 'EDGE' in modes:
-            result, value = self.measure_edges(bm, selection.selected_edges(bm))
+            result, value = self.measure_edges(obj, bm)
         else:
             result, value = self.measure_face(selection.active_face(bm))
         if result != qg.OK:
@@ -218,18 +224,18 @@ class MESH_OT_quorbel_get_length(_MeasuringCommand, bpy.types.Operator):
     bl_label = "GetLength"
     command = qg.GET_LENGTH
 
-    def measure_points(self, vertices):
-        return qg.measure("qg_path_length", selection.flat_positions(vertices), qg.WORK_DOUBLES_PER_POINT,
-                          len(vertices))
+    def measure_points(self, coordinates):
+        return qg.measure("qg_path_length", coordinates, qg.WORK_DOUBLES_PER_POINT, len(coordinates) // 3)
 
-    def measure_edges(self, bm, edges):
-        return qg.measure("qg_edge_length_sum", _edge_positions(edges), qg.WORK_DOUBLES_PER_EDGE, len(edges))
+    def measure_edges(self, obj, bm):
+        ends, count = selection.edge_ends(obj, bm)
+        return qg.measure("qg_edge_length_sum", ends, qg.WORK_DOUBLES_PER_EDGE, count)
 
     def measure_face(self, face):
         if face is None:
             return qg.NO_POLYGON, 0.0
-        return qg.measure("qg_perimeter", selection.flat_positions(face.verts), qg.WORK_DOUBLES_PER_POINT,
-                          len(face.verts))
+        return qg.measure("qg_perimeter", array.array("d", itertools.chain.from_iterable(v.co for v in face.verts)),
+                          qg.WORK_DOUBLES_PER_POINT, len(face.verts))
 
 
 class MESH_OT_quorbel_get_angle(_MeasuringCommand, bpy.types.Operator):
@@ -238,10 +244,11 @@ class MESH_OT_quorbel_get_angle(_MeasuringCommand, bpy.types.Operator):
     bl_label = "GetAngle"
     command = qg.GET_ANGLE
 
-    def measure_points(self, vertices):
-        return qg.angle_at_vertex(selection.flat_positions(vertices[:3]), len(vertices))
+    def measure_points(self, coordinates):
+        return qg.angle_at_vertex(coordinates[:9], len(coordinates) // 3)
 
-    def measure_edges(self, bm, edges):
+    def measure_edges(self, obj, bm):
+        edges = selection.selected_edges(bm)
         if len(edges) < 2:
             return qg.TOO_FEW, 0.0
         bm.verts.index_update()

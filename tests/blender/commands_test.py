@@ -7,6 +7,7 @@ import math
 import os
 import sys
 
+import bmesh
 import bpy
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -130,6 +131,56 @@ for move in report["moves"]:
 check(support.float_bits(support.positions(obj)) == support.float_bits(expected), "index order: as quorbel-host")
 check(len(reports) == 1 and "index order" in reports[0][1], "index order: said so (%s)" % reports)
 
+# Without a history that covers them, the points and edges are read in bulk from the
+# object's mesh, in index order: every point selected, a part of them, the edges in
+# index order, and a refusal there too leaves the mesh as it was.
+def index_order_edges(obj):
+    bm = bmesh.from_edit_mesh(obj.data)
+    return [tuple(v.index for v in e.verts) for e in bm.edges if e.select]
+
+
+# (name, operator, its properties, quorbel-host's command, its panel actions, selection, select mode)
+INDEX_ORDER = [
+    ("SetQuorbel every point", "quorbel_set_quorbel", {"length": 0.75, "pairing": "1 : 2"}, "SetQuorbel",
+     "set:Length=0.75;set:sel=0", range(8), 'VERT'),
+    ("SetRightAngle flatN- some points", "quorbel_set_right_angle", {"mode": "flatN-"}, "SetRightAngle",
+     "set:choice=flatN-", [0, 2, 3, 5, 6], 'VERT'),
+    ("GetLength points", "quorbel_get_length", {}, "GetLength", None, [1, 2, 4, 6, 7], 'VERT'),
+    ("GetLength some edges", "quorbel_get_length", {}, "GetLength", None, [(0, 1), (2, 3), (5, 6)], 'EDGE'),
+    ("GetLength every edge", "quorbel_get_length", {}, "GetLength", None,
+     [(i, i + 1) for i in range(7)] + [(i, i + 2) for i in range(6)], 'EDGE'),
+    ("SetDivAngle collinear refused", "quorbel_set_div_angle", {}, "SetDivAngle", None, [0, 1, 2, 3, 4], 'VERT'),
+]
+# A strip of triangles, since quorbel-host selects edges as sides of polygons.
+STRIP = [(0.1 * i, math.sin(i), math.cos(0.7 * i) + 0.01 * i * i) for i in range(8)]
+STRIP_FACES = [(i, i + 1, i + 2) for i in range(6)]
+for name, operator, properties, command, panel, order, select_mode in INDEX_ORDER:
+    points, faces = (COLLINEAR, ()) if "collinear" in name else (STRIP, STRIP_FACES)
+    obj = support.make_mesh(points, faces=faces, select=order, history=False, select_mode=select_mode)
+    before = support.positions(obj)
+    if select_mode == 'EDGE':
+        host_selection = dict(select_edges=index_order_edges(obj))
+    else:
+        host_selection = dict(select=sorted(order))
+    result, reports = support.run_operator(operator, **properties)
+    report = support.run_host(host, work_dir, command, before, faces=faces, panel=panel, **host_selection)
+    if report["outcome"] != "done":
+        check(result == {'CANCELLED'}, "%s: cancelled as quorbel-host refused (%s)" % (name, result))
+        check(support.float_bits(support.positions(obj)) == support.float_bits(before),
+              "%s: the mesh is as it was" % name)
+    elif "clipboard" in report and report["clipboard"]:
+        # Points in index order are said to be; edges are not.
+        said = "%s Copied" % report["clipboard"]
+        if select_mode == 'VERT':
+            said += " (%s)" % quorbel.selection.INDEX_ORDER_NOTE
+        check(reports == [("Info", said)], "%s: reports %s, quorbel-host put %r" % (name, reports, report["clipboard"]))
+    else:
+        expected = list(before)
+        for move in report["moves"]:
+            expected[move["point"]] = tuple(support.to_float(c) for c in move["to"])
+        check(support.float_bits(support.positions(obj)) == support.float_bits(expected),
+              "%s: every vertex as quorbel-host gives it, rounded to float" % name)
+
 # The "var" preset is the step that divides the quarter evenly, 90 / (8 - 2) = 15 degrees,
 # held as the property's float as every option is.
 obj = support.make_mesh(FAN, select=ORDER)
@@ -152,6 +203,23 @@ bpy.ops.ed.undo_push(message="SetRightAngle")
 check(support.float_bits(support.positions(bpy.context.edit_object)) != before, "undo: the command moved points")
 bpy.ops.ed.undo()
 check(support.float_bits(support.positions(bpy.context.edit_object)) == before, "undo: the mesh restored")
+
+# Undo after a run that read the mesh in bulk: the edit-mode mesh it copied from is the
+# one undo restores.
+obj = support.make_mesh(STRIP, select=range(8), history=False)
+before = support.float_bits(support.positions(obj))
+bpy.ops.ed.undo_push(message="before")
+support.run_operator("quorbel_set_quorbel", length=0.5, pairing="1 : 2")
+bpy.ops.ed.undo_push(message="SetQuorbel")
+moved = support.float_bits(support.positions(bpy.context.edit_object))
+check(moved != before, "undo, index order: the command moved points")
+bpy.ops.ed.undo()
+check(support.float_bits(support.positions(bpy.context.edit_object)) == before, "undo, index order: the mesh restored")
+bpy.ops.ed.redo()
+check(support.float_bits(support.positions(bpy.context.edit_object)) == moved, "undo, index order: redone")
+bpy.ops.object.mode_set(mode='OBJECT')
+check(support.float_bits([tuple(v.co) for v in obj.data.vertices]) == moved,
+      "undo, index order: the object's mesh has the redone positions after edit mode")
 
 quorbel.unregister()
 support.finish()
