@@ -375,10 +375,11 @@ std::pair<std::size_t, Outcome> Pool::wait() {
         for (std::size_t i = 0; i < running_.size(); ++i) {
             std::unique_ptr<Child> &child = running_[i];
             std::optional<Outcome> outcome;
-            if (waits[i].revents != 0) {
-                outcome = child->take();
-            } else if (then >= child->deadline) {
+            // Past its limit it ends, whatever it is writing.
+            if (then >= child->deadline) {
                 outcome = child->finish(true);
+            } else if (waits[i].revents != 0) {
+                outcome = child->take();
             }
             if (outcome) {
                 ended_.emplace_back(child->id, std::move(*outcome));
