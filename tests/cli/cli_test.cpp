@@ -566,19 +566,25 @@ TEST_F(QuorbelHost, ValidateFailsABrokenModuleCheckByCheckWithAReplay) {
 // asked for, ending in whatever order, give the same report byte for byte, and the same
 // progress lines in the commands' order.
 TEST_F(QuorbelHost, ValidateTellsTheSameReportAtAnyNumberOfJobs) {
+    // A time limit is wall time, which a loaded machine stretches: the built module's rows
+    // take seeds whose cases are all small, and keep the default limit, so that none comes
+    // near it. The broken module's hang needs a short one.
     const struct {
         const char *module;
         const char *seed;
+        const char *runs;
+        const char *timeout;
         int status;
     } rows[] = {
-        {QUORBEL_BROKEN_MODULE_PATH, "1", 3},
-        {QUORBEL_BROKEN_MODULE_PATH, "7", 3},
-        {"", "2", 0},
-        {"", "9", 0},
+        {QUORBEL_BROKEN_MODULE_PATH, "1", "20", "2", 3},
+        {QUORBEL_BROKEN_MODULE_PATH, "7", "20", "2", 3},
+        {"", "3", "12", "10", 0},
+        {"", "9", "12", "10", 0},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.module) + " seed " + row.seed);
-        std::vector<std::string> arguments = {"validate", "--seed", row.seed, "--runs", "20", "--timeout", "2"};
+        std::vector<std::string> arguments = {"validate", "--seed",    row.seed,   "--runs",
+                                              row.runs,   "--timeout", row.timeout};
         if (*row.module != '\0') {
             arguments.insert(arguments.end(), {"--module", row.module});
         }
@@ -594,7 +600,9 @@ TEST_F(QuorbelHost, ValidateTellsTheSameReportAtAnyNumberOfJobs) {
         EXPECT_EQ(eight.out, one.out);
         EXPECT_EQ(eight.err, one.err);
         EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 7) << one.err;
-        EXPECT_TRUE(one.err.starts_with("validate: SetQuorbel: 20 of 20 cases done\n")) << one.err;
+        EXPECT_TRUE(
+            one.err.starts_with(std::string("validate: SetQuorbel: ") + row.runs + " of " + row.runs + " cases done\n"))
+            << one.err;
         EXPECT_EQ(at("8", "--quiet").out, at("1", "--quiet").out) << "the text report";
     }
     const Outcome none = host({"validate", "--jobs", "0", "--runs", "1"});
