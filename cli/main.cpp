@@ -254,7 +254,7 @@ struct Arguments {
     std::string out = "demo";
     std::string examples;  // "" to look for them where they are shipped
     // validate
-    std::string runs, seed, only, caseIndex, timeout, workerCommand;
+    std::string runs, seed, only, caseIndex, timeout, jobs, workerCommand;
     bool worker = false;
     bool workerCommandGiven = false;  // empty names the checks of loading
     bool quiet = false;
@@ -296,6 +296,9 @@ int validate(Arguments &arguments, const std::filesystem::path &module, const ch
         const double seconds =
             parseNumber<double>("--timeout", arguments.timeout, 0.1, 3600.0, "a time from 0.1 to 3600 seconds");
         options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+    }
+    if (!arguments.jobs.empty()) {
+        options.jobs = parseNumber<int>("--jobs", arguments.jobs, 1, 256, "a count from 1 to 256");
     }
     if (arguments.worker) {
         if (!arguments.workerCommandGiven) {
@@ -551,6 +554,10 @@ int run(int argc, char **argv) {
                                   "each case's time limit, 0.1 to 3600 (default 10); under Wine it counts from "
                                   "when the case's worker process is running"))
         ->type_name("SECONDS");
+    once(validateVerb->add_option("--jobs", arguments.jobs,
+                                  "cases run at once, 1 to 256 (default: the cores it may use); the report is the "
+                                  "same at any number"))
+        ->type_name("N");
     once(validateVerb->add_flag("--quiet", arguments.quiet, "no progress lines on standard error"));
     addJson(*validateVerb, arguments);
     addModule(*validateVerb, arguments);

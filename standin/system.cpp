@@ -1,6 +1,7 @@
 #include "standin/system.h"
 
 #include <cstring>
+#include <string>
 
 #include "interface/windows_api.h"
 
@@ -47,6 +48,29 @@ std::optional<std::string> clipboardText() {
 }
 
 void *clipboardOwner() { return GetClipboardOwner(); }
+
+std::optional<std::string> useOwnClipboard() {
+    const auto failed = [](const char *what) {
+        return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+    };
+    // A window station holds a clipboard; one named for this process is this process's.
+    const std::wstring name = L"quorbel-host-" + std::to_wstring(GetCurrentProcessId());
+    HWINSTA station = CreateWindowStationW(name.c_str(), 0, WINSTA_ALL_ACCESS, nullptr);
+    if (station == nullptr) {
+        return failed("no window station of its own");
+    }
+    if (SetProcessWindowStation(station) == 0) {
+        return failed("its window station could not be taken");
+    }
+    HDESK desktop = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desktop == nullptr) {
+        return failed("no desktop in its window station");
+    }
+    if (SetThreadDesktop(desktop) == 0) {
+        return failed("its desktop could not be taken");
+    }
+    return std::nullopt;
+}
 
 std::optional<int> liveGlobalBlocks() { return std::nullopt; }
 
@@ -102,6 +126,8 @@ void *hostWindow() {
 std::optional<std::string> clipboardText() { return windows_standin::clipboardText(); }
 
 void *clipboardOwner() { return windows_standin::clipboardOwner(); }
+
+std::optional<std::string> useOwnClipboard() { return std::nullopt; }
 
 std::optional<int> liveGlobalBlocks() { return windows_standin::liveGlobalBlocks(); }
 

@@ -20,6 +20,12 @@ void setClipboardText(const std::string &text);
 // The window that last emptied the clipboard.
 void *clipboardOwner();
 
+// Gives this process a clipboard no other process shares, so that what it finds there is
+// its own doing: on Windows a window station of its own, with a desktop for its windows
+// (call it before the first window); elsewhere the stand-in clipboard is the process's
+// own already. Why it could not, or nullopt.
+std::optional<std::string> useOwnClipboard();
+
 // How many times the clipboard's content was replaced so far (each replacement
 // empties it first); nullopt where the system does not tell (Windows).
 std::optional<int> clipboardReplacements();

@@ -4,7 +4,9 @@
 // could not be started is told apart from one that failed.
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,10 @@
 #include "validator/exports.h"
 #include "validator/pointers.h"
 #include "validator/validate.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -472,6 +478,155 @@ TEST_F(ToldOutcomes, ACaseThatCouldNotStartIsNotAFailureOfTheModule) {
         EXPECT_EQ(line(report, "GetAngle", "moves").status, row.cases_ > 0 ? Status::Success : Status::Skipped);
     }
 }
+
+// Children that end the last started first, as many at once as `capacity`: the order in
+// which the cases end is not the order in which they are told.
+class LastEndsFirst final : public Children {
+  public:
+    LastEndsFirst(int capacity, std::function<Outcome(const Task &)> answer)
+        : capacity_(capacity), answer_(std::move(answer)) {}
+    int capacity() const override { return capacity_; }
+    void start(std::size_t id, const Task &task) override { started_.emplace_back(id, answer_(task)); }
+    std::pair<std::size_t, Outcome> wait() override {
+        std::pair<std::size_t, Outcome> last = std::move(started_.back());
+        started_.pop_back();
+        return last;
+    }
+
+  private:
+    int capacity_;
+    std::function<Outcome(const Task &)> answer_;
+    std::vector<std::pair<std::size_t, Outcome>> started_;
+};
+
+// Every line of the report as text, and each progress call, for comparing whole runs.
+std::string toldOf(const Report &report, const std::vector<std::string> &progress) {
+    std::ostringstream text;
+    for (const CheckLine &l : report.lines) {
+        text << l.command << '|' << l.name << '|' << statusName(l.status) << '|' << l.cases << '|' << l.failures << '|'
+             << l.unstarted << '|' << l.smallestCase.value_or(-1) << '|' << l.caseDescription << '|' << l.replay;
+        for (const std::string &detail : l.details) {
+            text << '|' << detail;
+        }
+        text << '\n';
+    }
+    for (const std::string &told : progress) {
+        text << told << '\n';
+    }
+    return text.str();
+}
+
+TEST(ChildrenAtOnce, EndingInAnyOrderTellTheSameReportAndProgressInOrder) {
+    Outcome harness{Outcome::Status::Harness, {}, "no child process: Resource temporarily unavailable"};
+    // Many cases fail some check, each naming itself, so that which one is told as the
+    // smallest and which details go with it depend on the cases' order if on anything.
+    const auto caseOutcome = [&, tries = std::make_shared<std::map<int, int>>()](const Task &task) {
+        const auto &args = task.workerArguments;
+        const auto at = std::find(args.begin(), args.end(), "--case");
+        if (at == args.end()) {
+            return Outcome{Outcome::Status::Completed, task.work(), {}};
+        }
+        const int index = std::stoi(*(at + 1));
+        if (index % 7 == 3 && (*tries)[index]++ == 0) {
+            return harness;  // starts at the second try
+        }
+        if (index % 11 == 5) {
+            return Outcome{Outcome::Status::Crashed, {}, "signal 11 (Segmentation fault) in case " + *(at + 1)};
+        }
+        Verdict verdict;
+        verdict.exercised.fill(true);
+        if (index % 3 == 0) {
+            verdict.findings.push_back({Check::Moves, "case " + *(at + 1) + " moved a point twice"});
+        }
+        if (index % 4 == 1) {
+            verdict.findings.push_back({Check::Reporting, "case " + *(at + 1) + " left a block"});
+        }
+        return Outcome{Outcome::Status::Completed, encodeVerdict(verdict), {}};
+    };
+    const auto run = [&](Children &children) {
+        std::vector<std::string> progress;
+        Options options;
+        options.module = QUORBEL_MODULE_PATH;
+        options.runs = 30;
+        options.seed = 5;
+        options.only = "^Get";
+        options.progress = [&](const std::string &command, int done, int total) {
+            progress.push_back(command + " " + std::to_string(done) + "/" + std::to_string(total));
+        };
+        const Report report = validate(options, children);
+        return toldOf(report, progress);
+    };
+    LastEndsFirst one(1, caseOutcome);
+    const std::string inOrder = run(one);
+    // Cases 5, 16 and 27 crashed, so checked no moves.
+    EXPECT_NE(inOrder.find("GetLength|moves|Failed|27|9|"), std::string::npos) << inOrder;
+    EXPECT_NE(inOrder.find("GetAngle 30/30"), std::string::npos) << inOrder;
+    EXPECT_LT(inOrder.find("GetLength 30/30"), inOrder.find("GetAngle 1/30"));
+    for (const int capacity : {2, 8, 64}) {
+        SCOPED_TRACE(capacity);
+        LastEndsFirst scrambled(capacity, caseOutcome);
+        EXPECT_EQ(run(scrambled), inOrder);
+    }
+}
+
+#if !defined(_WIN32)
+// The pool's children run side by side, each held to its own time limit, and each
+// outcome comes back under its own task's id.
+TEST(Pool, RunsChildrenSideBySideEachWithItsOwnLimit) {
+    // Each of the first two waits for a byte from the other: they end only together.
+    int toFirst[2];
+    int toSecond[2];
+    ASSERT_EQ(pipe(toFirst), 0);
+    ASSERT_EQ(pipe(toSecond), 0);
+    const auto meet = [](int in, int out, const char *said) {
+        return [in, out, said] {
+            char byte = 'x';
+            if (write(out, &byte, 1) != 1 || read(in, &byte, 1) != 1) {
+                return std::string("no meeting");
+            }
+            return std::string(said);
+        };
+    };
+    const std::chrono::milliseconds limit{20000};
+    const std::vector<Task> tasks = {
+        {meet(toFirst[0], toSecond[1], "first"), {}, limit},
+        {meet(toSecond[0], toFirst[1], "second"), {}, limit},
+        {[] {
+             for (;;) {
+                 pause();
+             }
+             return std::string();
+         },
+         {},
+         std::chrono::milliseconds(300)},
+        {[]() -> std::string { std::abort(); }, {}, limit},
+        {[] { return std::string("fourth"); }, {}, limit},
+    };
+    Pool pool(static_cast<int>(tasks.size()));
+    EXPECT_EQ(pool.capacity(), 5);
+    for (std::size_t id = 0; id < tasks.size(); ++id) {
+        pool.start(id + 100, tasks[id]);
+    }
+    for (const int fd : {toFirst[0], toFirst[1], toSecond[0], toSecond[1]}) {
+        close(fd);
+    }
+    std::map<std::size_t, Outcome> ended;
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        auto [id, outcome] = pool.wait();
+        EXPECT_TRUE(ended.emplace(id, std::move(outcome)).second) << "told twice: " << id;
+    }
+    ASSERT_EQ(ended.size(), tasks.size());
+    EXPECT_EQ(ended.at(100).output, "first");
+    EXPECT_EQ(ended.at(101).output, "second");
+    EXPECT_EQ(ended.at(102).status, Outcome::Status::Timeout);
+    EXPECT_EQ(ended.at(102).detail, "no end after 300 ms");
+    EXPECT_EQ(ended.at(103).status, Outcome::Status::Crashed);
+    EXPECT_EQ(ended.at(104).status, Outcome::Status::Completed);
+    EXPECT_EQ(ended.at(104).output, "fourth");
+    EXPECT_THROW(pool.wait(), std::logic_error) << "nothing runs";
+    EXPECT_GE(usableCores(), 1);
+}
+#endif
 
 TEST_F(ToldOutcomes, ALoadThatCouldNotStartLeavesEveryLoadCheckUnstarted) {
     const Report report =

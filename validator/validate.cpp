@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "catalog/facts.h"
 #include "standin/module.h"
+#include "standin/system.h"
 #include "validator/cases.h"
 #include "validator/checks.h"
 #include "validator/exports.h"
@@ -179,11 +181,33 @@ std::string loadWork(const std::filesystem::path &path) {
 // fails now and then under load) is not left to decide a check.
 constexpr int kStartAttempts = 3;
 
-Outcome started(const Isolator &isolate, const std::function<std::string()> &work,
-                const std::vector<std::string> &workerArguments, std::chrono::milliseconds limit) {
-    Outcome outcome = isolate(work, workerArguments, limit);
-    for (int attempt = 1; attempt < kStartAttempts && outcome.status == Outcome::Status::Harness; ++attempt) {
-        outcome = isolate(work, workerArguments, limit);
+// One at a time through an Isolator: each outcome is there as soon as its task starts.
+class OneAtATime final : public Children {
+  public:
+    explicit OneAtATime(const Isolator &isolate) : isolate_(isolate) {}
+    int capacity() const override { return 1; }
+    void start(std::size_t id, const Task &task) override {
+        ended_.emplace(id, isolate_(task.work, task.workerArguments, task.limit));
+    }
+    std::pair<std::size_t, Outcome> wait() override {
+        std::pair<std::size_t, Outcome> ended = std::move(ended_.value());
+        ended_.reset();
+        return ended;
+    }
+
+  private:
+    const Isolator &isolate_;
+    std::optional<std::pair<std::size_t, Outcome>> ended_;
+};
+
+Outcome started(Children &children, const Task &task) {
+    Outcome outcome;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        children.start(0, task);
+        outcome = children.wait().second;
+        if (outcome.status != Outcome::Status::Harness) {
+            break;
+        }
     }
     return outcome;
 }
@@ -295,87 +319,142 @@ struct Unstarted {
     std::string detail;
 };
 
-std::vector<CheckLine> runCommand(const Options &options, const Isolator &isolate, const std::string &command) {
+// One command's cases, told one by one in their order.
+struct CommandCases {
+    std::string command;
+    std::vector<int> indices;
     std::array<Tally, kCheckCount> tallies;
     Unstarted unstarted;
-    std::vector<int> indices;
-    if (options.caseIndex) {
-        indices.push_back(*options.caseIndex);
-    } else {
-        for (int k = 0; k < options.runs; ++k) {
-            indices.push_back(k);
+    int told = 0;
+};
+
+Task caseTask(const Options &options, const std::string &command, int index) {
+    return {[&options, &command, index] { return caseWork(options.module, options.seed, command, index); },
+            {"validate", "--worker", "--module", options.module.string(), "--seed", std::to_string(options.seed),
+             "--case", std::to_string(index), "--command", command},
+            options.timeout};
+}
+
+// What the case's child told, or how it ended, as the checks' findings.
+Verdict verdictOf(const Outcome &outcome) {
+    Verdict verdict;
+    if (outcome.status == Outcome::Status::Completed) {
+        if (std::optional<Verdict> decoded = decodeVerdict(outcome.output)) {
+            return std::move(*decoded);
         }
+        verdict.exercised[static_cast<std::size_t>(Check::Robustness)] = true;
+        verdict.findings.push_back({Check::Robustness, "the case told no verdict: " + oneLine(outcome.output)});
+        return verdict;
     }
-    const std::string seedText = std::to_string(options.seed);
-    int done = 0;
-    const auto tell = [&] {
+    verdict.exercised[static_cast<std::size_t>(Check::Robustness)] = true;
+    std::string text = outcome.status == Outcome::Status::Timeout ? "it hung: " : "it crashed: ";
+    text += outcome.detail;
+    if (!outcome.output.empty()) {
+        text += " (" + oneLine(outcome.output.substr(0, 200)) + ")";
+    }
+    verdict.findings.push_back({Check::Robustness, text});
+    return verdict;
+}
+
+void tellCase(const Options &options, CommandCases &cases, int index, const Outcome &outcome) {
+    const auto told = [&] {
         if (options.progress) {
-            options.progress(command, ++done, static_cast<int>(indices.size()));
+            options.progress(cases.command, ++cases.told, static_cast<int>(cases.indices.size()));
         }
     };
-    for (const int index : indices) {
-        const Outcome outcome = started(
-            isolate, [&] { return caseWork(options.module, options.seed, command, index); },
-            {"validate", "--worker", "--module", options.module.string(), "--seed", seedText, "--case",
-             std::to_string(index), "--command", command},
-            options.timeout);
-        if (outcome.status == Outcome::Status::Harness) {
-            if (unstarted.count++ == 0) {
-                unstarted.first = index;
-                unstarted.detail = outcome.detail;
-            }
-            tell();
+    if (outcome.status == Outcome::Status::Harness) {
+        if (cases.unstarted.count++ == 0) {
+            cases.unstarted.first = index;
+            cases.unstarted.detail = outcome.detail;
+        }
+        told();
+        return;
+    }
+    const Verdict verdict = verdictOf(outcome);
+    const Status failure = outcome.status == Outcome::Status::Timeout   ? Status::Timeout
+                           : outcome.status == Outcome::Status::Crashed ? Status::Crashed
+                                                                        : Status::Failed;
+    // Drawn again only for a case that broke a check: most break none.
+    std::optional<std::size_t> size;
+    for (std::size_t i = 0; i < kCheckCount; ++i) {
+        Tally &tally = cases.tallies[i];
+        if (!verdict.exercised[i]) {
             continue;
         }
-        Verdict verdict;
-        Status failure = Status::Failed;
-        if (outcome.status == Outcome::Status::Completed) {
-            if (std::optional<Verdict> decoded = decodeVerdict(outcome.output)) {
-                verdict = std::move(*decoded);
-            } else {
-                verdict.exercised[static_cast<std::size_t>(Check::Robustness)] = true;
-                verdict.findings.push_back({Check::Robustness, "the case told no verdict: " + oneLine(outcome.output)});
-            }
-        } else {
-            failure = outcome.status == Outcome::Status::Timeout ? Status::Timeout : Status::Crashed;
-            verdict.exercised[static_cast<std::size_t>(Check::Robustness)] = true;
-            std::string text = outcome.status == Outcome::Status::Timeout ? "it hung: " : "it crashed: ";
-            text += outcome.detail;
-            if (!outcome.output.empty()) {
-                text += " (" + oneLine(outcome.output.substr(0, 200)) + ")";
-            }
-            verdict.findings.push_back({Check::Robustness, text});
-        }
-        const std::size_t size = caseSize(makeCase(options.seed, command, index));
-        for (std::size_t i = 0; i < kCheckCount; ++i) {
-            Tally &tally = tallies[i];
-            if (!verdict.exercised[i]) {
-                continue;
-            }
-            ++tally.cases;
-            std::vector<std::string> found;
-            for (const Finding &finding : verdict.findings) {
-                if (static_cast<std::size_t>(finding.check) == i) {
-                    found.push_back(finding.text);
-                }
-            }
-            if (found.empty()) {
-                continue;
-            }
-            ++tally.failures;
-            if (!tally.smallest || size < tally.smallestSize) {
-                tally.smallest = index;
-                tally.smallestSize = size;
-                tally.details = std::move(found);
-                tally.failure = kChecks[i] == Check::Robustness ? failure : Status::Failed;
+        ++tally.cases;
+        std::vector<std::string> found;
+        for (const Finding &finding : verdict.findings) {
+            if (static_cast<std::size_t>(finding.check) == i) {
+                found.push_back(finding.text);
             }
         }
-        tell();
+        if (found.empty()) {
+            continue;
+        }
+        ++tally.failures;
+        if (!size) {
+            size = caseSize(makeCase(options.seed, cases.command, index));
+        }
+        if (!tally.smallest || *size < tally.smallestSize) {
+            tally.smallest = index;
+            tally.smallestSize = *size;
+            tally.details = std::move(found);
+            tally.failure = kChecks[i] == Check::Robustness ? failure : Status::Failed;
+        }
     }
+    told();
+}
 
+// Runs every case of every command, as many at once as the children hold. Each is told
+// in the order of commands and cases, whichever ended first, so that the report, and its
+// smallest failing case among cases of one size, is the same at any number of children.
+void runCases(const Options &options, Children &children, std::vector<CommandCases> &commands) {
+    std::vector<std::pair<std::size_t, int>> order;  // the command and the case
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        for (const int index : commands[c].indices) {
+            order.emplace_back(c, index);
+        }
+    }
+    std::vector<std::optional<Outcome>> ended(order.size());
+    std::vector<int> attempts(order.size(), 0);
+    std::deque<std::size_t> again;  // cases whose child could not be started, started first
+    std::size_t fresh = 0;
+    std::size_t told = 0;
+    int running = 0;
+    while (told < order.size()) {
+        while (running < children.capacity() && (!again.empty() || fresh < order.size())) {
+            std::size_t id = fresh;
+            if (!again.empty()) {
+                id = again.front();
+                again.pop_front();
+            } else {
+                ++fresh;
+            }
+            ++attempts[id];
+            const auto &[c, index] = order[id];
+            children.start(id, caseTask(options, commands[c].command, index));
+            ++running;
+        }
+        auto [id, outcome] = children.wait();
+        --running;
+        if (outcome.status == Outcome::Status::Harness && attempts[id] < kStartAttempts) {
+            again.push_back(id);
+            continue;
+        }
+        ended[id] = std::move(outcome);
+        for (; told < order.size() && ended[told]; ++told) {
+            tellCase(options, commands[order[told].first], order[told].second, *ended[told]);
+            ended[told].reset();
+        }
+    }
+}
+
+std::vector<CheckLine> linesOf(const Options &options, const CommandCases &cases) {
+    const std::string &command = cases.command;
+    const Unstarted &unstarted = cases.unstarted;
     std::vector<CheckLine> lines;
     for (std::size_t i = 0; i < kCheckCount; ++i) {
-        const Tally &tally = tallies[i];
+        const Tally &tally = cases.tallies[i];
         CheckLine line;
         line.command = command;
         line.name = checkName(kChecks[i]);
@@ -387,8 +466,8 @@ std::vector<CheckLine> runCommand(const Options &options, const Isolator &isolat
             line.smallestCase = tally.smallest;
             line.caseDescription = describeCase(makeCase(options.seed, command, *tally.smallest));
             line.replay = shellWord(options.program) + " validate --module " + shellWord(options.module.string()) +
-                          " --seed " + seedText + " --case " + std::to_string(*tally.smallest) + " --only " +
-                          shellWord("^" + escapeRegex(command) + "$");
+                          " --seed " + std::to_string(options.seed) + " --case " + std::to_string(*tally.smallest) +
+                          " --only " + shellWord("^" + escapeRegex(command) + "$");
         }
         // A case that could not be started ran no check. It shows on robustness, the check
         // of whether a case ran to its end, but apart from the module's failures.
@@ -435,12 +514,23 @@ bool Report::moduleFailed() const {
     return std::any_of(lines.begin(), lines.end(), [](const CheckLine &line) { return againstModule(line.status); });
 }
 
+Report validate(const Options &options) {
+    Pool pool(options.jobs > 0 ? options.jobs : usableCores());
+    return validate(options, pool);
+}
+
 Report validate(const Options &options, const Isolator &isolate) {
+    OneAtATime children(isolate);
+    return validate(options, children);
+}
+
+Report validate(const Options &options, Children &children) {
     Report report{options.module, options.seed, options.runs, options.caseIndex, options.timeout, {}};
 
-    const Outcome loaded = started(
-        isolate, [&] { return loadWork(options.module); },
-        {"validate", "--worker", "--module", options.module.string(), "--command", ""}, options.timeout);
+    const Outcome loaded =
+        started(children, {[&] { return loadWork(options.module); },
+                           {"validate", "--worker", "--module", options.module.string(), "--command", ""},
+                           options.timeout});
     std::optional<LoadFindings> findings;
     if (loaded.status == Outcome::Status::Completed) {
         findings = decodeLoad(loaded.output);
@@ -502,8 +592,21 @@ Report validate(const Options &options, const Isolator &isolate) {
     } else {
         chosen = findings->commands;
     }
+    std::vector<CommandCases> commands;
     for (const std::string &command : chosen) {
-        std::vector<CheckLine> lines = runCommand(options, isolate, command);
+        CommandCases &cases = commands.emplace_back();
+        cases.command = command;
+        if (options.caseIndex) {
+            cases.indices.push_back(*options.caseIndex);
+        } else {
+            for (int k = 0; k < options.runs; ++k) {
+                cases.indices.push_back(k);
+            }
+        }
+    }
+    runCases(options, children, commands);
+    for (const CommandCases &cases : commands) {
+        std::vector<CheckLine> lines = linesOf(options, cases);
         report.lines.insert(report.lines.end(), std::make_move_iterator(lines.begin()),
                             std::make_move_iterator(lines.end()));
     }
@@ -518,6 +621,14 @@ int runWorker(const std::filesystem::path &module, std::uint64_t seed, const std
     const auto write = [](std::string_view text) {
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
     };
+    // Cases run side by side and each is judged on what it finds on the clipboard, so each
+    // has one of its own; where it cannot, the case does not begin.
+    if (!command.empty()) {
+        if (const std::optional<std::string> why = standin::useOwnClipboard()) {
+            static_cast<void>(std::fprintf(stderr, "quorbel-host validate --worker: %s\n", why->c_str()));
+            return kWorkerNoClipboard;
+        }
+    }
     if (!write(kWorkerRunning)) {
         return kWorkerCouldNotWrite;
     }

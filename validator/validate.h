@@ -23,6 +23,9 @@ struct Options {
     std::optional<std::string> only;  // a regular expression over command names
     std::optional<int> caseIndex;     // only this case
     std::chrono::milliseconds timeout{10000};
+    // Cases run at once, each in its own child; 0 for as many as the cores this process
+    // may use. The report is the same whatever the number.
+    int jobs = 0;
     // How the program was started, for the replay command.
     std::string program = "quorbel-host";
     // Told after each case of a command: the command, the cases done and its cases in all.
@@ -69,12 +72,17 @@ class NoCommandMatched : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// How each check's work is run apart from the validator: runIsolated, but for tests.
+// How each check's work is run apart from the validator, one at a time: runIsolated, but
+// for tests.
 using Isolator =
     std::function<Outcome(const std::function<std::string()> &work, const std::vector<std::string> &workerArguments,
                           std::chrono::milliseconds limit)>;
 
-Report validate(const Options &options, const Isolator &isolate = runIsolated);
+// In a Pool of options.jobs children.
+Report validate(const Options &options);
+Report validate(const Options &options, const Isolator &isolate);
+// Children that may end in any order: the report is told in the cases' order all the same.
+Report validate(const Options &options, Children &children);
 
 // The child's side where the program runs itself again for each case (Windows): runs
 // case `index` of `command` and writes its verdict to standard output.

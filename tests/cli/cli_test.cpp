@@ -686,6 +686,54 @@ TEST_F(QuorbelHost, ValidateFailsABrokenModuleCheckByCheckWithAReplay) {
     EXPECT_EQ(checkLine(replayed, "SetQuorbel", "edits"), "") << "the replay runs one command";
 }
 
+// The verdict is the seed's, the cases' and the module's alone: as many cases at once as
+// asked for, ending in whatever order, give the same report byte for byte, and the same
+// progress lines in the commands' order.
+TEST_F(QuorbelHost, ValidateTellsTheSameReportAtAnyNumberOfJobs) {
+    // A time limit is wall time, which a loaded machine stretches: the built module's rows
+    // take seeds whose cases are all small, and keep the default limit, so that none comes
+    // near it. The broken module's hang needs a short one.
+    const struct {
+        const char *module;
+        const char *seed;
+        const char *runs;
+        const char *timeout;
+        int status;
+    } rows[] = {
+        {QUORBEL_BROKEN_MODULE_PATH, "1", "20", "2", 3},
+        {QUORBEL_BROKEN_MODULE_PATH, "7", "20", "2", 3},
+        {"", "3", "12", "10", 0},
+        {"", "9", "12", "10", 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.module) + " seed " + row.seed);
+        std::vector<std::string> arguments = {"validate", "--seed",    row.seed,   "--runs",
+                                              row.runs,   "--timeout", row.timeout};
+        if (*row.module != '\0') {
+            arguments.insert(arguments.end(), {"--module", row.module});
+        }
+        const auto at = [&](const char *jobs, const char *json) {
+            std::vector<std::string> words = arguments;
+            words.insert(words.end(), {"--jobs", jobs, json});
+            return host(words);
+        };
+        const Outcome one = at("1", "--json");
+        ASSERT_EQ(one.status, row.status) << one.out << one.err;
+        const Outcome eight = at("8", "--json");
+        EXPECT_EQ(eight.status, row.status);
+        EXPECT_EQ(eight.out, one.out);
+        EXPECT_EQ(eight.err, one.err);
+        EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 7) << one.err;
+        EXPECT_TRUE(
+            one.err.starts_with(std::string("validate: SetQuorbel: ") + row.runs + " of " + row.runs + " cases done\n"))
+            << one.err;
+        EXPECT_EQ(at("8", "--quiet").out, at("1", "--quiet").out) << "the text report";
+    }
+    const Outcome none = host({"validate", "--jobs", "0", "--runs", "1"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("--jobs"), std::string::npos) << none.err;
+}
+
 // Three layers, numbered 0, 5 and 2 in file order, each with its own point list: the
 // tool numbers their points 0-3, 4-6 and 7-8.
 std::string layeredFile(const lwo2::Point &moved = {3, 4, 1}, const lwo2::Point &max = {3, 4, 1}) {
