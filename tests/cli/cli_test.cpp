@@ -647,8 +647,10 @@ TEST_F(QuorbelHost, ValidatePassesTheBuiltModule) {
 // A module whose every command but one breaks the protocol in its own way: each fault is
 // caught by the check it breaks, and its replay command shows it again.
 TEST_F(QuorbelHost, ValidateFailsABrokenModuleCheckByCheckWithAReplay) {
+    // A limit of a few seconds: the hanging case takes all of it, and on a loaded machine a
+    // case that only waits for a core must not be taken for one that hangs.
     const Outcome report =
-        host({"validate", "--module", QUORBEL_BROKEN_MODULE_PATH, "--seed", "1", "--runs", "40", "--timeout", "1"});
+        host({"validate", "--module", QUORBEL_BROKEN_MODULE_PATH, "--seed", "1", "--runs", "40", "--timeout", "3"});
     ASSERT_EQ(report.status, 3) << report.out << report.err;
     const struct {
         const char *who;
