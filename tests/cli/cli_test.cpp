@@ -1014,15 +1014,43 @@ TEST_F(QuorbelHost, OptionsTakeEqualsValuesAndADoubleDash) {
 }
 
 TEST_F(QuorbelHost, EveryVerbHasItsHelpAndTheToolItsVersion) {
-    for (const std::string verb : {"list", "info", "panel", "run", "demo", "validate"}) {
-        for (const char *flag : {"--help", "-h"}) {
-            SCOPED_TRACE(verb + " " + flag);
-            const Outcome help = host({verb, flag});
+    // The syntax of lists and panel actions is told where a verb takes them.
+    const struct {
+        std::string verb;
+        bool panelSyntax;
+        const char *option;  // one of its own options
+        const char *other;   // another verb's, which its help leaves out
+    } verbs[] = {
+        {"list", false, "--module", "--select-set"}, {"info", false, "--input-limit", "--timings"},
+        {"panel", true, "--module", "--runs"},       {"run", true, "--select-edges", "--runs"},
+        {"demo", false, "--examples", "--seed"},     {"validate", false, "--timeout", "--timings"},
+    };
+    for (const auto &row : verbs) {
+        const std::string verb = row.verb;
+        std::vector<std::string> asked;
+        for (const std::vector<std::string> &arguments :
+             {std::vector<std::string>{verb, "--help"}, {verb, "-h"}, {"help", verb}}) {
+            SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+            const Outcome help = host(arguments);
             EXPECT_EQ(help.status, 0) << help.err;
             EXPECT_NE(help.out.find("Usage: quorbel-host " + verb), std::string::npos) << help.out;
             EXPECT_NE(help.out.find("exit status:\n  0  done"), std::string::npos) << help.out;
-            EXPECT_NE(help.out.find("#N counted from 0"), std::string::npos) << help.out;
+            EXPECT_EQ(help.out.find("#N counted from 0") != std::string::npos, row.panelSyntax) << help.out;
+            EXPECT_NE(help.out.find(std::string(row.option) + " "), std::string::npos) << help.out;
+            EXPECT_EQ(help.out.find(std::string(row.other) + " "), std::string::npos) << help.out;
+            asked.push_back(help.out);
         }
+        EXPECT_EQ(asked[2], asked[0]);
+        // Asked of a verb, the version is the tool's, not a complaint about its arguments.
+        const Outcome version = host({verb, "--version"});
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_TRUE(version.out.starts_with("quorbel-host ")) << version.out;
+    }
+    const Outcome all = host({"help"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("#N counted from 0"), std::string::npos) << all.out;
+    for (const char *verb : {"list", "info", "panel", "run", "demo", "validate", "help"}) {
+        EXPECT_NE(all.out.find(std::string("\n  ") + verb + " "), std::string::npos) << verb << " in\n" << all.out;
     }
     const Outcome version = host({"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
