@@ -15,10 +15,12 @@ struct DemoOptions {
     std::string module;
 };
 
-// Where the demo looks for its examples: the folder shipped beside the tool, then, in a
-// native build, the source tree's, so that the build tree's tool finds them too.
+// Where the demo looks for its examples: the folder shipped beside the tool, an
+// install's share/quorbel, then, in a native build, the source tree's, so that the build
+// tree's tool finds them too.
 std::vector<std::filesystem::path> examplePlaces(const std::filesystem::path &toolDirectory) {
-    std::vector<std::filesystem::path> places{toolDirectory / "examples"};
+    std::vector<std::filesystem::path> places{toolDirectory / "examples",
+                                              toolDirectory.parent_path() / "share" / "quorbel" / "examples"};
 #if defined(QUORBEL_SOURCE_EXAMPLES_DIR)
     places.emplace_back(QUORBEL_SOURCE_EXAMPLES_DIR);
 #endif

@@ -45,7 +45,14 @@ std::size_t editDistance(const std::string &from, const std::string &to) {
 }  // namespace
 
 std::filesystem::path Context::module(const std::string &given) const {
-    return given.empty() ? toolDirectory / "Quorbel.p" : pathArgument(given);
+    if (!given.empty()) {
+        return pathArgument(given);
+    }
+    // Beside the tool in a build and a release archive; in lib/quorbel of an install.
+    const std::filesystem::path beside = toolDirectory / "Quorbel.p";
+    const std::filesystem::path installed = toolDirectory.parent_path() / "lib" / "quorbel" / "Quorbel.p";
+    std::error_code error;
+    return !std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error) ? installed : beside;
 }
 
 std::span<const Verb> table() { return kVerbs; }

@@ -15,7 +15,8 @@ struct Context {
     std::filesystem::path toolDirectory;
     const char *program = "quorbel-host";  // run again for one case, where there is no fork
 
-    // The module --module names, else Quorbel.p beside the tool.
+    // The module --module names, else Quorbel.p beside the tool, or in an install's
+    // lib/quorbel when there is none beside it.
     std::filesystem::path module(const std::string &given) const;
 };
 
