@@ -494,7 +494,7 @@ std::int32_t qg_gather_points(const float *positions, std::int32_t vertex_count,
     }
     for (int i = 0; i < count; ++i) {
         const float *p = positions + static_cast<std::ptrdiff_t>(order[i]) * kPointDoubles;
-        storePoint(points, i, {p[0], p[1], p[2]});
+        storePoint(points, i, {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])});
     }
     return QG_OK;
 }
