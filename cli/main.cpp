@@ -2,27 +2,20 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <new>
-#include <optional>
-#include <random>
-#include <regex>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cli/tool.h"
-#include "meshio/output_file.h"
-#include "meshio/read_file.h"
+#include "cli/verbs/verb.h"
 #include "text/visible.h"
 
 #if defined(_WIN32)
@@ -39,10 +32,10 @@
 
 namespace {
 
-using quorbel::cli::RunOptions;
 using quorbel::cli::UsageError;
+namespace verbs = quorbel::cli::verbs;
 
-constexpr const char *kFooter = R"(
+constexpr const char *kPanelSyntax = R"(
 Points and polygons are numbered from 0 across the file's layers, in file order;
 "quorbel-host info FILE" shows each layer's range. A list of indices is items separated
 by commas (spaces after them are fine): an index, a range A-B (run in its order, so 5-1
@@ -53,11 +46,14 @@ those layers, by their numbers in the file (OBJ has one, 0); by default every la
 label, #N counted from 0, or, for a control without a label, its type ("choice"). A
 choice's VALUE is an item's text or its index, counted from 0, as everything here is.
 "quorbel-host panel COMMAND" lists a command's controls, items and keys.
+)";
 
+constexpr const char *kStreamsAndExit = R"(
 - in place of a file: --mesh - and info - read standard input (give --format obj|lwo);
 --output -, --svg - and --json - write standard output (then run tells its text on
-standard error). --json alone is --json=-. The files a run writes are put in place only
-when it succeeds; none when it refuses or is cancelled.
+standard error). --json alone is --json=-; --json FILE, with a space, names FILE when it
+ends in .json, and --json=FILE names any file. The files a run writes are put in place
+only when it succeeds; none when it refuses or is cancelled.
 
 exit status:
   0  done: the command kept its edit or reported a measured value; the other verbs did their work
@@ -67,6 +63,14 @@ exit status:
   4  validate: no check failed, but a check's child process could not be started
   5  the command refused (its message says why) or was cancelled: nothing changed, no file written
 )";
+
+// One line on standard error in one write, so that the lines of tools run side by side
+// (xargs -P) do not interleave.
+void tell(std::string_view line) {
+    std::cerr.flush();
+    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stderr));
+    static_cast<void>(std::fflush(stderr));
+}
 
 std::filesystem::path executableDirectory(const char *argv0) {
 #if defined(_WIN32)
@@ -83,48 +87,6 @@ std::filesystem::path executableDirectory(const char *argv0) {
     }
 #endif
     return std::filesystem::absolute(argv0).parent_path();
-}
-
-// Where the demo looks for its examples: the folder shipped beside the tool, then, in a
-// native build, the source tree's, so that the build tree's tool finds them too.
-std::vector<std::filesystem::path> examplePlaces(const std::filesystem::path &toolDirectory) {
-    std::vector<std::filesystem::path> places{toolDirectory / "examples"};
-#if defined(QUORBEL_SOURCE_EXAMPLES_DIR)
-    places.emplace_back(QUORBEL_SOURCE_EXAMPLES_DIR);
-#endif
-    return places;
-}
-
-int parseMode(const std::string &text) {
-    if (text == "points") {
-        return QB_MODE_POINTS;
-    }
-    if (text == "polygons") {
-        return QB_MODE_POLYGONS;
-    }
-    if (text == "volume") {
-        return QB_MODE_VOLUME;
-    }
-    if (text == "edges") {
-        return QB_MODE_EDGES;
-    }
-    throw UsageError("--mode: \"" + quorbel::text::visible(text) + "\" is not points, polygons, volume or edges");
-}
-
-template <class T>
-T parseNumber(std::string_view option, const std::string &text, T low, T high, const char *what) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // from_chars reads "nan" and "inf": NaN fails every comparison, so the range is
-    // asked of it as a positive test, and a number must be finite besides.
-    bool inRange = low <= value && value <= high;
-    if constexpr (std::is_floating_point_v<T>) {
-        inRange = inRange && std::isfinite(value);
-    }
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
-        throw UsageError(std::string(option) + ": \"" + quorbel::text::visible(text) + "\" is not " + what);
-    }
-    return value;
 }
 
 // The module's file version: the version resource on Windows; a native build's module
@@ -206,221 +168,6 @@ class Formatter : public CLI::Formatter {
     }
 };
 
-// Every option is given at most once: a second value would silently replace the first.
-template <class Option>
-Option *once(Option *option) {
-    return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-}
-
-// A verb's files: its report's, when --json names a file, checked against the files the
-// verb reads before the verb does anything.
-quorbel::cli::OutputSet reportFiles(const std::string &json,
-                                    const std::vector<std::pair<std::filesystem::path, std::string>> &reads) {
-    quorbel::cli::OutputSet files;
-    for (const auto &[path, what] : reads) {
-        files.reads(path, what);
-    }
-    if (!json.empty() && json != "-") {
-        files.writes("--json", quorbel::cli::pathArgument(json));
-    }
-    files.check();
-    return files;
-}
-
-// A verb's report goes to standard output; the JSON one to --json's file when it names one.
-void writeReport(quorbel::cli::OutputSet &files, const std::string &text, const std::string &jsonTarget) {
-    if (jsonTarget.empty() || jsonTarget == "-") {
-        std::cout << text;
-    } else {
-        files.put(quorbel::cli::pathArgument(jsonTarget), text);
-    }
-    files.commit();
-}
-
-// About a minute of cases on a desktop machine.
-constexpr int kDefaultRuns = 2000;
-
-struct Arguments {
-    std::string module;
-    std::string json;  // "" without --json, "-" for standard output, else a file
-    // run
-    RunOptions run;
-    std::string mesh, format, layers, select, selectSet, selectPolygons, selectEdges, mode, build, output, svg, view;
-    bool timings = false;
-    std::string inputLimit;  // run, info: the most bytes read of standard input
-    // info, panel
-    std::string file, command;
-    // demo
-    std::string out = "demo";
-    std::string examples;  // "" to look for them where they are shipped
-    // validate
-    std::string runs, seed, only, caseIndex, timeout, jobs, workerCommand;
-    bool worker = false;
-    bool workerCommandGiven = false;  // empty names the checks of loading
-    bool quiet = false;
-};
-
-void addModule(CLI::App &verb, Arguments &arguments) {
-    once(verb.add_option("--module", arguments.module, "the module to load (default: Quorbel.p beside the tool)"))
-        ->type_name("FILE");
-}
-
-void addJson(CLI::App &verb, Arguments &arguments) {
-    once(verb.add_flag("--json{-}", arguments.json,
-                       "print the report as one JSON object (docs/json.md); --json=FILE writes it to FILE"));
-}
-
-int validate(Arguments &arguments, const std::filesystem::path &module, const char *program) {
-    quorbel::validator::Options options;
-    options.runs = kDefaultRuns;
-    options.program = program;
-    if (!arguments.runs.empty()) {
-        options.runs = parseNumber<int>("--runs", arguments.runs, 1, 1000000, "a count from 1 to 1000000");
-    }
-    std::optional<std::uint64_t> seed;
-    if (!arguments.seed.empty()) {
-        seed = parseNumber<std::uint64_t>("--seed", arguments.seed, 0, UINT64_MAX, "a whole number");
-    }
-    if (!arguments.only.empty()) {
-        options.only = arguments.only;
-        try {
-            static_cast<void>(std::regex(*options.only, std::regex::ECMAScript));
-        } catch (const std::regex_error &error) {
-            throw UsageError("--only: \"" + *options.only + "\" is not a regular expression: " + error.what());
-        }
-    }
-    if (!arguments.caseIndex.empty()) {
-        options.caseIndex = parseNumber<int>("--case", arguments.caseIndex, 0, INT_MAX, "a case number from 0");
-    }
-    if (!arguments.timeout.empty()) {
-        const double seconds =
-            parseNumber<double>("--timeout", arguments.timeout, 0.1, 3600.0, "a time from 0.1 to 3600 seconds");
-        options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
-    }
-    if (!arguments.jobs.empty()) {
-        options.jobs = parseNumber<int>("--jobs", arguments.jobs, 1, 256, "a count from 1 to 256");
-    }
-    if (arguments.worker) {
-        if (!arguments.workerCommandGiven) {
-            throw UsageError("validate --worker needs --command NAME");
-        }
-        return quorbel::validator::runWorker(module, seed.value_or(0), arguments.workerCommand,
-                                             options.caseIndex.value_or(0));
-    }
-    // A file that is not there is a mistake in the command line, not a finding.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(module, error)) {
-        throw UsageError(quorbel::text::visible(module) + ": no such module file");
-    }
-    options.module = module;
-    quorbel::cli::OutputSet files = reportFiles(arguments.json, {{module, "the module (--module)"}});
-    options.seed = seed ? *seed : std::random_device{}();
-    if (!arguments.quiet) {
-        options.progress = [](const std::string &command, int done, int total) {
-            if (done == total) {
-                std::cerr << "validate: " << command << ": " << done << " of " << total << " cases done" << std::endl;
-            }
-        };
-    }
-    quorbel::validator::Report report;
-    try {
-        report = quorbel::validator::validate(options);
-    } catch (const quorbel::validator::NoCommandMatched &unmatched) {
-        throw UsageError(unmatched.what());
-    }
-    if (!arguments.json.empty() && arguments.json != "-") {
-        std::cout << quorbel::cli::describeValidation(report);
-    }
-    writeReport(
-        files, arguments.json.empty() ? quorbel::cli::describeValidation(report) : quorbel::cli::validationJson(report),
-        arguments.json);
-    if (report.moduleFailed()) {
-        return quorbel::cli::kExitCheckFailed;
-    }
-    return report.passed() ? quorbel::cli::kExitDone : quorbel::cli::kExitNotChecked;
-}
-
-std::uint64_t inputLimit(const Arguments &arguments) {
-    if (arguments.inputLimit.empty()) {
-        return quorbel::meshio::kStreamLimit;
-    }
-    return parseNumber<std::uint64_t>("--input-limit", arguments.inputLimit, 1, std::uint64_t{1} << 62,
-                                      "a count of bytes from 1");
-}
-
-void addInputLimit(CLI::App &verb, Arguments &arguments) {
-    once(verb.add_option("--input-limit", arguments.inputLimit,
-                         "the most bytes read of standard input (default 4294967296, 4 GiB)"))
-        ->type_name("BYTES");
-}
-
-int runVerb(Arguments &arguments, const std::filesystem::path &module) {
-    RunOptions &options = arguments.run;
-    options.inputLimit = inputLimit(arguments);
-    options.command = arguments.command;
-    options.mesh = quorbel::cli::pathArgument(arguments.mesh);
-    const auto given = [](const std::string &text) { return text.empty() ? std::nullopt : std::optional(text); };
-    if (!arguments.format.empty()) {
-        options.format = quorbel::cli::parseFormat(arguments.format);
-    }
-    options.layers = given(arguments.layers);
-    options.selectPoints = given(arguments.select);
-    options.selectSet = given(arguments.selectSet);
-    options.selectPolygons = given(arguments.selectPolygons);
-    options.selectEdges = given(arguments.selectEdges);
-    if (!arguments.mode.empty()) {
-        options.mode = parseMode(arguments.mode);
-    }
-    if (!arguments.build.empty()) {
-        options.build = parseNumber<unsigned>("--build", arguments.build, 0, 4095, "a build from 0 to 4095");
-    }
-    if (!arguments.output.empty()) {
-        options.output = quorbel::cli::pathArgument(arguments.output);
-    }
-    if (!arguments.svg.empty()) {
-        options.svg = quorbel::cli::pathArgument(arguments.svg);
-    }
-    if (!arguments.view.empty()) {
-        const std::optional<quorbel::cli::View> view = quorbel::cli::parseView(arguments.view);
-        if (!view) {
-            throw UsageError("--view: \"" + quorbel::text::visible(arguments.view) + "\" is not xy, yz, zx or auto");
-        }
-        options.view = *view;
-    }
-    if (!arguments.json.empty()) {
-        options.json = quorbel::cli::pathArgument(arguments.json);
-    }
-    const quorbel::standin::LoadedModule loaded(module);
-    quorbel::cli::OutputSet files;
-    quorbel::cli::declareRunFiles(files, loaded, options);
-    files.check();
-    const quorbel::cli::RunReport report = quorbel::cli::runCommand(loaded, options, files);
-    const bool done = report.outcome == "done";
-    const std::string unwritten = files.staged();
-    if (arguments.json == "-") {
-        std::cout << quorbel::cli::runJson(report);
-    } else {
-        (files.writesStandardOutput() ? std::cerr : std::cout) << quorbel::cli::describeRun(report);
-        if (!arguments.json.empty() && done) {
-            files.put(*options.json, quorbel::cli::runJson(report));
-        }
-    }
-    if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
-        std::cerr << "quorbel-host: "
-                  << (report.outcome == "cancelled" ? "the run was cancelled" : "the command refused")
-                  << ": no file written\n";
-    }
-    static_cast<void>(unwritten);
-    files.commit();
-    for (const std::string &loss : report.conversionLosses) {
-        std::cerr << "quorbel-host: --convert: " << loss << '\n';
-    }
-    if (arguments.timings) {
-        std::cerr << quorbel::cli::describeTimings(report.timings);
-    }
-    return quorbel::cli::exitStatus(report);
-}
-
 // An option given an empty value names nothing: it would be passed over without a word.
 // The hidden options of validate's worker are the exception: --command "" names the
 // checks of loading.
@@ -438,208 +185,139 @@ void checkEveryValueGiven(const CLI::App &verb) {
     }
 }
 
-// An option that changes nothing without another is an error naming both.
-void checkEveryOptionTakesEffect(const Arguments &arguments, const std::string &verb, bool workerCommandGiven) {
-    if (verb == "run") {
-        if (arguments.run.convert && arguments.output.empty()) {
-            throw UsageError("--convert: there is no --output to write in the other format");
-        }
-        if (arguments.run.convert && arguments.output == "-") {
-            throw UsageError("--convert: --output - writes the mesh in its own format");
-        }
-        if (!arguments.view.empty() && arguments.svg.empty()) {
-            throw UsageError("--view: there is no --svg to draw");
+std::vector<std::string> verbNameList() {
+    std::vector<std::string> names;
+    for (const verbs::Verb &verb : verbs::table()) {
+        names.emplace_back(verb.name);
+    }
+    return names;
+}
+
+std::string unknownVerb(const std::string &typed) {
+    const std::vector<std::string> names = verbNameList();
+    const std::string hint = verbs::closest(typed, names);
+    return "unknown verb \"" + quorbel::text::visible(typed) + "\" (" + verbs::verbNames() + ")" +
+           (hint.empty() ? "" : "; did you mean \"" + hint + "\"?");
+}
+
+// A mistyped option among the ones left over: the verb's option it is closest to.
+std::string optionHint(const CLI::App &verb, const std::vector<std::string> &left) {
+    std::vector<std::string> names;
+    for (const CLI::Option *option : verb.get_options()) {
+        if (!option->get_group().empty()) {
+            for (const std::string &name : option->get_lnames()) {
+                names.push_back("--" + name);
+            }
         }
     }
-    if (verb == "validate" && workerCommandGiven && !arguments.worker) {
-        throw UsageError("--command: only validate --worker takes it; --only REGEX picks commands to validate");
+    for (const std::string &argument : left) {
+        if (argument.starts_with("--")) {
+            const std::string hint = verbs::closest(argument.substr(0, argument.find('=')), names);
+            if (!hint.empty()) {
+                return "; did you mean " + hint + "?";
+            }
+        }
     }
+    return "";
+}
+
+// The command line as CLI11 is to read it. "help [VERB]" is the tool's or the verb's
+// --help. "--json NAME.json" is "--json=NAME.json": --json alone writes standard output,
+// so a word after it names its file only when it is plainly one; it is never a verb's
+// mesh or command. "--json=" would be read as --json alone.
+std::vector<std::string> commandLine(int argc, char **argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words.empty() && words[0] == "help") {
+        if (words.size() > 2) {
+            throw UsageError("help: give one verb at most (" + verbs::verbNames() + ")");
+        }
+        const std::vector<std::string> names = verbNameList();
+        if (words.size() == 2 && std::find(names.begin(), names.end(), words[1]) == names.end()) {
+            throw UsageError(unknownVerb(words[1]));
+        }
+        words = words.size() == 2 ? std::vector<std::string>{words[1], "--help"} : std::vector<std::string>{"--help"};
+    }
+    std::vector<std::string> joined;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--") {
+            joined.insert(joined.end(), words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
+            break;
+        }
+        if (words[i] == "--json=") {
+            throw UsageError("--json: is empty; give FILE, or - for standard output, or leave the = out");
+        }
+        if (words[i] == "--json" && i + 1 < words.size() && words[i + 1].ends_with(".json") &&
+            !words[i + 1].starts_with("-")) {
+            joined.push_back("--json=" + words[++i]);
+        } else {
+            joined.push_back(words[i]);
+        }
+    }
+    return joined;
+}
+
+// The tool's own help tells every verb's syntax; a verb's tells what it takes.
+void addVerbs(CLI::App &app, const verbs::Context &context, const std::function<std::string()> &version,
+              std::vector<std::pair<CLI::App *, verbs::Run>> &runs) {
+    for (const verbs::Verb &verb : verbs::table()) {
+        CLI::App *sub = app.add_subcommand(verb.name, verb.summary);
+        sub->footer(std::string(verb.listsAndPanels ? kPanelSyntax : "") + kStreamsAndExit);
+        // Asked of a verb, the version is the tool's, before any of the verb's requirements.
+        sub->set_version_flag("--version", version);
+        runs.emplace_back(sub, verb.setup(*sub, context));
+    }
+    app.add_subcommand("help", "a verb's options and what it does: quorbel-host help VERB");
+}
+
+// CLI11's parse errors as one line, with a hint for a mistyped verb or option.
+[[noreturn]] void parseFailed(const CLI::App &app, const CLI::ParseError &error, int argc, char **argv) {
+    if (app.get_subcommands().empty()) {
+        if (argc > 1 && argv[1][0] != '-') {
+            throw UsageError(unknownVerb(argv[1]));
+        }
+        throw UsageError("give a verb: " + verbs::verbNames() + " (quorbel-host --help tells more)");
+    }
+    if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
+        const CLI::App &verb = *app.get_subcommands().front();
+        throw UsageError(unexpectedArguments(app, argc, argv) + optionHint(verb, app.remaining(true)));
+    }
+    throw UsageError(parseErrorText(error));
 }
 
 int run(int argc, char **argv) {
     CLI::App app("quorbel-host: runs the Quorbel module's commands through the stand-in host, on mesh files",
                  "quorbel-host");
     app.formatter(std::make_shared<Formatter>());
-    app.footer(kFooter);
+    app.footer(std::string(kPanelSyntax) + kStreamsAndExit);
     app.require_subcommand(1);
-    const std::filesystem::path toolDirectory = executableDirectory(argv[0]);
-    const std::filesystem::path besideTheTool = toolDirectory / "Quorbel.p";
-    app.set_version_flag("--version", [&besideTheTool] {
-        return std::string("quorbel-host ") + QUORBEL_VERSION + "\n" + moduleVersion(besideTheTool);
-    });
-    Arguments arguments;
-
-    CLI::App *list = app.add_subcommand("list", "the module's descriptor and its commands");
-    addJson(*list, arguments);
-    addModule(*list, arguments);
-
-    CLI::App *info = app.add_subcommand("info", "a mesh file's format, layers, selection sets and bounding box");
-    info->add_option("FILE", arguments.file, "the mesh file, or - for standard input")->required();
-    once(info->add_option("--format", arguments.format, "the format of standard input, or of FILE"))
-        ->check(CLI::IsMember({"obj", "lwo"}));
-    addInputLimit(*info, arguments);
-    addJson(*info, arguments);
-
-    CLI::App *panel = app.add_subcommand("panel", "a command's option panel: its controls, items, values and keys");
-    panel->add_option("COMMAND", arguments.command, "the command's name, as list shows it")->required();
-    addJson(*panel, arguments);
-    addModule(*panel, arguments);
-
-    CLI::App *run = app.add_subcommand("run", "runs one command on a mesh file");
-    run->add_option("COMMAND", arguments.command, "the command's name, as list shows it")->required();
-    once(run->add_option("--mesh", arguments.mesh, "the mesh file (.obj or .lwo), or - for standard input"))
-        ->required()
-        ->type_name("FILE");
-    once(run->add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
-    addInputLimit(*run, arguments);
-    once(run->add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
-        ->type_name("N,M,...");
-    CLI::Option *select =
-        once(run->add_option("--select", arguments.select, "select points, in this order"))->type_name("LIST");
-    CLI::Option *selectSet =
-        once(run->add_option("--select-set", arguments.selectSet, "select the points of the mesh's selection set"))
-            ->type_name("NAME");
-    CLI::Option *selectPolygons =
-        once(run->add_option("--select-polygons", arguments.selectPolygons, "select polygons"))->type_name("LIST");
-    CLI::Option *selectEdges =
-        once(run->add_option("--select-edges", arguments.selectEdges, "select edges by their two point indices"))
-            ->type_name("A-B,...");
-    const std::vector<CLI::Option *> selections = {select, selectSet, selectPolygons, selectEdges};
-    for (CLI::Option *one : selections) {
-        for (CLI::Option *other : selections) {
-            if (one != other) {
-                one->excludes(other);
-            }
-        }
-    }
-    once(run->add_option("--mode", arguments.mode, "the selection mode (default: from the selection given)"))
-        ->type_name("points|polygons|volume|edges");
-    once(run->add_option("--build", arguments.build, "the host build (default 2000)"))->type_name("N");
-    once(run->add_option("--arg", arguments.run.argument,
-                         "the command argument: GetLength's curve samples per span, in polygons mode"))
-        ->type_name("TEXT");
-    once(run->add_option("--panel", arguments.run.panel,
-                         "the panel's user: key:C, set:CONTROL=VALUE, press:CONTROL, cancel"))
-        ->type_name("\"ACTION;...\"");
-    once(run->add_option("--output", arguments.output, "write the mesh after the command (.obj, .lwo, or -)"))
-        ->type_name("FILE");
-    once(run->add_flag("--convert", arguments.run.convert,
-                       "let --output be of the other format; what it cannot hold is listed"));
-    once(run->add_option("--svg", arguments.svg, "draw a before-and-after picture (or - for standard output)"))
-        ->type_name("FILE");
-    once(run->add_option("--view", arguments.view, "the picture's view (default: the one facing the selection)"))
-        ->type_name("xy|yz|zx|auto");
-    addJson(*run, arguments);
-    once(run->add_flag("--timings", arguments.timings,
-                       "print the wall time of reading, the command and writing on standard error"));
-    addModule(*run, arguments);
-
-    CLI::App *demo = app.add_subcommand("demo", "runs every command on the shipped examples, with pictures");
-    once(demo->add_option("--out", arguments.out, "the folder for the pictures (default: demo)"))->type_name("DIR");
-    once(demo->add_option("--examples", arguments.examples,
-                          "the folder of the examples (default: the examples folder beside the tool)"))
-        ->type_name("DIR");
-    addModule(*demo, arguments);
-
-    CLI::App *validateVerb = app.add_subcommand("validate", "checks the module against the host's protocol");
-    once(validateVerb->add_option("--runs", arguments.runs, "seeded random cases per command (default 2000)"))
-        ->type_name("N");
-    once(validateVerb->add_option("--seed", arguments.seed, "the seed of the cases (default: a new one, printed)"))
-        ->type_name("S");
-    once(validateVerb->add_option("--only", arguments.only, "validate only the commands whose names it matches"))
-        ->type_name("REGEX");
-    once(validateVerb->add_option("--case", arguments.caseIndex, "run only case K, as a failure's replay does"))
-        ->type_name("K");
-    once(validateVerb->add_option("--timeout", arguments.timeout,
-                                  "each case's time limit, 0.1 to 3600 (default 10); under Wine it counts from "
-                                  "when the case's worker process is running"))
-        ->type_name("SECONDS");
-    once(validateVerb->add_option("--jobs", arguments.jobs,
-                                  "cases run at once, 1 to 256 (default: the cores it may use); the report is the "
-                                  "same at any number"))
-        ->type_name("N");
-    once(validateVerb->add_flag("--quiet", arguments.quiet, "no progress lines on standard error"));
-    addJson(*validateVerb, arguments);
-    addModule(*validateVerb, arguments);
-    // The program run again for one case, where there is no fork.
-    once(validateVerb->add_flag("--worker", arguments.worker))->group("");
-    CLI::Option *workerCommand = once(validateVerb->add_option("--command", arguments.workerCommand))->group("");
-
-    // CLI11 reads "--json=" as --json alone, which would print to standard output.
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--json=") {
-            throw UsageError("--json: is empty; give FILE, or - for standard output, or leave the = out");
-        }
-    }
+    const verbs::Context context{executableDirectory(argv[0]), argv[0]};
+    const std::function<std::string()> version = [&context] {
+        return std::string("quorbel-host ") + QUORBEL_VERSION + "\n" + moduleVersion(context.module(""));
+    };
+    app.set_version_flag("--version", version);
+    std::vector<std::pair<CLI::App *, verbs::Run>> runs;
+    addVerbs(app, context, version, runs);
+    std::vector<std::string> words = commandLine(argc, argv);
+    // CLI11 reads a vector from its end.
+    std::reverse(words.begin(), words.end());
     try {
-        app.parse(argc, argv);
+        app.parse(words);
     } catch (const CLI::CallForHelp &help) {
         return app.exit(help);
     } catch (const CLI::CallForAllHelp &help) {
         return app.exit(help);
-    } catch (const CLI::CallForVersion &version) {
-        return app.exit(version);
+    } catch (const CLI::CallForVersion &asked) {
+        return app.exit(asked);
     } catch (const CLI::ParseError &error) {
-        if (app.get_subcommands().empty()) {
-            constexpr const char *verbs = "list, info, panel, run, demo or validate";
-            if (argc > 1 && argv[1][0] != '-') {
-                throw UsageError("unknown verb \"" + quorbel::text::visible(argv[1]) + "\" (" + verbs + ")");
-            }
-            throw UsageError(std::string("give a verb: ") + verbs + " (quorbel-host --help tells more)");
+        parseFailed(app, error, argc, argv);
+    }
+    for (const auto &[verb, work] : runs) {
+        if (verb->parsed()) {
+            checkEveryValueGiven(*verb);
+            return work();
         }
-        if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
-            throw UsageError(unexpectedArguments(app, argc, argv));
-        }
-        throw UsageError(parseErrorText(error));
     }
-    arguments.workerCommandGiven = workerCommand->count() > 0;
-    const std::filesystem::path module =
-        arguments.module.empty() ? besideTheTool : quorbel::cli::pathArgument(arguments.module);
-    checkEveryValueGiven(*app.get_subcommands().front());
-    checkEveryOptionTakesEffect(arguments, app.get_subcommands().front()->get_name(), workerCommand->count() > 0);
-    if (list->parsed()) {
-        quorbel::cli::OutputSet files = reportFiles(arguments.json, {{module, "the module (--module)"}});
-        const quorbel::standin::LoadedModule loaded(module);
-        writeReport(files, quorbel::cli::describeModule(loaded, !arguments.json.empty()), arguments.json);
-        return quorbel::cli::kExitDone;
-    }
-    if (info->parsed()) {
-        const std::filesystem::path file = quorbel::cli::pathArgument(arguments.file);
-        quorbel::cli::OutputSet files = reportFiles(
-            arguments.json, {{file, quorbel::cli::isStandardStream(file) ? "standard input, which holds the mesh (-)"
-                                                                         : "the mesh file (FILE)"}});
-        const quorbel::meshio::MeshFile mesh =
-            quorbel::cli::readMesh(file, quorbel::cli::parseFormat(arguments.format), inputLimit(arguments));
-        // The JSON holds the name as it is; its own escapes keep it one line.
-        const std::string name = arguments.json.empty() || quorbel::cli::isStandardStream(file)
-                                     ? quorbel::cli::meshName(file)
-                                     : file.string();
-        writeReport(files, quorbel::cli::describeMesh(mesh, name, !arguments.json.empty()), arguments.json);
-        return quorbel::cli::kExitDone;
-    }
-    if (panel->parsed()) {
-        quorbel::cli::OutputSet files = reportFiles(arguments.json, {{module, "the module (--module)"}});
-        const quorbel::standin::LoadedModule loaded(module);
-        const std::optional<quorbel::cli::PanelInfo> found =
-            quorbel::cli::discoverPanel(loaded, arguments.command, true);
-        writeReport(files,
-                    !arguments.json.empty() ? quorbel::cli::panelJson(found, arguments.command)
-                    : found                 ? quorbel::cli::describePanel(*found)
-                                            : arguments.command + " shows no panel\n",
-                    arguments.json);
-        return quorbel::cli::kExitDone;
-    }
-    if (demo->parsed()) {
-        const quorbel::standin::LoadedModule loaded(module);
-        const std::filesystem::path examples = arguments.examples.empty()
-                                                   ? quorbel::cli::findExamples(examplePlaces(toolDirectory))
-                                                   : quorbel::cli::pathArgument(arguments.examples);
-        return quorbel::cli::runDemo(loaded, examples, quorbel::cli::pathArgument(arguments.out));
-    }
-    if (validateVerb->parsed()) {
-        return validate(arguments, module, argv[0]);
-    }
-    return runVerb(arguments, module);
+    throw UsageError("give a verb: " + verbs::verbNames() + " (quorbel-host --help tells more)");
 }
 
 #if !defined(_WIN32)
@@ -662,8 +340,8 @@ bool holdClosedStreams() {
 int reported(int status, bool outputClosed) {
     std::cout.flush();
     if (outputClosed || !std::cout) {
-        std::cerr << "quorbel-host: standard output: cannot be written: "
-                  << (outputClosed ? "it is closed" : std::strerror(errno)) << '\n';
+        tell(std::string("quorbel-host: standard output: cannot be written: ") +
+             (outputClosed ? "it is closed" : std::strerror(errno)) + '\n');
         return 1;
     }
     return status;
@@ -685,13 +363,13 @@ int mainUtf8(int argc, char **argv) {
         }
         return reported(run(argc, argv), outputClosed);
     } catch (const UsageError &error) {
-        std::cerr << "quorbel-host: " << error.what() << '\n';
+        tell(std::string("quorbel-host: ") + error.what() + '\n');
     } catch (const quorbel::standin::ModuleError &error) {
-        std::cerr << "quorbel-host: " << error.what() << '\n';
+        tell(std::string("quorbel-host: ") + error.what() + '\n');
     } catch (const std::bad_alloc &) {
-        std::cerr << "quorbel-host: out of memory\n";
+        tell("quorbel-host: out of memory\n");
     } catch (const std::exception &error) {
-        std::cerr << "quorbel-host: " << error.what() << '\n';
+        tell(std::string("quorbel-host: ") + error.what() + '\n');
     }
     return 1;
 }

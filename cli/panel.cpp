@@ -302,8 +302,11 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
                 }
             }
         }
-        // The stand-in host counts its "#N" from 1.
-        action.control = "#" + std::to_string(control->number + 1);
+        // The stand-in host counts its "#N" from 1. Appended: GCC 12 takes "#" + text
+        // for an overlapping copy (-Wrestrict).
+        std::string place = "#";
+        place += std::to_string(control->number + 1);
+        action.control = std::move(place);
     }
     return actions;
 }

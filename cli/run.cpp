@@ -113,23 +113,6 @@ const char *serviceText(standin::Op service) {
     }
 }
 
-// One selection option at most: the host has one selection.
-void checkOneSelection(const RunOptions &options) {
-    std::vector<std::string> given;
-    for (const auto &[option, set] : {std::pair{"--select", options.selectPoints.has_value()},
-                                      {"--select-set", options.selectSet.has_value()},
-                                      {"--select-polygons", options.selectPolygons.has_value()},
-                                      {"--select-edges", options.selectEdges.has_value()}}) {
-        if (set) {
-            given.emplace_back(option);
-        }
-    }
-    if (given.size() > 1) {
-        throw UsageError(given[0] + " and " + given[1] +
-                         " conflict: a run selects points, polygons or edges, by one option");
-    }
-}
-
 void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
     if (module.find(name) == nullptr) {
         std::string known;
@@ -260,7 +243,6 @@ void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, cons
 
 RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options, OutputSet &files) {
     checkCommandKnown(module, options.command);
-    checkOneSelection(options);
     // The panel as it opens, to check the script against before the run.
     std::optional<PanelInfo> panelInfo;
     std::vector<standin::PanelAction> script;

@@ -64,6 +64,7 @@ struct RunOptions {
     std::optional<std::string> layers;                // "N,M,...": the layers' numbers; else every layer
     // Each list as given, or "@FILE" for a file that holds it. Indices run across the
     // file's layers; a list item is an index, a range "A-B" (from A to B, either way) or "all".
+    // One of them at most: the host has one selection, and the command line refuses a second.
     std::optional<std::string> selectPoints;    // "I,J,..."
     std::optional<std::string> selectPolygons;  // "I,J,..."
     std::optional<std::string> selectEdges;     // "A-B,C-D,..."

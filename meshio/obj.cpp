@@ -90,10 +90,14 @@ std::string_view withoutPlus(std::string_view word) {
     return word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+' ? word.substr(1) : word;
 }
 
-// A word of the line in a message: "'word' is not a number". Out of line, as GCC 12
-// takes the inlined concatenation for an overlapping copy (-Wrestrict).
-[[gnu::noinline]] std::string quoted(std::string_view word, const char *what) {
-    return "'" + visible(word) + "' " + what;
+// A word of the line in a message: "'word' is not a number". Appended, as GCC 12 takes
+// "'" + text for an overlapping copy (-Wrestrict).
+std::string quoted(std::string_view word, const char *what) {
+    std::string text = "'";
+    text += visible(word);
+    text += "' ";
+    text += what;
+    return text;
 }
 
 class LineParser {

@@ -195,7 +195,11 @@ bool insideCharacter(const fs::path::string_type &name, std::size_t at) {
 // wherever the target's own name fits.
 fs::path temporaryBeside(const fs::path &file) {
     const fs::path::string_type name = file.filename().native();
-    const fs::path::string_type suffix = fs::path("." + randomSuffix() + ".tmp").native();
+    // Appended piece by piece: GCC 12 takes "." + text for an overlapping copy (-Wrestrict).
+    std::string dotted = ".";
+    dotted += randomSuffix();
+    dotted += ".tmp";
+    const fs::path::string_type suffix = fs::path(dotted).native();
     const std::size_t longest = longestName(folderOf(file));
     const std::size_t room = longest > suffix.size() + 1 ? longest - suffix.size() - 1 : 0;
     std::size_t kept = std::min(name.size(), room);
@@ -203,7 +207,10 @@ fs::path temporaryBeside(const fs::path &file) {
         --kept;
     }
     fs::path temporary = file;
-    temporary.replace_filename(fs::path(fs::path::string_type(1, '.') + name.substr(0, kept) + suffix));
+    fs::path::string_type hidden(1, '.');
+    hidden.append(name, 0, kept);
+    hidden += suffix;
+    temporary.replace_filename(fs::path(hidden));
     return temporary;
 }
 

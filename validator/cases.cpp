@@ -140,7 +140,9 @@ std::string panelScript(Random &random) {
     std::string script;
     const int actions = random.between(0, 6);
     for (int i = 0; i < actions; ++i) {
-        const std::string control = "#" + std::to_string(random.between(1, 6));
+        // Appended, not "#" + text: GCC 12 takes that for an overlapping copy (-Wrestrict).
+        std::string control = "#";
+        control += std::to_string(random.between(1, 6));
         switch (random.below(3)) {
         case 0: script += std::string("key:") + random.pick(kKeys); break;
         case 1: script += "set:" + control + "=" + random.pick(kValues); break;

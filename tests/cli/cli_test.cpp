@@ -1063,16 +1063,141 @@ TEST_F(QuorbelHost, OptionsTakeEqualsValuesAndADoubleDash) {
     }
 }
 
+// A mistyped verb or option is told with the one meant, when one is close; a word close
+// to none gets no guess.
+TEST_F(QuorbelHost, AMistypedVerbOrOptionGetsAHint) {
+    const std::string corner = example("corner.obj");
+    const struct {
+        std::vector<std::string> arguments;
+        const char *message;  // the whole line
+    } rows[] = {
+        {{"lsit"}, "unknown verb \"lsit\" (list, info, panel, run, demo or validate); did you mean \"list\"?"},
+        {{"valdate"},
+         "unknown verb \"valdate\" (list, info, panel, run, demo or validate); did you mean \"validate\"?"},
+        {{"frob"}, "unknown verb \"frob\" (list, info, panel, run, demo or validate)"},
+        {{"help", "rnu"}, "unknown verb \"rnu\" (list, info, panel, run, demo or validate); did you mean \"run\"?"},
+        {{"run", "SetQuorbel", "--mesh", corner, "--pannel", "cancel"},
+         "The following arguments were not expected: --pannel cancel; did you mean --panel?"},
+        {{"run", "GetLength", "--mesh", corner, "--selct=0,1"},
+         "The following argument was not expected: --selct=0,1; did you mean --select?"},
+        {{"list", "--modul", "M.p"}, "The following arguments were not expected: --modul M.p; did you mean --module?"},
+        // The hint is among the verb's own options: info has no --panel.
+        {{"info", corner, "--pannel"}, "The following argument was not expected: --pannel"},
+        {{"run", "GetLength", "--mesh", corner, "--frobnicate"},
+         "The following argument was not expected: --frobnicate"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.message);
+        const Outcome run = host(row.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("quorbel-host: ") + row.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// --json FILE with a space names FILE when it ends in .json; --json alone still writes
+// standard output, also before a verb's mesh or command.
+TEST_F(QuorbelHost, JsonTakesItsFileAfterASpace) {
+    const std::string corner = example("corner.obj");
+    const std::string target = file("out.json").string();
+    const Outcome equals = host({"info", corner, "--json=" + target});
+    ASSERT_EQ(equals.status, 0) << equals.err;
+    const std::string expected = slurp(target);
+    fs::remove(target);
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"info", corner, "--json", target}, {"info", "--json", target, corner}}) {
+        const Outcome spaced = host(arguments);
+        EXPECT_EQ(spaced.status, 0) << spaced.err;
+        EXPECT_EQ(spaced.out, "");
+        EXPECT_EQ(slurp(target), expected);
+        fs::remove(target);
+    }
+    const Outcome before = host({"info", "--json", corner});
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_EQ(before.out, expected);
+    const Outcome run = host({"run", "GetLength", "--mesh", corner, "--select", "0,1", "--json", target});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(slurp(target).find("\"GetLength\""), std::string::npos);
+    // After "--", a word is the verb's, whatever its name.
+    const Outcome ended = host({"info", "--json", "--", "x.json"});
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_NE(ended.err.find("x.json"), std::string::npos) << ended.err;
+}
+
+// A target that cannot be written is refused before the verb does its work: nothing
+// is printed but the one error.
+TEST_F(QuorbelHost, AnUnwritableReportIsRefusedBeforeTheWork) {
+    const std::string corner = example("corner.obj");
+    for (const std::vector<std::string> &arguments : {
+             std::vector<std::string>{"list", "--json=/dev/null"},
+             {"info", corner, "--json=/dev/null"},
+             {"panel", "SetQuorbel", "--json=/dev/null"},
+             {"run", "GetLength", "--mesh", corner, "--select", "0,1", "--json=/dev/null"},
+             {"run", "GetLength", "--mesh", corner, "--select", "0,1", "--svg", "/dev/null"},
+             {"validate", "--runs", "1", "--only", "^GetAngle$", "--quiet", "--json=/dev/null"},
+         }) {
+        SCOPED_TRACE(arguments[0]);
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find("cannot be written: it is a device\n"), run.err.size() - 34) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// Errors of tools run side by side into one stream stay whole lines: each is one write.
+TEST_F(QuorbelHost, ErrorsOfToolsSideBySideStayWholeLines) {
+    const std::string corner = example("corner.obj");
+    std::string script = "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do " + shellQuoted(QUORBEL_HOST_PATH) +
+                         " run GetLength --mesh " + shellQuoted(corner) + " --select 0-9 & done; wait";
+    const std::string err = file("err").string();
+    ASSERT_EQ(std::system(("(" + script + ") 2>" + shellQuoted(err)).c_str()), 0);
+    std::istringstream lines(slurp(err));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_EQ(line, "quorbel-host: --select: point index 9 is out of range (the mesh has 4)");
+    }
+    EXPECT_EQ(count, 16);
+}
+
 TEST_F(QuorbelHost, EveryVerbHasItsHelpAndTheToolItsVersion) {
-    for (const std::string verb : {"list", "info", "panel", "run", "demo", "validate"}) {
-        for (const char *flag : {"--help", "-h"}) {
-            SCOPED_TRACE(verb + " " + flag);
-            const Outcome help = host({verb, flag});
+    // The syntax of lists and panel actions is told where a verb takes them.
+    const struct {
+        std::string verb;
+        bool panelSyntax;
+        const char *option;  // one of its own options
+        const char *other;   // another verb's, which its help leaves out
+    } verbs[] = {
+        {"list", false, "--module", "--select-set"}, {"info", false, "--input-limit", "--timings"},
+        {"panel", true, "--module", "--runs"},       {"run", true, "--select-edges", "--runs"},
+        {"demo", false, "--examples", "--seed"},     {"validate", false, "--timeout", "--timings"},
+    };
+    for (const auto &row : verbs) {
+        const std::string verb = row.verb;
+        std::vector<std::string> asked;
+        for (const std::vector<std::string> &arguments :
+             {std::vector<std::string>{verb, "--help"}, {verb, "-h"}, {"help", verb}}) {
+            SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+            const Outcome help = host(arguments);
             EXPECT_EQ(help.status, 0) << help.err;
             EXPECT_NE(help.out.find("Usage: quorbel-host " + verb), std::string::npos) << help.out;
             EXPECT_NE(help.out.find("exit status:\n  0  done"), std::string::npos) << help.out;
-            EXPECT_NE(help.out.find("#N counted from 0"), std::string::npos) << help.out;
+            EXPECT_EQ(help.out.find("#N counted from 0") != std::string::npos, row.panelSyntax) << help.out;
+            EXPECT_NE(help.out.find(std::string(row.option) + " "), std::string::npos) << help.out;
+            EXPECT_EQ(help.out.find(std::string(row.other) + " "), std::string::npos) << help.out;
+            asked.push_back(help.out);
         }
+        EXPECT_EQ(asked[2], asked[0]);
+        // Asked of a verb, the version is the tool's, not a complaint about its arguments.
+        const Outcome version = host({verb, "--version"});
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_TRUE(version.out.starts_with("quorbel-host ")) << version.out;
+    }
+    const Outcome all = host({"help"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("#N counted from 0"), std::string::npos) << all.out;
+    for (const char *verb : {"list", "info", "panel", "run", "demo", "validate", "help"}) {
+        EXPECT_NE(all.out.find(std::string("\n  ") + verb + " "), std::string::npos) << verb << " in\n" << all.out;
     }
     const Outcome version = host({"--version"});
     EXPECT_EQ(version.status, 0) << version.err;

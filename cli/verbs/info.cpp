@@ -1,0 +1,42 @@
+// quorbel-host info: a mesh file's format, layers, selection sets and bounding box.
+#include <memory>
+
+#include "cli/verbs/options.h"
+#include "cli/verbs/verb.h"
+
+namespace quorbel::cli::verbs {
+
+namespace {
+
+struct InfoOptions {
+    std::string file;
+    std::string format;
+    std::string inputLimit;
+    std::string json;
+};
+
+int info(const InfoOptions &options) {
+    const std::filesystem::path file = pathArgument(options.file);
+    OutputSet files = reportFiles(
+        options.json,
+        {{file, isStandardStream(file) ? "standard input, which holds the mesh (-)" : "the mesh file (FILE)"}});
+    const meshio::MeshFile mesh = readMesh(file, parseFormat(options.format), inputLimit(options.inputLimit));
+    // The JSON holds the name as it is; its own escapes keep it one line.
+    const std::string name = options.json.empty() || isStandardStream(file) ? meshName(file) : file.string();
+    writeReport(files, describeMesh(mesh, name, !options.json.empty()), options.json);
+    return kExitDone;
+}
+
+}  // namespace
+
+Run setupInfo(CLI::App &verb, const Context & /*context*/) {
+    auto options = std::make_shared<InfoOptions>();
+    verb.add_option("FILE", options->file, "the mesh file, or - for standard input")->required();
+    once(verb.add_option("--format", options->format, "the format of standard input, or of FILE"))
+        ->check(CLI::IsMember({"obj", "lwo"}));
+    addInputLimit(verb, options->inputLimit);
+    addJson(verb, options->json);
+    return [options] { return info(*options); };
+}
+
+}  // namespace quorbel::cli::verbs

@@ -1,0 +1,56 @@
+// The options several verbs share.
+#include "cli/verbs/options.h"
+
+#include <iostream>
+
+#include "meshio/read_file.h"
+
+namespace quorbel::cli::verbs {
+
+void addModule(CLI::App &verb, std::string &module) {
+    once(verb.add_option("--module", module, "the module to load (default: Quorbel.p beside the tool)"))
+        ->type_name("FILE");
+}
+
+void addJson(CLI::App &verb, std::string &json) {
+    once(verb.add_flag("--json{-}", json,
+                       "print the report as one JSON object (docs/json.md); --json=FILE, or --json NAME.json, "
+                       "writes it to the file"));
+}
+
+void addInputLimit(CLI::App &verb, std::string &inputLimit) {
+    once(verb.add_option("--input-limit", inputLimit,
+                         "the most bytes read of standard input (default 4294967296, 4 GiB)"))
+        ->type_name("BYTES");
+}
+
+std::uint64_t inputLimit(const std::string &given) {
+    if (given.empty()) {
+        return meshio::kStreamLimit;
+    }
+    return parseNumber<std::uint64_t>("--input-limit", given, 1, std::uint64_t{1} << 62, "a count of bytes from 1");
+}
+
+OutputSet reportFiles(const std::string &json,
+                      const std::vector<std::pair<std::filesystem::path, std::string>> &reads) {
+    OutputSet files;
+    for (const auto &[path, what] : reads) {
+        files.reads(path, what);
+    }
+    if (!json.empty() && json != "-") {
+        files.writes("--json", pathArgument(json));
+    }
+    files.check();
+    return files;
+}
+
+void writeReport(OutputSet &files, const std::string &text, const std::string &jsonTarget) {
+    if (jsonTarget.empty() || jsonTarget == "-") {
+        std::cout << text;
+    } else {
+        files.put(pathArgument(jsonTarget), text);
+    }
+    files.commit();
+}
+
+}  // namespace quorbel::cli::verbs

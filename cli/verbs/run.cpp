@@ -1,0 +1,191 @@
+// quorbel-host run: one command on a mesh file.
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "cli/verbs/options.h"
+#include "cli/verbs/verb.h"
+
+namespace quorbel::cli::verbs {
+
+namespace {
+
+// The options as typed; RunOptions holds them read. The argument, the panel script and
+// --convert are read as they are.
+struct RunArguments {
+    RunOptions run;
+    std::string mesh, format, inputLimit, layers, select, selectSet, selectPolygons, selectEdges, mode, build, output,
+        svg, view, json, module;
+    bool timings = false;
+};
+
+int parseMode(const std::string &text) {
+    if (text == "points") {
+        return QB_MODE_POINTS;
+    }
+    if (text == "polygons") {
+        return QB_MODE_POLYGONS;
+    }
+    if (text == "volume") {
+        return QB_MODE_VOLUME;
+    }
+    if (text == "edges") {
+        return QB_MODE_EDGES;
+    }
+    throw UsageError("--mode: \"" + text::visible(text) + "\" is not points, polygons, volume or edges");
+}
+
+// An option that changes nothing without another is an error naming both.
+void checkEveryOptionTakesEffect(const RunArguments &arguments) {
+    if (arguments.run.convert && arguments.output.empty()) {
+        throw UsageError("--convert: there is no --output to write in the other format");
+    }
+    if (arguments.run.convert && arguments.output == "-") {
+        throw UsageError("--convert: --output - writes the mesh in its own format");
+    }
+    if (!arguments.view.empty() && arguments.svg.empty()) {
+        throw UsageError("--view: there is no --svg to draw");
+    }
+}
+
+std::optional<std::filesystem::path> pathGiven(const std::string &text) {
+    return text.empty() ? std::nullopt : std::optional(pathArgument(text));
+}
+
+RunOptions runOptions(const RunArguments &arguments) {
+    RunOptions options = arguments.run;
+    options.inputLimit = inputLimit(arguments.inputLimit);
+    options.mesh = pathArgument(arguments.mesh);
+    const auto given = [](const std::string &text) { return text.empty() ? std::nullopt : std::optional(text); };
+    if (!arguments.format.empty()) {
+        options.format = parseFormat(arguments.format);
+    }
+    options.layers = given(arguments.layers);
+    options.selectPoints = given(arguments.select);
+    options.selectSet = given(arguments.selectSet);
+    options.selectPolygons = given(arguments.selectPolygons);
+    options.selectEdges = given(arguments.selectEdges);
+    if (!arguments.mode.empty()) {
+        options.mode = parseMode(arguments.mode);
+    }
+    if (!arguments.build.empty()) {
+        options.build = parseNumber<unsigned>("--build", arguments.build, 0, 4095, "a build from 0 to 4095");
+    }
+    options.output = pathGiven(arguments.output);
+    options.svg = pathGiven(arguments.svg);
+    if (!arguments.view.empty()) {
+        const std::optional<View> view = parseView(arguments.view);
+        if (!view) {
+            throw UsageError("--view: \"" + text::visible(arguments.view) + "\" is not xy, yz, zx or auto");
+        }
+        options.view = *view;
+    }
+    options.json = pathGiven(arguments.json);
+    return options;
+}
+
+// The report on standard output (standard error when a file takes it), the JSON where
+// --json names, then the files put in place and the notes on standard error.
+int report(const RunArguments &arguments, const RunOptions &options, const RunReport &report, OutputSet &files) {
+    const bool done = report.outcome == "done";
+    if (arguments.json == "-") {
+        std::cout << runJson(report);
+    } else {
+        (files.writesStandardOutput() ? std::cerr : std::cout) << describeRun(report);
+        if (!arguments.json.empty() && done) {
+            files.put(*options.json, runJson(report));
+        }
+    }
+    if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
+        std::cerr << std::string("quorbel-host: ") +
+                         (report.outcome == "cancelled" ? "the run was cancelled" : "the command refused") +
+                         ": no file written\n";
+    }
+    files.commit();
+    for (const std::string &loss : report.conversionLosses) {
+        std::cerr << "quorbel-host: --convert: " + loss + '\n';
+    }
+    if (arguments.timings) {
+        std::cerr << describeTimings(report.timings);
+    }
+    return exitStatus(report);
+}
+
+int run(const RunArguments &arguments, const Context &context) {
+    checkEveryOptionTakesEffect(arguments);
+    const RunOptions options = runOptions(arguments);
+    const standin::LoadedModule loaded(context.module(arguments.module));
+    OutputSet files;
+    declareRunFiles(files, loaded, options);
+    files.check();
+    return report(arguments, options, runCommand(loaded, options, files), files);
+}
+
+// One selection option at most: the host has one selection.
+void excludeEachOther(const std::vector<CLI::Option *> &selections) {
+    for (CLI::Option *one : selections) {
+        for (CLI::Option *other : selections) {
+            if (one != other) {
+                one->excludes(other);
+            }
+        }
+    }
+}
+
+void addSelections(CLI::App &verb, RunArguments &arguments) {
+    excludeEachOther({
+        once(verb.add_option("--select", arguments.select, "select points, in this order"))->type_name("LIST"),
+        once(verb.add_option("--select-set", arguments.selectSet, "select the points of the mesh's selection set"))
+            ->type_name("NAME"),
+        once(verb.add_option("--select-polygons", arguments.selectPolygons, "select polygons"))->type_name("LIST"),
+        once(verb.add_option("--select-edges", arguments.selectEdges, "select edges by their two point indices"))
+            ->type_name("A-B,..."),
+    });
+    once(verb.add_option("--mode", arguments.mode, "the selection mode (default: from the selection given)"))
+        ->type_name("points|polygons|volume|edges");
+}
+
+void addInput(CLI::App &verb, RunArguments &arguments) {
+    verb.add_option("COMMAND", arguments.run.command, "the command's name, as list shows it")->required();
+    once(verb.add_option("--mesh", arguments.mesh, "the mesh file (.obj or .lwo), or - for standard input"))
+        ->required()
+        ->type_name("FILE");
+    once(verb.add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
+    addInputLimit(verb, arguments.inputLimit);
+    once(verb.add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
+        ->type_name("N,M,...");
+}
+
+void addOutputs(CLI::App &verb, RunArguments &arguments) {
+    once(verb.add_option("--output", arguments.output, "write the mesh after the command (.obj, .lwo, or -)"))
+        ->type_name("FILE");
+    once(verb.add_flag("--convert", arguments.run.convert,
+                       "let --output be of the other format; what it cannot hold is listed"));
+    once(verb.add_option("--svg", arguments.svg, "draw a before-and-after picture (or - for standard output)"))
+        ->type_name("FILE");
+    once(verb.add_option("--view", arguments.view, "the picture's view (default: the one facing the selection)"))
+        ->type_name("xy|yz|zx|auto");
+    addJson(verb, arguments.json);
+    once(verb.add_flag("--timings", arguments.timings,
+                       "print the wall time of reading, the command and writing on standard error"));
+}
+
+}  // namespace
+
+Run setupRun(CLI::App &verb, const Context &context) {
+    auto arguments = std::make_shared<RunArguments>();
+    addInput(verb, *arguments);
+    addSelections(verb, *arguments);
+    once(verb.add_option("--build", arguments->build, "the host build (default 2000)"))->type_name("N");
+    once(verb.add_option("--arg", arguments->run.argument,
+                         "the command argument: GetLength's curve samples per span, in polygons mode"))
+        ->type_name("TEXT");
+    once(verb.add_option("--panel", arguments->run.panel,
+                         "the panel's user: key:C, set:CONTROL=VALUE, press:CONTROL, cancel"))
+        ->type_name("\"ACTION;...\"");
+    addOutputs(verb, *arguments);
+    addModule(verb, arguments->module);
+    return [arguments, &context] { return run(*arguments, context); };
+}
+
+}  // namespace quorbel::cli::verbs
