@@ -392,7 +392,7 @@ int runVerb(Arguments &arguments, const std::filesystem::path &module) {
     quorbel::cli::declareRunFiles(files, loaded, options);
     files.check();
     const quorbel::cli::RunReport report = quorbel::cli::runCommand(loaded, options, files);
-    const bool done = report.outcome == "done";
+    const bool done = report.outcome == quorbel::cli::RunOutcome::Done;
     const std::string unwritten = files.staged();
     if (arguments.json == "-") {
         std::cout << quorbel::cli::runJson(report);
@@ -404,7 +404,8 @@ int runVerb(Arguments &arguments, const std::filesystem::path &module) {
     }
     if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
         std::cerr << "quorbel-host: "
-                  << (report.outcome == "cancelled" ? "the run was cancelled" : "the command refused")
+                  << (report.outcome == quorbel::cli::RunOutcome::Cancelled ? "the run was cancelled"
+                                                                            : "the command refused")
                   << ": no file written\n";
     }
     static_cast<void>(unwritten);

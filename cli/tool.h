@@ -112,11 +112,20 @@ struct RunTimings {
     double write = 0.0;    // the picture and the mesh file
 };
 
+// How the command's mesh edit ended.
+enum class EditEnd { None, Kept, Discarded };
+// What the run came to: its work done, refused (nothing changed), or its panel cancelled.
+enum class RunOutcome { Done, Refused, Cancelled };
+// Their words in the JSON and the text: "none", "kept", "discarded"; "done", "refused",
+// "cancelled".
+const char *editText(EditEnd edit);
+const char *outcomeText(RunOutcome outcome);
+
 struct RunReport {
     std::string command;
     int result = 0;
-    std::string edit;         // "kept", "discarded" or "none"
-    std::string outcome;      // "done", "refused" or "cancelled"
+    EditEnd edit = EditEnd::None;
+    RunOutcome outcome = RunOutcome::Refused;
     std::vector<int> layers;  // the numbers of the layers the command worked on
     std::vector<standin::Message> messages;
     std::optional<std::string> clipboard;  // the text the command put there, if any
