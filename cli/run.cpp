@@ -173,6 +173,31 @@ RunOutcome outcomeOf(const RunReport &report) {
     return measured ? RunOutcome::Done : RunOutcome::Refused;
 }
 
+// The number a measuring command handed over, as its clipboard text spells it.
+std::optional<double> measuredValue(const RunReport &report) {
+    const CommandFacts *facts = findCommand(report.command);
+    if (facts == nullptr || !facts->measuring || report.outcome != RunOutcome::Done || !report.clipboard) {
+        return std::nullopt;
+    }
+    const std::string &text = *report.clipboard;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional(value) : std::nullopt;
+}
+
+// A path as UTF-8 text, as the JSON holds it; standard input by that name.
+std::string pathText(const std::filesystem::path &path) {
+    if (isStandardStream(path)) {
+        return "standard input";
+    }
+#if defined(_WIN32)
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
+}
+
 // What the picture tells under the drawing.
 PictureRun pictureRun(const RunOptions &options, int mode, const RunReport &report) {
     const CommandFacts *facts = findCommand(options.command);  // none for another module's command
@@ -335,6 +360,8 @@ RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const Run
         report.panel = panelReport(*host.panels().front(), plan.panelInfo);
     }
     report.outcome = outcomeOf(report);
+    report.measured = measuredValue(report);
+    report.mesh = pathText(options.mesh);
     return report;
 }
 
@@ -511,61 +538,61 @@ std::string describeTimings(const RunTimings &timings) {
     return line;
 }
 
+namespace {
+
+void messagesJson(JsonWriter::Object &run, const std::vector<standin::Message> &messages) {
+    JsonWriter::Array list = run.array("messages");
+    for (const standin::Message &message : messages) {
+        list.object()
+            .field("service", serviceText(message.service))
+            .field("first", message.first)
+            .field("second", message.second);
+    }
+}
+
+void movesJson(JsonWriter::Object &run, const std::vector<RunMove> &moves) {
+    JsonWriter::Array list = run.array("moves");
+    for (const RunMove &move : moves) {
+        list.object().field("point", move.point).field("from", move.from).field("to", move.to);
+    }
+}
+
+void panelJson(JsonWriter::Object &run, const std::optional<PanelReport> &panel) {
+    if (!panel) {
+        run.field("panel", nullptr);
+        return;
+    }
+    JsonWriter::Object object = run.object("panel");
+    object.field("title", panel->title).field("accepted", panel->accepted);
+    JsonWriter::Array controls = object.array("controls");
+    for (const PanelControlValue &control : panel->controls) {
+        JsonWriter::Object item = controls.object();
+        item.field("number", control.place).field("name", control.name).field("label", control.label);
+        item.field("type", control.type);
+        if (control.number) {
+            item.field("value", *control.number);
+        } else {
+            item.field("value", control.item);
+        }
+    }
+}
+
+}  // namespace
+
 std::string runJson(const RunReport &report) {
     JsonWriter json;
-    json.raw("{").key("schema").integer(kJsonSchema);
-    json.raw(",").key("command").string(report.command);
-    json.raw(",").key("layers").raw("[");
-    for (std::size_t i = 0; i < report.layers.size(); ++i) {
-        json.comma(i == 0).integer(report.layers[i]);
+    {
+        JsonWriter::Object run = json.object();
+        run.field("schema", kJsonSchema).field("command", report.command).field("layers", report.layers);
+        run.field("result", report.result).field("outcome", outcomeText(report.outcome));
+        run.field("edit", editText(report.edit));
+        messagesJson(run, report.messages);
+        run.field("clipboard", report.clipboard).field("clipboardChange", clipboardChangeText(report.clipboardChange));
+        movesJson(run, report.moves);
+        panelJson(run, report.panel);
+        run.field("mesh", report.mesh).field("measured", report.measured);
     }
-    json.raw("],").key("result").integer(report.result);
-    json.raw(",").key("outcome").string(outcomeText(report.outcome));
-    json.raw(",").key("edit").string(editText(report.edit));
-    json.raw(",").key("messages").raw("[");
-    for (std::size_t i = 0; i < report.messages.size(); ++i) {
-        const standin::Message &message = report.messages[i];
-        json.comma(i == 0).raw("{").key("service").string(serviceText(message.service));
-        json.raw(",").key("first").string(message.first);
-        json.raw(",").key("second").optionalString(message.second).raw("}");
-    }
-    json.raw("],").key("clipboard").optionalString(report.clipboard);
-    json.raw(",").key("clipboardChange").string(clipboardChangeText(report.clipboardChange));
-    json.raw(",").key("moves").raw("[");
-    const auto position = [&](const meshio::Position &p) {
-        json.raw("[").number(p[0]).raw(",").number(p[1]).raw(",").number(p[2]).raw("]");
-    };
-    for (std::size_t i = 0; i < report.moves.size(); ++i) {
-        json.comma(i == 0).raw("{").key("point").integer(report.moves[i].point).raw(",").key("from");
-        position(report.moves[i].from);
-        json.raw(",").key("to");
-        position(report.moves[i].to);
-        json.raw("}");
-    }
-    json.raw("],").key("panel");
-    if (!report.panel) {
-        json.raw("null");
-    } else {
-        json.raw("{").key("title").string(report.panel->title);
-        json.raw(",").key("accepted").boolean(report.panel->accepted);
-        json.raw(",").key("controls").raw("[");
-        for (std::size_t i = 0; i < report.panel->controls.size(); ++i) {
-            const PanelControlValue &control = report.panel->controls[i];
-            json.comma(i == 0).raw("{").key("number").integer(control.place);
-            json.raw(",").key("name").string(control.name);
-            json.raw(",").key("label").string(control.label);
-            json.raw(",").key("type").string(control.type).raw(",").key("value");
-            if (control.number) {
-                json.number(*control.number);
-            } else {
-                json.optionalString(control.item);
-            }
-            json.raw("}");
-        }
-        json.raw("]}");
-    }
-    json.raw("}\n");
-    return json.text();
+    return json.document();
 }
 
 }  // namespace quorbel::cli

@@ -44,7 +44,7 @@ inline constexpr int kExitNotChecked = 4;      // validate: a check's child proc
 inline constexpr int kExitNothingDone = 5;     // the command refused or was cancelled: nothing changed
 
 // The version of the JSON every verb prints; docs/json.md describes it.
-inline constexpr int kJsonSchema = 1;
+inline constexpr int kJsonSchema = 2;
 
 // Reads a mesh file, or standard input for "-" (its format then given by `format`, which
 // for a file must match its name's ending when given), of which no more than
@@ -127,8 +127,10 @@ struct RunReport {
     EditEnd edit = EditEnd::None;
     RunOutcome outcome = RunOutcome::Refused;
     std::vector<int> layers;  // the numbers of the layers the command worked on
+    std::string mesh;         // the mesh file as given, or "standard input"
     std::vector<standin::Message> messages;
     std::optional<std::string> clipboard;  // the text the command put there, if any
+    std::optional<double> measured;        // a measuring command's value, read from that text
     ClipboardChange clipboardChange = ClipboardChange::None;
     std::vector<RunMove> moves;
     std::optional<PanelReport> panel;
