@@ -151,7 +151,9 @@ bool runScenario(const standin::LoadedModule &module, const Scenario &scenario, 
         }
     }
     std::cout << scenario.command << ": " << outcome << " (" << scenario.mesh << ": " << scenario.story << ") -> "
-              << (report.outcome == "done" ? options.svg->string() : "no picture: " + report.outcome) << '\n';
+              << (report.outcome == RunOutcome::Done ? options.svg->string()
+                                                     : std::string("no picture: ") + outcomeText(report.outcome))
+              << '\n';
     return report.result == QB_RESULT_OK;
 }
 

@@ -13,15 +13,22 @@ namespace quorbel::cli {
 
 namespace {
 
-constexpr std::array<std::pair<std::uint32_t, const char *>, 4> kPolygonTypes = {
-    {{QB_POLYGON_FACE, "face"}, {QB_POLYGON_CURVE, "curve"}, {QB_POLYGON_PATCH, "patch"}, {QB_POLYGON_BONE, "bone"}}};
+struct PolygonType {
+    std::uint32_t code;
+    const char *name;    // the JSON's key, and the text's for one
+    const char *plural;  // the text's for any other count
+};
+constexpr std::array<PolygonType, 4> kPolygonTypes = {{{QB_POLYGON_FACE, "face", "faces"},
+                                                       {QB_POLYGON_CURVE, "curve", "curves"},
+                                                       {QB_POLYGON_PATCH, "patch", "patches"},
+                                                       {QB_POLYGON_BONE, "bone", "bones"}}};
 
 std::array<int, kPolygonTypes.size()> typeCounts(const meshio::MeshFile &file, const meshio::Layer &layer) {
     std::array<int, kPolygonTypes.size()> counts{};
     for (int i = layer.firstPolygon; i < layer.firstPolygon + layer.polygonCount; ++i) {
         const std::uint32_t type = file.polygonArrays().types[static_cast<std::size_t>(i)];
         for (std::size_t k = 0; k < kPolygonTypes.size(); ++k) {
-            counts[k] += kPolygonTypes[k].first == type ? 1 : 0;
+            counts[k] += kPolygonTypes[k].code == type ? 1 : 0;
         }
     }
     return counts;
@@ -34,7 +41,10 @@ std::string range(int first, int count) {
     return count == 1 ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(first + count - 1);
 }
 
-std::string counted(int count, const char *one) { return std::to_string(count) + " " + one + (count == 1 ? "" : "s"); }
+std::string counted(int count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+std::string counted(int count, const char *one) { return counted(count, one, (std::string(one) + "s").c_str()); }
 
 // The layer a set belongs to: the one holding its first point.
 int setLayer(const meshio::MeshFile &file, const meshio::SelectionSet &set) {
@@ -60,105 +70,121 @@ std::optional<Box> boundsOf(const std::vector<meshio::Position> &points) {
     return box;
 }
 
-// The shortest text that reads back to the same double.
-std::string number(double value) {
+// The shortest text that reads back to the same double, or, for a file of 32-bit values
+// (LWO2), to the same float: -0.8, not the double's -0.800000011920929.
+std::string number(double value, bool single) {
     char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    const auto [end, error] = single ? std::to_chars(text, text + sizeof text, static_cast<float>(value))
+                                     : std::to_chars(text, text + sizeof text, value);
     static_cast<void>(error);  // a double fits 32 characters
     return std::string(text, end);
+}
+
+bool singlePrecision(const meshio::MeshFile &file) { return file.format() == meshio::Format::Lwo2; }
+
+std::array<float, 3> single(const meshio::Position &position) {
+    return {static_cast<float>(position[0]), static_cast<float>(position[1]), static_cast<float>(position[2])};
+}
+
+std::string layerLine(const meshio::MeshFile &file, const meshio::Layer &layer) {
+    std::ostringstream text;
+    text << "  layer " << layer.number;
+    if (!layer.name.empty()) {
+        text << " \"" << meshio::detail::visible(layer.name) << "\"";
+    }
+    text << ": points " << range(layer.firstPoint, layer.pointCount) << " (" << counted(layer.pointCount, "point")
+         << "), polygons " << range(layer.firstPolygon, layer.polygonCount) << " (";
+    const auto counts = typeCounts(file, layer);
+    std::string types;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] != 0) {
+            types += (types.empty() ? "" : ", ") + counted(counts[k], kPolygonTypes[k].name, kPolygonTypes[k].plural);
+        }
+    }
+    text << (types.empty() ? "no polygons" : types) << ")\n";
+    return text.str();
+}
+
+std::string meshText(const meshio::MeshFile &file, const std::string &name, const std::optional<Box> &box) {
+    std::ostringstream text;
+    text << name << ": " << (file.format() == meshio::Format::Obj ? "OBJ" : "LWO2") << ", "
+         << counted(static_cast<int>(file.points().size()), "point") << ", "
+         << counted(static_cast<int>(file.polygonArrays().size()), "polygon") << ", "
+         << counted(static_cast<int>(file.layers().size()), "layer") << '\n';
+    for (const meshio::Layer &layer : file.layers()) {
+        text << layerLine(file, layer);
+    }
+    for (const meshio::SelectionSet &set : file.selectionSets()) {
+        text << "  selection set \"" << meshio::detail::visible(set.name)
+             << "\": " << counted(static_cast<int>(set.points.size()), "point");
+        if (const int layer = setLayer(file, set); layer >= 0) {
+            text << ", in layer " << layer;
+        }
+        text << '\n';
+    }
+    if (box) {
+        const char *const axes[] = {"x", "y", "z"};
+        text << "  bounding box:";
+        for (std::size_t k = 0; k < 3; ++k) {
+            text << (k == 0 ? " " : ", ") << axes[k] << " " << number(box->min[k], singlePrecision(file)) << " to "
+                 << number(box->max[k], singlePrecision(file));
+        }
+        text << '\n';
+    }
+    return text.str();
+}
+
+void layerJson(JsonWriter::Array &layers, const meshio::MeshFile &file, const meshio::Layer &layer) {
+    JsonWriter::Object entry = layers.object();
+    entry.field("number", layer.number).field("name", layer.name);
+    entry.field("firstPoint", layer.firstPoint).field("pointCount", layer.pointCount);
+    entry.field("firstPolygon", layer.firstPolygon).field("polygonCount", layer.polygonCount);
+    JsonWriter::Object types = entry.object("polygonTypes");
+    const auto counts = typeCounts(file, layer);
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        types.field(kPolygonTypes[k].name, counts[k]);
+    }
+}
+
+std::string meshJson(const meshio::MeshFile &file, const std::string &name, const std::optional<Box> &box) {
+    JsonWriter json;
+    {
+        JsonWriter::Object out = json.object();
+        out.field("schema", kJsonSchema).field("file", name);
+        out.field("format", file.format() == meshio::Format::Obj ? "obj" : "lwo");
+        out.field("points", file.points().size()).field("polygons", file.polygonArrays().size());
+        {
+            JsonWriter::Array layers = out.array("layers");
+            for (const meshio::Layer &layer : file.layers()) {
+                layerJson(layers, file, layer);
+            }
+        }
+        {
+            JsonWriter::Array sets = out.array("selectionSets");
+            for (const meshio::SelectionSet &set : file.selectionSets()) {
+                const int layer = setLayer(file, set);
+                sets.object()
+                    .field("name", set.name)
+                    .field("points", set.points.size())
+                    .field("layer", layer >= 0 ? std::optional(layer) : std::nullopt);
+            }
+        }
+        if (box && singlePrecision(file)) {
+            out.object("boundingBox").field("min", single(box->min)).field("max", single(box->max));
+        } else if (box) {
+            out.object("boundingBox").field("min", box->min).field("max", box->max);
+        } else {
+            out.field("boundingBox", nullptr);
+        }
+    }
+    return json.document();
 }
 
 }  // namespace
 
 std::string describeMesh(const meshio::MeshFile &file, const std::string &name, bool json) {
-    const bool obj = file.format() == meshio::Format::Obj;
     const std::optional<Box> box = boundsOf(file.points());
-    if (!json) {
-        std::ostringstream text;
-        text << name << ": " << (obj ? "OBJ" : "LWO2") << ", "
-             << counted(static_cast<int>(file.points().size()), "point") << ", "
-             << counted(static_cast<int>(file.polygonArrays().size()), "polygon") << ", "
-             << counted(static_cast<int>(file.layers().size()), "layer") << '\n';
-        for (const meshio::Layer &layer : file.layers()) {
-            text << "  layer " << layer.number;
-            if (!layer.name.empty()) {
-                text << " \"" << meshio::detail::visible(layer.name) << "\"";
-            }
-            text << ": points " << range(layer.firstPoint, layer.pointCount) << " ("
-                 << counted(layer.pointCount, "point") << "), polygons "
-                 << range(layer.firstPolygon, layer.polygonCount) << " (";
-            const auto counts = typeCounts(file, layer);
-            std::string types;
-            for (std::size_t k = 0; k < counts.size(); ++k) {
-                if (counts[k] != 0) {
-                    types += (types.empty() ? "" : ", ") + counted(counts[k], kPolygonTypes[k].second);
-                }
-            }
-            text << (types.empty() ? "no polygons" : types) << ")\n";
-        }
-        for (const meshio::SelectionSet &set : file.selectionSets()) {
-            text << "  selection set \"" << meshio::detail::visible(set.name)
-                 << "\": " << counted(static_cast<int>(set.points.size()), "point");
-            if (const int layer = setLayer(file, set); layer >= 0) {
-                text << ", in layer " << layer;
-            }
-            text << '\n';
-        }
-        if (box) {
-            const char *const axes[] = {"x", "y", "z"};
-            text << "  bounding box:";
-            for (std::size_t k = 0; k < 3; ++k) {
-                text << (k == 0 ? " " : ", ") << axes[k] << " " << number(box->min[k]) << " to " << number(box->max[k]);
-            }
-            text << '\n';
-        }
-        return text.str();
-    }
-    JsonWriter out;
-    out.raw("{").key("schema").integer(kJsonSchema);
-    out.raw(",").key("file").string(name);
-    out.raw(",").key("format").string(obj ? "obj" : "lwo");
-    out.raw(",").key("points").integer(static_cast<long long>(file.points().size()));
-    out.raw(",").key("polygons").integer(static_cast<long long>(file.polygonArrays().size()));
-    out.raw(",").key("layers").raw("[");
-    for (std::size_t i = 0; i < file.layers().size(); ++i) {
-        const meshio::Layer &layer = file.layers()[i];
-        out.comma(i == 0).raw("{").key("number").integer(layer.number);
-        out.raw(",").key("name").string(layer.name);
-        out.raw(",").key("firstPoint").integer(layer.firstPoint);
-        out.raw(",").key("pointCount").integer(layer.pointCount);
-        out.raw(",").key("firstPolygon").integer(layer.firstPolygon);
-        out.raw(",").key("polygonCount").integer(layer.polygonCount);
-        out.raw(",").key("polygonTypes").raw("{");
-        const auto counts = typeCounts(file, layer);
-        for (std::size_t k = 0; k < counts.size(); ++k) {
-            out.comma(k == 0).key(kPolygonTypes[k].second).integer(counts[k]);
-        }
-        out.raw("}}");
-    }
-    out.raw("],").key("selectionSets").raw("[");
-    for (std::size_t i = 0; i < file.selectionSets().size(); ++i) {
-        const meshio::SelectionSet &set = file.selectionSets()[i];
-        out.comma(i == 0).raw("{").key("name").string(set.name);
-        out.raw(",").key("points").integer(static_cast<long long>(set.points.size()));
-        out.raw(",").key("layer");
-        if (const int layer = setLayer(file, set); layer >= 0) {
-            out.integer(layer);
-        } else {
-            out.raw("null");
-        }
-        out.raw("}");
-    }
-    out.raw("],").key("boundingBox");
-    if (box) {
-        out.raw("{").key("min").raw("[").number(box->min[0]).raw(",").number(box->min[1]).raw(",").number(box->min[2]);
-        out.raw("],").key("max").raw("[").number(box->max[0]).raw(",").number(box->max[1]).raw(",");
-        out.number(box->max[2]).raw("]}");
-    } else {
-        out.raw("null");
-    }
-    out.raw("}\n");
-    return out.text();
+    return json ? meshJson(file, name, box) : meshText(file, name, box);
 }
 
 }  // namespace quorbel::cli

@@ -52,7 +52,7 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-JsonWriter &JsonWriter::string(std::string_view text) {
+void JsonWriter::putString(std::string_view text) {
     out_ += '"';
     for (std::size_t at = 0; at < text.size();) {
         const char c = text[at];
@@ -92,23 +92,31 @@ JsonWriter &JsonWriter::string(std::string_view text) {
         }
     }
     out_ += '"';
-    return *this;
 }
 
-JsonWriter &JsonWriter::optionalString(const std::optional<std::string> &text) {
-    return text ? string(*text) : raw("null");
-}
+namespace {
 
-JsonWriter &JsonWriter::number(double value) {
+// The shortest text that reads back to the same value of its type, independent of the
+// locale; null for one that is not finite.
+template <class Real>
+void appendShortest(std::string &out, Real value) {
     if (!std::isfinite(value)) {
-        return raw("null");
+        out += "null";
+        return;
     }
-    // The shortest text that reads back to the same double, independent of the locale.
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return raw(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    out.append(buffer, result.ptr);
 }
 
-JsonWriter &JsonWriter::integer(long long value) { return raw(std::to_string(value)); }
+}  // namespace
+
+void JsonWriter::putNumber(double value) { appendShortest(out_, value); }
+
+void JsonWriter::putFloat(float value) { appendShortest(out_, value); }
+
+void JsonWriter::putInteger(long long value) { out_ += std::to_string(value); }
+
+void JsonWriter::putUnsigned(unsigned long long value) { out_ += std::to_string(value); }
 
 }  // namespace quorbel::cli

@@ -32,26 +32,23 @@ std::string describeModule(const standin::LoadedModule &module, bool json) {
         }
         return text.str();
     }
-    JsonWriter out;
-    out.raw("{").key("schema").integer(kJsonSchema);
-    out.raw(",").key("module").string(module.path().string());
-    out.raw(",").key("syncWord").integer(descriptor.syncWord);
-    out.raw(",").key("version").integer(descriptor.version);
-    out.raw(",").key("machine").integer(descriptor.machine);
-    out.raw(",").key("commands").raw("[");
-    bool first = true;
-    for (const standin::CommandRecord &command : module.commands()) {
-        out.comma(first).raw("{").key("name").string(command.name);
-        out.raw(",").key("class").string(command.className).raw(",").key("tags").raw("[");
-        for (std::size_t i = 0; i < command.tags.size(); ++i) {
-            out.comma(i == 0).raw("{").key("text").string(command.tags[i].text);
-            out.raw(",").key("code").integer(command.tags[i].code).raw("}");
+    JsonWriter writer;
+    {
+        JsonWriter::Object out = writer.object();
+        out.field("schema", kJsonSchema).field("module", module.path().string());
+        out.field("syncWord", descriptor.syncWord).field("version", descriptor.version);
+        out.field("machine", descriptor.machine);
+        JsonWriter::Array commands = out.array("commands");
+        for (const standin::CommandRecord &command : module.commands()) {
+            JsonWriter::Object entry = commands.object();
+            entry.field("name", command.name).field("class", command.className);
+            JsonWriter::Array tags = entry.array("tags");
+            for (const standin::TagRecord &tag : command.tags) {
+                tags.object().field("text", tag.text).field("code", tag.code);
+            }
         }
-        out.raw("]}");
-        first = false;
     }
-    out.raw("]}\n");
-    return out.text();
+    return writer.document();
 }
 
 }  // namespace quorbel::cli

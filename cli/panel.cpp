@@ -119,26 +119,11 @@ const PanelControlInfo *findControl(const PanelInfo &panel, std::string_view nam
     return nullptr;
 }
 
-}  // namespace
-
-std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, const std::string &command, bool keys) {
-    if (module.find(command) == nullptr) {
-        std::string known;
-        for (const standin::CommandRecord &record : module.commands()) {
-            known += (known.empty() ? "" : ", ") + record.name;
-        }
-        throw UsageError("unknown command \"" + text::visible(command) + "\" (the module has " + known + ")");
-    }
-    Probe opened;
-    probe(opened, module, command, {{standin::PanelAction::Kind::Cancel, 0, {}, {}}});
-    if (opened.panel == nullptr) {
-        return std::nullopt;
-    }
-    PanelInfo info{command, opened.panel->title, {}, {}};
-    std::vector<int> activationsAtOpen;
-    for (std::size_t i = 0; i < opened.panel->controls.size(); ++i) {
-        const standin::ControlRecord &record = *opened.panel->controls[i];
-        activationsAtOpen.push_back(record.activations);
+// The panel as it opens, each control named as --panel calls it.
+PanelInfo openedPanel(const std::string &command, const standin::PanelRecord &panel) {
+    PanelInfo info{command, panel.title, {}, {}};
+    for (std::size_t i = 0; i < panel.controls.size(); ++i) {
+        const standin::ControlRecord &record = *panel.controls[i];
         PanelControlInfo control;
         control.number = static_cast<int>(i);
         control.label = record.label;
@@ -160,28 +145,49 @@ std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, cons
         if (!control.label.empty()) {
             continue;
         }
-        const std::int32_t type = opened.panel->controls[static_cast<std::size_t>(control.number)]->typeCode;
-        const std::string word = typeWord(type);
+        const std::string word = typeWord(panel.controls[static_cast<std::size_t>(control.number)]->typeCode);
         std::size_t sameWord = 0;
-        for (const auto &other : opened.panel->controls) {
+        for (const auto &other : panel.controls) {
             sameWord += (other->label.empty() && typeWord(other->typeCode) == word) || other->label == word ? 1u : 0u;
         }
         if (sameWord == 1) {
             control.name = word;
         }
     }
-    if (!keys) {
-        return info;
+    return info;
+}
+
+// What a run of keys did to the panel as it opened.
+struct Effect {
+    std::vector<std::string> controls;  // per control: what the key did to it, or ""
+    std::vector<std::string> values;    // per control: its value after the keys
+    bool handled = false;
+    bool closed = false;
+};
+
+// What the last key changed in one control, or "".
+std::string controlEffect(const standin::ControlRecord &record, const PanelControlInfo &control,
+                          int activationsAtOpen) {
+    if (record.activations > activationsAtOpen) {
+        return "activates it";
     }
-    // What a key does, from the panel as it opens, or, for a key that seems to change
-    // nothing (it sets what is already set), after a key that changed a control first.
-    struct Effect {
-        std::vector<std::string> controls;  // per control: what the key did to it, or ""
-        std::vector<std::string> values;    // per control: its value after the keys
-        bool handled = false;
-        bool closed = false;
-    };
-    const auto effectOf = [&](const std::vector<std::uint16_t> &keysPressed) {
+    if (record.typeCode == QB_CONTROL_CHOICE && record.integer != record.integerAtOpen) {
+        return "sets it to " + itemText(control, record.integer);
+    }
+    if (record.holdsNumber() && !(record.number == record.numberAtOpen)) {
+        return "sets it to " + numberText(record.typeCode == QB_CONTROL_ANGLE ? degrees(record.number) : record.number);
+    }
+    return "";
+}
+
+// The keys pressed in a run of their own, from the panel as it opens.
+struct KeyProbe {
+    const standin::LoadedModule &module;
+    const std::string &command;
+    const PanelInfo &info;
+    std::vector<int> activationsAtOpen;
+
+    Effect effectOf(const std::vector<std::uint16_t> &keysPressed) const {
         std::vector<standin::PanelAction> script;
         script.reserve(keysPressed.size() + 1);
         for (const std::uint16_t key : keysPressed) {
@@ -207,42 +213,36 @@ std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, cons
                 effect.values[i] =
                     numberText(record.typeCode == QB_CONTROL_ANGLE ? degrees(record.number) : record.number);
             }
-            if (record.activations > activationsAtOpen[i]) {
-                effect.controls[i] = "activates it";
-            } else if (record.typeCode == QB_CONTROL_CHOICE && record.integer != record.integerAtOpen) {
-                effect.controls[i] = "sets it to " + itemText(info.controls[i], record.integer);
-            } else if (record.holdsNumber() && !(record.number == record.numberAtOpen)) {
-                effect.controls[i] =
-                    "sets it to " +
-                    numberText(record.typeCode == QB_CONTROL_ANGLE ? degrees(record.number) : record.number);
-            }
+            effect.controls[i] = controlEffect(record, info.controls[i], activationsAtOpen[i]);
         }
         return effect;
-    };
-    std::vector<std::pair<std::uint16_t, Effect>> effects;
-    for (const std::uint16_t key : probeKeys()) {
-        Effect effect = effectOf({key});
-        if (effect.handled) {
-            effects.emplace_back(key, std::move(effect));
-        }
     }
+};
+
+// A key that seems to change nothing (it sets what is already set) is tried after a
+// key that changed a control first.
+void retrySilentKeys(const KeyProbe &keys, std::vector<std::pair<std::uint16_t, Effect>> &effects) {
+    const std::size_t count = keys.info.controls.size();
     for (auto &[key, effect] : effects) {
         if (effect.closed ||
             std::any_of(effect.controls.begin(), effect.controls.end(), [](const auto &e) { return !e.empty(); })) {
             continue;
         }
         for (const auto &[other, otherEffect] : effects) {
-            for (std::size_t i = 0; i < info.controls.size() && other != key; ++i) {
+            for (std::size_t i = 0; i < count && other != key; ++i) {
                 if (!effect.controls[i].empty() || !otherEffect.controls[i].starts_with("sets")) {
                     continue;
                 }
-                const Effect both = effectOf({other, key});
+                const Effect both = keys.effectOf({other, key});
                 if (both.handled && both.values[i] != otherEffect.values[i]) {
                     effect.controls[i] = "sets it to " + both.values[i];
                 }
             }
         }
     }
+}
+
+void tellKeys(PanelInfo &info, const std::vector<std::pair<std::uint16_t, Effect>> &effects) {
     for (const auto &[key, effect] : effects) {
         bool told = false;
         for (std::size_t i = 0; i < info.controls.size(); ++i) {
@@ -257,6 +257,40 @@ std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, cons
             info.keys.push_back({keyName(key), "handled, changing no control"});
         }
     }
+}
+
+}  // namespace
+
+std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, const std::string &command, bool keys) {
+    if (module.find(command) == nullptr) {
+        std::string known;
+        for (const standin::CommandRecord &record : module.commands()) {
+            known += (known.empty() ? "" : ", ") + record.name;
+        }
+        throw UsageError("unknown command \"" + text::visible(command) + "\" (the module has " + known + ")");
+    }
+    Probe opened;
+    probe(opened, module, command, {{standin::PanelAction::Kind::Cancel, 0, {}, {}}});
+    if (opened.panel == nullptr) {
+        return std::nullopt;
+    }
+    PanelInfo info = openedPanel(command, *opened.panel);
+    if (!keys) {
+        return info;
+    }
+    KeyProbe probes{module, command, info, {}};
+    for (const auto &control : opened.panel->controls) {
+        probes.activationsAtOpen.push_back(control->activations);
+    }
+    std::vector<std::pair<std::uint16_t, Effect>> effects;
+    for (const std::uint16_t key : probeKeys()) {
+        Effect effect = probes.effectOf({key});
+        if (effect.handled) {
+            effects.emplace_back(key, std::move(effect));
+        }
+    }
+    retrySilentKeys(probes, effects);
+    tellKeys(info, effects);
     return info;
 }
 
@@ -339,49 +373,49 @@ std::string describePanel(const PanelInfo &panel) {
     return text.str();
 }
 
+namespace {
+
+void keysJson(JsonWriter::Object &owner, const std::vector<PanelKey> &keys) {
+    JsonWriter::Array list = owner.array("keys");
+    for (const PanelKey &key : keys) {
+        list.object().field("key", key.key).field("effect", key.effect);
+    }
+}
+
+void controlJson(JsonWriter::Array &controls, const PanelControlInfo &control) {
+    JsonWriter::Object item = controls.object();
+    item.field("number", control.number).field("name", control.name).field("label", control.label);
+    item.field("type", control.type).field("items", control.items);
+    if (control.item) {
+        item.field("initial", *control.item);
+    } else {
+        item.field("initial", control.value);
+    }
+    keysJson(item, control.keys);
+}
+
+}  // namespace
+
 std::string panelJson(const std::optional<PanelInfo> &panel, const std::string &command) {
     JsonWriter json;
-    json.raw("{").key("schema").integer(kJsonSchema);
-    json.raw(",").key("command").string(command).raw(",").key("panel");
-    if (!panel) {
-        json.raw("null}\n");
-        return json.text();
-    }
-    const auto keys = [&json](const std::vector<PanelKey> &list) {
-        json.raw("[");
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            json.comma(i == 0).raw("{").key("key").string(list[i].key);
-            json.raw(",").key("effect").string(list[i].effect).raw("}");
-        }
-        json.raw("]");
-    };
-    json.raw("{").key("title").string(panel->title).raw(",").key("controls").raw("[");
-    for (std::size_t i = 0; i < panel->controls.size(); ++i) {
-        const PanelControlInfo &control = panel->controls[i];
-        json.comma(i == 0).raw("{").key("number").integer(control.number);
-        json.raw(",").key("name").string(control.name);
-        json.raw(",").key("label").string(control.label);
-        json.raw(",").key("type").string(control.type);
-        json.raw(",").key("items").raw("[");
-        for (std::size_t k = 0; k < control.items.size(); ++k) {
-            json.comma(k == 0).string(control.items[k]);
-        }
-        json.raw("],").key("initial");
-        if (control.item) {
-            json.integer(*control.item);
-        } else if (control.value) {
-            json.number(*control.value);
+    {
+        JsonWriter::Object out = json.object();
+        out.field("schema", kJsonSchema).field("command", command);
+        if (!panel) {
+            out.field("panel", nullptr);
         } else {
-            json.raw("null");
+            JsonWriter::Object shown = out.object("panel");
+            shown.field("title", panel->title);
+            {
+                JsonWriter::Array controls = shown.array("controls");
+                for (const PanelControlInfo &control : panel->controls) {
+                    controlJson(controls, control);
+                }
+            }
+            keysJson(shown, panel->keys);
         }
-        json.raw(",").key("keys");
-        keys(control.keys);
-        json.raw("}");
     }
-    json.raw("],").key("keys");
-    keys(panel->keys);
-    json.raw("}}\n");
-    return json.text();
+    return json.document();
 }
 
 }  // namespace quorbel::cli

@@ -24,8 +24,6 @@ namespace {
 using standin::Host;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // The mesh the host serves: the file's own arrays with every layer, else the chosen
 // layers' points and polygons, renumbered.
 struct HostMesh {
@@ -50,14 +48,6 @@ struct HostMesh {
             }
             polygons.add(all.types[p], corners.data(), corners.size(), all.flags[p]);
         }
-    }
-    static const std::vector<meshio::Position> &pointsOf(const HostMesh &mesh, const meshio::MeshFile &file,
-                                                         const LayerView &view) {
-        return view.whole ? file.points() : mesh.points;
-    }
-    static const meshio::PolygonArrays &polygonsOf(const HostMesh &mesh, const meshio::MeshFile &file,
-                                                   const LayerView &view) {
-        return view.whole ? file.polygonArrays() : mesh.polygons;
     }
 };
 
@@ -150,12 +140,12 @@ void checkConversion(const meshio::MeshFile &file, const RunOptions &options, co
 // A kept edit, or a value a measuring command measured and handed over, is the work done;
 // a panel left without accepting it is a cancel; anything else changed nothing and was
 // refused, even when an editing command's button put a value on the clipboard on the way.
-std::string outcomeOf(const RunReport &report) {
-    if (report.edit == "kept") {
-        return "done";
+RunOutcome outcomeOf(const RunReport &report) {
+    if (report.edit == EditEnd::Kept) {
+        return RunOutcome::Done;
     }
     if (report.panel && !report.panel->accepted) {
-        return "cancelled";
+        return RunOutcome::Cancelled;
     }
     // A value another program replaced before it could be read was still handed over.
     const bool copied = std::any_of(report.messages.begin(), report.messages.end(),
@@ -163,14 +153,39 @@ std::string outcomeOf(const RunReport &report) {
     const bool handedOver = report.clipboard || (report.clipboardChange == ClipboardChange::Other && copied);
     const CommandFacts *facts = findCommand(report.command);
     const bool measured = facts != nullptr && facts->measuring && handedOver && report.result == QB_RESULT_OK;
-    return measured ? "done" : "refused";
+    return measured ? RunOutcome::Done : RunOutcome::Refused;
+}
+
+// The number a measuring command handed over, as its clipboard text spells it.
+std::optional<double> measuredValue(const RunReport &report) {
+    const CommandFacts *facts = findCommand(report.command);
+    if (facts == nullptr || !facts->measuring || report.outcome != RunOutcome::Done || !report.clipboard) {
+        return std::nullopt;
+    }
+    const std::string &text = *report.clipboard;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional(value) : std::nullopt;
+}
+
+// A path as UTF-8 text, as the JSON holds it; standard input by that name.
+std::string pathText(const std::filesystem::path &path) {
+    if (isStandardStream(path)) {
+        return "standard input";
+    }
+#if defined(_WIN32)
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
 }
 
 // What the picture tells under the drawing.
 PictureRun pictureRun(const RunOptions &options, int mode, const RunReport &report) {
     const CommandFacts *facts = findCommand(options.command);  // none for another module's command
     const std::optional<CommandId> id = facts != nullptr ? std::optional(facts->id) : std::nullopt;
-    PictureRun run{id, mode, options.argument, {}, {}, report.clipboard, report.edit == "kept"};
+    PictureRun run{id, mode, options.argument, {}, {}, report.clipboard, report.edit == EditEnd::Kept};
     run.pointsMoved = pointsMoved(report);
     if (report.panel && report.panel->accepted) {
         for (const PanelControlValue &control : report.panel->controls) {
@@ -188,7 +203,7 @@ PictureRun pictureRun(const RunOptions &options, int mode, const RunReport &repo
 // the host left it; the host refuses a move to a place that is not finite.
 void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options, RunReport &report) {
     for (const RunMove &move : report.moves) {
-        if (report.edit == "kept" && std::isfinite(move.to[0]) && std::isfinite(move.to[1]) &&
+        if (report.edit == EditEnd::Kept && std::isfinite(move.to[0]) && std::isfinite(move.to[1]) &&
             std::isfinite(move.to[2])) {
             file.setPosition(move.point, move.to);
         }
@@ -206,6 +221,165 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
     // Written straight from the file's buffer and its moved points.
     files.put(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
 }
+
+// What the options ask of the run, checked before the mesh is read: the panel as it
+// opens, to check the script against.
+struct RunPlan {
+    std::optional<PanelInfo> panelInfo;
+    std::vector<standin::PanelAction> script;
+    std::string meshText;  // the mesh as messages call it
+};
+
+RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &options) {
+    checkCommandKnown(module, options.command);
+    RunPlan plan;
+    if (!options.panel.empty()) {
+        plan.panelInfo = discoverPanel(module, options.command, false);
+        plan.script = resolvePanelScript(options.panel, options.command, plan.panelInfo);
+    }
+    plan.meshText = meshName(options.mesh);
+    return plan;
+}
+
+meshio::MeshFile readInput(const RunOptions &options, const RunPlan &plan) {
+    meshio::MeshFile file = readMesh(options.mesh, options.format, options.inputLimit);
+    checkConversion(file, options, plan.meshText);
+    return file;
+}
+
+// The host's mesh and what is selected in it, in the host's numbers.
+struct Selected {
+    LayerView view;
+    HostMesh mesh;
+    std::vector<int> points;
+    std::vector<int> polygons;
+    std::vector<std::pair<int, int>> edges;
+    int mode = QB_MODE_POINTS;
+
+    Selected(const meshio::MeshFile &file, LayerView layers) : view(std::move(layers)), mesh(file, view) {}
+    // The file's own arrays with every layer, else the chosen layers' renumbered.
+    const std::vector<meshio::Position> &hostPoints(const meshio::MeshFile &file) const {
+        return view.whole ? file.points() : mesh.points;
+    }
+    const meshio::PolygonArrays &hostPolygons(const meshio::MeshFile &file) const {
+        return view.whole ? file.polygonArrays() : mesh.polygons;
+    }
+};
+
+Selected select(const meshio::MeshFile &file, const RunOptions &options, const RunPlan &plan) {
+    Selected selected(file, chooseLayers(file, options.layers, plan.meshText));
+    const LayerView &view = selected.view;
+    if (options.selectPoints) {
+        selected.points = parseIndices(listText(*options.selectPoints, "--select"), file, view, "--select", "point");
+    } else if (options.selectSet) {
+        selected.points = setPoints(file, *options.selectSet, plan.meshText, view);
+    }
+    if (options.selectPolygons) {
+        selected.polygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file, view,
+                                         "--select-polygons", "polygon");
+    }
+    if (options.selectEdges) {
+        selected.edges =
+            parseEdges(listText(*options.selectEdges, "--select-edges"), file, selected.hostPolygons(file), view);
+    }
+    int mode = QB_MODE_POINTS;
+    if (options.selectEdges) {
+        mode = QB_MODE_EDGES;
+    } else if (options.selectPolygons) {
+        mode = QB_MODE_POLYGONS;
+    }
+    selected.mode = options.mode.value_or(mode);
+    checkArgument(options.command, options.argument, selected.mode);
+    return selected;
+}
+
+// Runs the command once on the host, which serves the arrays in place: nothing is
+// copied into a mesh of its own.
+int runOnHost(Host &host, const standin::LoadedModule &module, const RunOptions &options, const RunPlan &plan,
+              const meshio::MeshFile &file, const Selected &selected) {
+    // The report needs the moves, the messages and the edit's end, not every call.
+    host.setRecordCalls(false);
+    const meshio::PolygonArrays &polygons = selected.hostPolygons(file);
+    host.serve({selected.hostPoints(file), polygons.points, polygons.starts, polygons.types, polygons.flags,
+                selected.points, selected.polygons, selected.edges});
+    host.setSelectionMode(selected.mode);
+    host.setBuild(options.build);
+    host.setArgument(options.argument);
+    host.setPanelScript(plan.script);
+    try {
+        return host.run(module, options.command);
+    } catch (const std::invalid_argument &error) {
+        throw UsageError(std::string("--panel: ") + error.what());
+    }
+}
+
+// What the host saw the command do, in the file's numbers.
+RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const RunOptions &options, const RunPlan &plan,
+                   const meshio::MeshFile &file, const Selected &selected) {
+    RunReport report;
+    report.command = options.command;
+    report.result = result;
+    for (const std::size_t layer : selected.view.layers) {
+        report.layers.push_back(file.layers()[layer].number);
+    }
+    const std::vector<int> codes = host.doneCodes();
+    report.edit = codes.empty() ? EditEnd::None : codes.back() == QB_DONE_KEEP ? EditEnd::Kept : EditEnd::Discarded;
+    report.messages = host.messages();
+    report.clipboard = std::move(clipboard.text);
+    report.clipboardChange = clipboard.change;
+    {
+        // Taken from the host, and let go before the write.
+        const std::vector<standin::Move> moves = host.takeMoves();
+        report.moves.reserve(moves.size());
+        for (const standin::Move &move : moves) {
+            if (move.point != standin::kNoElement) {
+                const int point = selected.view.fileIndex(move.point, false);
+                report.moves.push_back({point, file.points()[static_cast<std::size_t>(point)], move.position});
+            }
+        }
+    }
+    if (!host.panels().empty()) {
+        report.panel = panelReport(*host.panels().front(), plan.panelInfo);
+    }
+    report.outcome = outcomeOf(report);
+    report.measured = measuredValue(report);
+    report.mesh = pathText(options.mesh);
+    return report;
+}
+
+std::string picture(const RunOptions &options, const meshio::MeshFile &file, const Selected &selected,
+                    const RunReport &report) {
+    std::vector<PictureMove> moves;
+    moves.reserve(report.moves.size());
+    for (const RunMove &move : report.moves) {
+        moves.push_back({selected.view.hostIndex(move.point, false), move.to});
+    }
+    Picture picture{options.command,
+                    selected.hostPoints(file),
+                    selected.hostPolygons(file).records(),
+                    selected.points,
+                    selected.edges,
+                    selected.polygons,
+                    std::move(moves),
+                    std::nullopt,
+                    std::nullopt};
+    picture.run = pictureRun(options, selected.mode, report);
+    return renderSvg(picture, options.view);
+}
+
+// Restarts at each lap: the seconds since the last.
+class Stopwatch {
+  public:
+    double lap() {
+        const Clock::time_point now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        start_ = now;
+        return seconds;
+    }
+
+  private:
+    Clock::time_point start_ = Clock::now();
+};
 
 }  // namespace
 
@@ -242,125 +416,55 @@ void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, cons
 }
 
 RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options, OutputSet &files) {
-    checkCommandKnown(module, options.command);
-    // The panel as it opens, to check the script against before the run.
-    std::optional<PanelInfo> panelInfo;
-    std::vector<standin::PanelAction> script;
-    if (!options.panel.empty()) {
-        panelInfo = discoverPanel(module, options.command, false);
-        script = resolvePanelScript(options.panel, options.command, panelInfo);
-    }
-    const std::string meshText = meshName(options.mesh);
-    Clock::time_point start = Clock::now();
-    meshio::MeshFile file = readMesh(options.mesh, options.format, options.inputLimit);
-    checkConversion(file, options, meshText);
+    const RunPlan plan = checkOptions(module, options);
+    Stopwatch clock;
     RunTimings timings;
-    timings.read = secondsSince(start);
-    start = Clock::now();
-
-    const LayerView view = chooseLayers(file, options.layers, meshText);
-    const HostMesh hostMesh(file, view);
-    const std::vector<meshio::Position> &hostPoints = HostMesh::pointsOf(hostMesh, file, view);
-    const meshio::PolygonArrays &hostPolygons = HostMesh::polygonsOf(hostMesh, file, view);
+    meshio::MeshFile file = readInput(options, plan);
+    timings.read = clock.lap();
+    const Selected selected = select(file, options, plan);
     Host host;
-    // The report needs the moves, the messages and the edit's end, not every call.
-    host.setRecordCalls(false);
-
-    std::vector<int> selection;
-    if (options.selectPoints) {
-        selection = parseIndices(listText(*options.selectPoints, "--select"), file, view, "--select", "point");
-    } else if (options.selectSet) {
-        selection = setPoints(file, *options.selectSet, meshText, view);
-    }
-    std::vector<int> selectedPolygons;
-    if (options.selectPolygons) {
-        selectedPolygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file, view,
-                                        "--select-polygons", "polygon");
-    }
-    std::vector<std::pair<int, int>> edges;
-    if (options.selectEdges) {
-        edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file, hostPolygons, view);
-    }
-    // The host serves these arrays in place; nothing is copied into a mesh of its own.
-    host.serve({hostPoints, hostPolygons.points, hostPolygons.starts, hostPolygons.types, hostPolygons.flags, selection,
-                selectedPolygons, edges});
-
-    int mode = QB_MODE_POINTS;
-    if (options.selectEdges) {
-        mode = QB_MODE_EDGES;
-    } else if (options.selectPolygons) {
-        mode = QB_MODE_POLYGONS;
-    }
-    mode = options.mode.value_or(mode);
-    checkArgument(options.command, options.argument, mode);
-    host.setSelectionMode(mode);
-    host.setBuild(options.build);
-    host.setArgument(options.argument);
-    host.setPanelScript(script);
-
     const ClipboardWatch clipboardWatch(standin::hostWindow());
-    RunReport report;
-    report.command = options.command;
-    for (const std::size_t layer : view.layers) {
-        report.layers.push_back(file.layers()[layer].number);
-    }
-    try {
-        report.result = host.run(module, options.command);
-    } catch (const std::invalid_argument &error) {
-        throw UsageError(std::string("--panel: ") + error.what());
-    }
-
-    const std::vector<int> codes = host.doneCodes();
-    report.edit = codes.empty() ? "none" : codes.back() == QB_DONE_KEEP ? "kept" : "discarded";
-    report.messages = host.messages();
-    ClipboardOutcome clipboard = clipboardWatch.finish();
-    report.clipboard = std::move(clipboard.text);
-    report.clipboardChange = clipboard.change;
-    std::vector<PictureMove> hostMoves;
-    {
-        // Taken from the host, and let go before the write.
-        const std::vector<standin::Move> moves = host.takeMoves();
-        report.moves.reserve(moves.size());
-        for (const standin::Move &move : moves) {
-            if (move.point != standin::kNoElement) {
-                const int point = view.fileIndex(move.point, false);
-                report.moves.push_back({point, file.points()[static_cast<std::size_t>(point)], move.position});
-                if (options.svg) {
-                    hostMoves.push_back({move.point, move.position});
-                }
-            }
-        }
-    }
-    if (!host.panels().empty()) {
-        report.panel = panelReport(*host.panels().front(), panelInfo);
-    }
-    report.outcome = outcomeOf(report);
-    timings.command = secondsSince(start);
-    start = Clock::now();
-
+    const int result = runOnHost(host, module, options, plan, file, selected);
+    RunReport report = reportOf(host, result, clipboardWatch.finish(), options, plan, file, selected);
+    timings.command = clock.lap();
     // A run that changed nothing writes nothing; the others stage their files, which the
     // caller puts in place with its own.
-    if (report.outcome == "done") {
+    if (report.outcome == RunOutcome::Done) {
         if (options.svg) {
-            Picture picture{options.command,  hostPoints,           hostPolygons.records(), selection,   edges,
-                            selectedPolygons, std::move(hostMoves), std::nullopt,           std::nullopt};
-            picture.run = pictureRun(options, mode, report);
-            files.put(*options.svg, renderSvg(picture, options.view));
+            files.put(*options.svg, picture(options, file, selected, report));
         }
         if (options.output) {
             putMesh(files, file, options, report);
         }
     }
-    timings.write = secondsSince(start);
+    timings.write = clock.lap();
     report.timings = timings;
     return report;
+}
+
+const char *editText(EditEnd edit) {
+    switch (edit) {
+    case EditEnd::None: return "none";
+    case EditEnd::Kept: return "kept";
+    case EditEnd::Discarded: return "discarded";
+    }
+    return "none";
+}
+
+const char *outcomeText(RunOutcome outcome) {
+    switch (outcome) {
+    case RunOutcome::Done: return "done";
+    case RunOutcome::Refused: return "refused";
+    case RunOutcome::Cancelled: return "cancelled";
+    }
+    return "refused";
 }
 
 int exitStatus(const RunReport &report) {
     if (report.result == QB_RESULT_MISSING_SERVICE) {
         return kExitMissingService;
     }
-    return report.outcome == "done" ? kExitDone : kExitNothingDone;
+    return report.outcome == RunOutcome::Done ? kExitDone : kExitNothingDone;
 }
 
 std::string pointsMoved(const RunReport &report) {
@@ -375,7 +479,7 @@ std::string pointsMoved(const RunReport &report) {
         std::sort(moved.begin(), moved.end());
     }
     moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-    const std::size_t count = report.edit == "kept" ? moved.size() : 0;
+    const std::size_t count = report.edit == EditEnd::Kept ? moved.size() : 0;
     return std::to_string(count) + (count == 1 ? " point moved" : " points moved");
 }
 
@@ -395,7 +499,7 @@ std::string describeRun(const RunReport &report) {
         text << "clipboard: changed by another program during the run\n";
     }
     text << pointsMoved(report);
-    if (report.edit == "discarded") {
+    if (report.edit == EditEnd::Discarded) {
         text << " (edit discarded)";
     }
     text << '\n';
@@ -416,61 +520,61 @@ std::string describeTimings(const RunTimings &timings) {
     return line;
 }
 
+namespace {
+
+void messagesJson(JsonWriter::Object &run, const std::vector<standin::Message> &messages) {
+    JsonWriter::Array list = run.array("messages");
+    for (const standin::Message &message : messages) {
+        list.object()
+            .field("service", serviceText(message.service))
+            .field("first", message.first)
+            .field("second", message.second);
+    }
+}
+
+void movesJson(JsonWriter::Object &run, const std::vector<RunMove> &moves) {
+    JsonWriter::Array list = run.array("moves");
+    for (const RunMove &move : moves) {
+        list.object().field("point", move.point).field("from", move.from).field("to", move.to);
+    }
+}
+
+void panelJson(JsonWriter::Object &run, const std::optional<PanelReport> &panel) {
+    if (!panel) {
+        run.field("panel", nullptr);
+        return;
+    }
+    JsonWriter::Object object = run.object("panel");
+    object.field("title", panel->title).field("accepted", panel->accepted);
+    JsonWriter::Array controls = object.array("controls");
+    for (const PanelControlValue &control : panel->controls) {
+        JsonWriter::Object item = controls.object();
+        item.field("number", control.place).field("name", control.name).field("label", control.label);
+        item.field("type", control.type);
+        if (control.number) {
+            item.field("value", *control.number);
+        } else {
+            item.field("value", control.item);
+        }
+    }
+}
+
+}  // namespace
+
 std::string runJson(const RunReport &report) {
     JsonWriter json;
-    json.raw("{").key("schema").integer(kJsonSchema);
-    json.raw(",").key("command").string(report.command);
-    json.raw(",").key("layers").raw("[");
-    for (std::size_t i = 0; i < report.layers.size(); ++i) {
-        json.comma(i == 0).integer(report.layers[i]);
+    {
+        JsonWriter::Object run = json.object();
+        run.field("schema", kJsonSchema).field("command", report.command).field("layers", report.layers);
+        run.field("result", report.result).field("outcome", outcomeText(report.outcome));
+        run.field("edit", editText(report.edit));
+        messagesJson(run, report.messages);
+        run.field("clipboard", report.clipboard).field("clipboardChange", clipboardChangeText(report.clipboardChange));
+        movesJson(run, report.moves);
+        panelJson(run, report.panel);
+        run.field("mesh", report.mesh).field("measured", report.measured);
     }
-    json.raw("],").key("result").integer(report.result);
-    json.raw(",").key("outcome").string(report.outcome);
-    json.raw(",").key("edit").string(report.edit);
-    json.raw(",").key("messages").raw("[");
-    for (std::size_t i = 0; i < report.messages.size(); ++i) {
-        const standin::Message &message = report.messages[i];
-        json.comma(i == 0).raw("{").key("service").string(serviceText(message.service));
-        json.raw(",").key("first").string(message.first);
-        json.raw(",").key("second").optionalString(message.second).raw("}");
-    }
-    json.raw("],").key("clipboard").optionalString(report.clipboard);
-    json.raw(",").key("clipboardChange").string(clipboardChangeText(report.clipboardChange));
-    json.raw(",").key("moves").raw("[");
-    const auto position = [&](const meshio::Position &p) {
-        json.raw("[").number(p[0]).raw(",").number(p[1]).raw(",").number(p[2]).raw("]");
-    };
-    for (std::size_t i = 0; i < report.moves.size(); ++i) {
-        json.comma(i == 0).raw("{").key("point").integer(report.moves[i].point).raw(",").key("from");
-        position(report.moves[i].from);
-        json.raw(",").key("to");
-        position(report.moves[i].to);
-        json.raw("}");
-    }
-    json.raw("],").key("panel");
-    if (!report.panel) {
-        json.raw("null");
-    } else {
-        json.raw("{").key("title").string(report.panel->title);
-        json.raw(",").key("accepted").boolean(report.panel->accepted);
-        json.raw(",").key("controls").raw("[");
-        for (std::size_t i = 0; i < report.panel->controls.size(); ++i) {
-            const PanelControlValue &control = report.panel->controls[i];
-            json.comma(i == 0).raw("{").key("number").integer(control.place);
-            json.raw(",").key("name").string(control.name);
-            json.raw(",").key("label").string(control.label);
-            json.raw(",").key("type").string(control.type).raw(",").key("value");
-            if (control.number) {
-                json.number(*control.number);
-            } else {
-                json.optionalString(control.item);
-            }
-            json.raw("}");
-        }
-        json.raw("]}");
-    }
-    json.raw("}\n");
-    return json.text();
+    return json.document();
 }
 
 }  // namespace quorbel::cli

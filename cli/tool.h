@@ -44,7 +44,7 @@ inline constexpr int kExitNotChecked = 4;      // validate: a check's child proc
 inline constexpr int kExitNothingDone = 5;     // the command refused or was cancelled: nothing changed
 
 // The version of the JSON every verb prints; docs/json.md describes it.
-inline constexpr int kJsonSchema = 1;
+inline constexpr int kJsonSchema = 2;
 
 // Reads a mesh file, or standard input for "-" (its format then given by `format`, which
 // for a file must match its name's ending when given), of which no more than
@@ -113,14 +113,25 @@ struct RunTimings {
     double write = 0.0;    // the picture and the mesh file
 };
 
+// How the command's mesh edit ended.
+enum class EditEnd { None, Kept, Discarded };
+// What the run came to: its work done, refused (nothing changed), or its panel cancelled.
+enum class RunOutcome { Done, Refused, Cancelled };
+// Their words in the JSON and the text: "none", "kept", "discarded"; "done", "refused",
+// "cancelled".
+const char *editText(EditEnd edit);
+const char *outcomeText(RunOutcome outcome);
+
 struct RunReport {
     std::string command;
     int result = 0;
-    std::string edit;         // "kept", "discarded" or "none"
-    std::string outcome;      // "done", "refused" or "cancelled"
+    EditEnd edit = EditEnd::None;
+    RunOutcome outcome = RunOutcome::Refused;
     std::vector<int> layers;  // the numbers of the layers the command worked on
+    std::string mesh;         // the mesh file as given, or "standard input"
     std::vector<standin::Message> messages;
     std::optional<std::string> clipboard;  // the text the command put there, if any
+    std::optional<double> measured;        // a measuring command's value, read from that text
     ClipboardChange clipboardChange = ClipboardChange::None;
     std::vector<RunMove> moves;
     std::optional<PanelReport> panel;

@@ -68,51 +68,43 @@ std::string describeValidation(const validator::Report &report) {
     return text.str();
 }
 
-std::string validationJson(const validator::Report &report) {
-    JsonWriter out;
-    out.raw("{").key("schema").integer(kJsonSchema);
-    out.raw(",").key("module").string(report.module.string());
-    out.raw(",").key("seed").raw(std::to_string(report.seed));
-    out.raw(",").key("runs").integer(report.runs);
-    out.raw(",").key("case");
-    if (report.caseIndex) {
-        out.integer(*report.caseIndex);
+namespace {
+
+void checkJson(JsonWriter::Array &checks, const CheckLine &line) {
+    JsonWriter::Object check = checks.object();
+    if (line.command.empty()) {
+        check.field("command", nullptr);
     } else {
-        out.raw("null");
+        check.field("command", line.command);
     }
-    out.raw(",").key("timeoutSeconds").number(static_cast<double>(report.timeout.count()) / 1000.0);
-    out.raw(",").key("passed").boolean(report.passed());
-    out.raw(",").key("checks").raw("[");
-    bool first = true;
-    for (const CheckLine &line : report.lines) {
-        out.comma(first).raw("{").key("command");
-        if (line.command.empty()) {
-            out.raw("null");
-        } else {
-            out.string(line.command);
-        }
-        out.raw(",").key("check").string(line.name);
-        out.raw(",").key("status").string(validator::statusName(line.status));
-        out.raw(",").key("cases").integer(line.cases);
-        out.raw(",").key("failures").integer(line.failures);
-        if (line.unstarted > 0) {
-            out.raw(",").key("unstarted").integer(line.unstarted);
-        }
-        out.raw(",").key("details").raw("[");
-        for (std::size_t i = 0; i < line.details.size(); ++i) {
-            out.comma(i == 0).string(line.details[i]);
-        }
-        out.raw("]");
-        if (line.smallestCase) {
-            out.raw(",").key("smallestCase").integer(*line.smallestCase);
-            out.raw(",").key("caseDescription").string(line.caseDescription);
-            out.raw(",").key("replay").string(line.replay);
-        }
-        out.raw("}");
-        first = false;
+    check.field("check", line.name).field("status", validator::statusName(line.status));
+    check.field("cases", line.cases).field("failures", line.failures);
+    if (line.unstarted > 0) {
+        check.field("unstarted", line.unstarted);
     }
-    out.raw("]}\n");
-    return out.text();
+    check.field("details", line.details);
+    if (line.smallestCase) {
+        check.field("smallestCase", *line.smallestCase);
+        check.field("caseDescription", line.caseDescription).field("replay", line.replay);
+    }
+}
+
+}  // namespace
+
+std::string validationJson(const validator::Report &report) {
+    JsonWriter json;
+    {
+        JsonWriter::Object out = json.object();
+        out.field("schema", kJsonSchema).field("module", report.module.string());
+        out.field("seed", report.seed).field("runs", report.runs).field("case", report.caseIndex);
+        out.field("timeoutSeconds", static_cast<double>(report.timeout.count()) / 1000.0);
+        out.field("passed", report.passed());
+        JsonWriter::Array checks = out.array("checks");
+        for (const CheckLine &line : report.lines) {
+            checkJson(checks, line);
+        }
+    }
+    return json.document();
 }
 
 }  // namespace quorbel::cli

@@ -87,7 +87,7 @@ RunOptions runOptions(const RunArguments &arguments) {
 // The report on standard output (standard error when a file takes it), the JSON where
 // --json names, then the files put in place and the notes on standard error.
 int report(const RunArguments &arguments, const RunOptions &options, const RunReport &report, OutputSet &files) {
-    const bool done = report.outcome == "done";
+    const bool done = report.outcome == RunOutcome::Done;
     if (arguments.json == "-") {
         std::cout << runJson(report);
     } else {
@@ -98,7 +98,7 @@ int report(const RunArguments &arguments, const RunOptions &options, const RunRe
     }
     if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
         std::cerr << std::string("quorbel-host: ") +
-                         (report.outcome == "cancelled" ? "the run was cancelled" : "the command refused") +
+                         (report.outcome == RunOutcome::Cancelled ? "the run was cancelled" : "the command refused") +
                          ": no file written\n";
     }
     files.commit();

@@ -87,7 +87,7 @@ TEST_F(QuorbelHost, RunsACommandAndReportsItAsJson) {
         {"run", "SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--panel", "key:1", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(
-        run.out.find(R"({"schema":1,"command":"SetRightAngle","layers":[0],"result":0,"outcome":"done","edit":"kept",)"
+        run.out.find(R"({"schema":2,"command":"SetRightAngle","layers":[0],"result":0,"outcome":"done","edit":"kept",)"
                      R"("messages":[],"clipboard":null)"),
         std::string::npos)
         << run.out;
@@ -772,6 +772,52 @@ TEST_F(QuorbelHost, InfoTellsLayersTheirIndexRangesSetsAndBounds) {
     EXPECT_NE(json.out.find(R"("selectionSets":[{"name":"tip","points":2,"layer":5}])"), std::string::npos) << json.out;
 }
 
+// LWO2 holds 32-bit values: info writes each by the float's own shortest text, which
+// reads back to the same float, and counts patches in English.
+TEST_F(QuorbelHost, InfoWritesAnLwosValuesByTheirFloatsTextAndCountsPatches) {
+    using namespace lwo2;
+    const std::string mesh = written(
+        "patches.lwo", form(chunk("TAGS", s0("Default")) + layr(0) +
+                            pnts({{-0.8F, 0.1F, 0}, {0.6F, 0, 0}, {0.6F, 0.3F, 1e-7F}, {0, 0.3F, 0}}) +
+                            bbox({-0.8F, 0, 0}, {0.6F, 0.3F, 1e-7F}) + pols("PTCH", {{{0, 1, 2, 3}}, {{0, 1, 2}}})));
+    const Outcome text = host({"info", mesh});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("polygons 0-1 (2 patches)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("bounding box: x -0.8 to 0.6, y 0 to 0.3, z 0 to 1e-07\n"), std::string::npos) << text.out;
+    const Outcome json = host({"info", mesh, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(R"("boundingBox":{"min":[-0.8,0,0],"max":[0.6,0.3,1e-07]}})"), std::string::npos)
+        << json.out;
+}
+
+// The run's JSON names the mesh it read and gives a measured value as a number too.
+TEST_F(QuorbelHost, RunsJsonNamesTheMeshAndGivesTheMeasuredValueAsANumber) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        const char *fields;
+    } rows[] = {
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0,1"},
+         "",
+         R"("clipboard":"2","clipboardChange":"command",)"},
+        {{"GetLength", "--mesh", "-", "--format", "obj", "--select", "0,1"},
+         example("corner.obj"),
+         R"("mesh":"standard input","measured":2})"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, "", R"("measured":null})"},
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2"}, "", R"("measured":null})"},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        arguments.emplace_back("--json");
+        const Outcome run = row.input.empty() ? host(arguments) : host(arguments, row.input);
+        EXPECT_NE(run.out.find(row.fields), std::string::npos) << run.out;
+        if (row.input.empty()) {
+            EXPECT_NE(run.out.find(R"("mesh":")" + example("corner.obj") + R"(",)"), std::string::npos) << run.out;
+        }
+    }
+}
+
 // Indices run across the layers; --layer restricts a run to some, by their numbers, and
 // the indices stay the file's.
 TEST_F(QuorbelHost, LayersAreNumberedAcrossTheFileAndChosenByTheirNumbers) {
@@ -1236,14 +1282,14 @@ TEST_F(QuorbelHost, ADashIsStandardInputOrOutput) {
 
     const Outcome info = host({"info", "-", "--format", "lwo", "--json"}, example("curve.lwo"));
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_EQ(info.out.rfind(R"({"schema":1,"file":"standard input","format":"lwo","points":5,)", 0), 0u) << info.out;
+    EXPECT_EQ(info.out.rfind(R"({"schema":2,"file":"standard input","format":"lwo","points":5,)", 0), 0u) << info.out;
 
     // --json=FILE writes the JSON there and keeps the text on standard output.
     const fs::path json = file("report.json");
     const Outcome both = host({"run", "GetLength", "--mesh", corner, "--select", "0,1", "--json=" + json.string()});
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, fromFile.out);
-    EXPECT_EQ(slurp(json).rfind(R"({"schema":1,"command":"GetLength")", 0), 0u) << slurp(json);
+    EXPECT_EQ(slurp(json).rfind(R"({"schema":2,"command":"GetLength")", 0), 0u) << slurp(json);
     EXPECT_NE(slurp(json).find(R"("clipboard":"2","clipboardChange":"command",)"), std::string::npos) << slurp(json);
 
     const struct {
@@ -1383,7 +1429,7 @@ TEST_F(QuorbelHost, EveryVerbsJsonIsReadByPythonsReader) {
     const std::string reader =
         "import json, os, sys\n"
         "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-        "assert d['schema'] == 1, d\n"
+        "assert d['schema'] == 2, d\n"
         "name = d.get('file') or d.get('module') or ''\n"
         "sys.stdout.buffer.write(os.fsencode(name))\n";
     const std::string script = written("read.py", reader);
