@@ -2,6 +2,8 @@
 // scratch folder of each test's own.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -26,15 +28,16 @@ inline std::string slurp(const fs::path &path) {
     return text.str();
 }
 
-// A folder under the system's temporary folder, named after the test, made empty before
-// it and removed after it.
+// A folder under the system's temporary folder, named after the test and the process, made
+// empty before it and removed after it: two build trees may run the same test at once.
 class ScratchTest : public ::testing::Test {
   protected:
     explicit ScratchTest(std::string prefix) : prefix_(std::move(prefix)) {}
 
     void SetUp() override {
         directory_ = fs::temp_directory_path() /
-                     (prefix_ + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                     (prefix_ + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                      std::to_string(::getpid()));
         fs::remove_all(directory_);
         fs::create_directories(directory_);
     }
