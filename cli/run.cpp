@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "cli/json.h"
 #include "cli/selection.h"
 #include "cli/tool.h"
+#include "host/arguments.h"
 #include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
@@ -51,23 +53,28 @@ struct HostMesh {
     }
 };
 
-// An argument the command would not read, or would read as something else than was
-// meant, is refused: it would be passed over without a word.
-void checkArgument(const std::string &command, const std::string &argument, int mode) {
+// The host hands the command whatever text was typed, and so does the tool. An argument
+// the command never reads would be passed over without a word: that is refused. One it
+// reads by its own rule as something else than the whole number typed gets a note
+// saying what the command makes of it.
+void checkArgument(const CommandFacts *facts, const std::string &command, const std::string &argument, int mode) {
     if (argument.empty()) {
         return;
     }
-    const CommandFacts *facts = findCommand(command);
     const bool reads = facts != nullptr && facts->readsArgument;
     if (!reads || mode != QB_MODE_POLYGONS) {
         throw UsageError("--arg: " + command + " reads no argument" + (reads ? " outside polygons mode" : "") +
                          " (GetLength reads one in polygons mode: the curve samples per span)");
     }
-    int samples = 0;
-    const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), samples);
-    if (error != std::errc() || end != argument.data() + argument.size() || samples < 1) {
-        throw UsageError("--arg: \"" + argument + "\" is not a whole number of samples per span from 1");
+    const std::optional<std::int32_t> samples = samplesNamed(argument.c_str());
+    if (samples && std::to_string(*samples) == argument) {
+        return;
     }
+    const std::string reading =
+        samples ? "reads it as " + std::to_string(*samples)
+                : "reads no number of 1 or more there and takes " + std::to_string(kDefaultSamplesPerSpan);
+    std::cerr << "quorbel-host: note: --arg \"" + text::visible(argument) + "\": " + facts->name + " " + reading +
+                     " samples per span\n";
 }
 
 std::string controlItem(const standin::ControlRecord &control) {
@@ -227,12 +234,14 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
 struct RunPlan {
     std::optional<PanelInfo> panelInfo;
     std::vector<standin::PanelAction> script;
-    std::string meshText;  // the mesh as messages call it
+    std::string meshText;                 // the mesh as messages call it
+    const CommandFacts *facts = nullptr;  // none for another module's command
 };
 
 RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &options) {
     checkCommandKnown(module, options.command);
     RunPlan plan;
+    plan.facts = findCommand(options.command);
     if (!options.panel.empty()) {
         plan.panelInfo = discoverPanel(module, options.command, false);
         plan.script = resolvePanelScript(options.panel, options.command, plan.panelInfo);
@@ -289,7 +298,7 @@ Selected select(const meshio::MeshFile &file, const RunOptions &options, const R
         mode = QB_MODE_POLYGONS;
     }
     selected.mode = options.mode.value_or(mode);
-    checkArgument(options.command, options.argument, selected.mode);
+    checkArgument(plan.facts, options.command, options.argument, selected.mode);
     return selected;
 }
 
