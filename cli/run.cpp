@@ -147,7 +147,7 @@ void checkConversion(const meshio::MeshFile &file, const RunOptions &options, co
 // A kept edit, or a value a measuring command measured and handed over, is the work done;
 // a panel left without accepting it is a cancel; anything else changed nothing and was
 // refused, even when an editing command's button put a value on the clipboard on the way.
-RunOutcome outcomeOf(const RunReport &report) {
+RunOutcome outcomeOf(const RunReport &report, const CommandFacts *facts) {
     if (report.edit == EditEnd::Kept) {
         return RunOutcome::Done;
     }
@@ -158,14 +158,12 @@ RunOutcome outcomeOf(const RunReport &report) {
     const bool copied = std::any_of(report.messages.begin(), report.messages.end(),
                                     [](const auto &m) { return m.second == std::optional<std::string>("Copied"); });
     const bool handedOver = report.clipboard || (report.clipboardChange == ClipboardChange::Other && copied);
-    const CommandFacts *facts = findCommand(report.command);
     const bool measured = facts != nullptr && facts->measuring && handedOver && report.result == QB_RESULT_OK;
     return measured ? RunOutcome::Done : RunOutcome::Refused;
 }
 
 // The number a measuring command handed over, as its clipboard text spells it.
-std::optional<double> measuredValue(const RunReport &report) {
-    const CommandFacts *facts = findCommand(report.command);
+std::optional<double> measuredValue(const RunReport &report, const CommandFacts *facts) {
     if (facts == nullptr || !facts->measuring || report.outcome != RunOutcome::Done || !report.clipboard) {
         return std::nullopt;
     }
@@ -189,8 +187,7 @@ std::string pathText(const std::filesystem::path &path) {
 }
 
 // What the picture tells under the drawing.
-PictureRun pictureRun(const RunOptions &options, int mode, const RunReport &report) {
-    const CommandFacts *facts = findCommand(options.command);  // none for another module's command
+PictureRun pictureRun(const RunOptions &options, const CommandFacts *facts, int mode, const RunReport &report) {
     const std::optional<CommandId> id = facts != nullptr ? std::optional(facts->id) : std::nullopt;
     PictureRun run{id, mode, options.argument, {}, {}, report.clipboard, report.edit == EditEnd::Kept};
     run.pointsMoved = pointsMoved(report);
@@ -350,14 +347,14 @@ RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const Run
     if (!host.panels().empty()) {
         report.panel = panelReport(*host.panels().front(), plan.panelInfo);
     }
-    report.outcome = outcomeOf(report);
-    report.measured = measuredValue(report);
+    report.outcome = outcomeOf(report, plan.facts);
+    report.measured = measuredValue(report, plan.facts);
     report.mesh = pathText(options.mesh);
     return report;
 }
 
-std::string picture(const RunOptions &options, const meshio::MeshFile &file, const Selected &selected,
-                    const RunReport &report) {
+std::string picture(const RunOptions &options, const RunPlan &plan, const meshio::MeshFile &file,
+                    const Selected &selected, const RunReport &report) {
     std::vector<PictureMove> moves;
     moves.reserve(report.moves.size());
     for (const RunMove &move : report.moves) {
@@ -372,7 +369,7 @@ std::string picture(const RunOptions &options, const meshio::MeshFile &file, con
                     std::move(moves),
                     std::nullopt,
                     std::nullopt};
-    picture.run = pictureRun(options, selected.mode, report);
+    picture.run = pictureRun(options, plan.facts, selected.mode, report);
     return renderSvg(picture, options.view);
 }
 
@@ -440,7 +437,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     // caller puts in place with its own.
     if (report.outcome == RunOutcome::Done) {
         if (options.svg) {
-            files.put(*options.svg, picture(options, file, selected, report));
+            files.put(*options.svg, picture(options, plan, file, selected, report));
         }
         if (options.output) {
             putMesh(files, file, options, report);
