@@ -110,16 +110,6 @@ const char *serviceText(standin::Op service) {
     }
 }
 
-void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
-    if (module.find(name) == nullptr) {
-        std::string known;
-        for (const standin::CommandRecord &command : module.commands()) {
-            known += (known.empty() ? "" : ", ") + command.name;
-        }
-        throw UsageError("unknown command \"" + text::visible(name) + "\" (the module has " + known + ")");
-    }
-}
-
 // --output of the other format than the mesh's is written only with --convert, as it
 // cannot hold everything.
 void checkConversion(const meshio::MeshFile &file, const RunOptions &options, const std::string &meshText) {
@@ -395,6 +385,16 @@ std::filesystem::path pathArgument(const std::string &text) {
 #else
     return std::filesystem::path(text);
 #endif
+}
+
+void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
+    if (module.find(name) == nullptr) {
+        std::string known;
+        for (const standin::CommandRecord &command : module.commands()) {
+            known += (known.empty() ? "" : ", ") + command.name;
+        }
+        throw UsageError("unknown command \"" + text::visible(name) + "\" (the module has " + known + ")");
+    }
 }
 
 void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options) {
