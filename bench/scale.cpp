@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/scale_files.h"
+#include "catalog/facts.h"
 #include "interface/host_api.h"
 #include "meshio/mesh_file.h"
 #include "standin/host.h"
@@ -380,7 +381,7 @@ double toCharsFloor(const std::vector<double> &values) {
 // ---- The runs ----
 
 struct Scenario {
-    std::string command;
+    quorbel::CommandId command;
     std::vector<std::string> options;  // the panel, the argument
     bool edges = false;                // every row's edges selected, not every point
 };
@@ -401,7 +402,8 @@ Row measure(const fs::path &host, const fs::path &directory, const fs::path &mes
             const Grid &grid, int repetitions) {
     const bool obj = mesh.extension() == ".obj";
     const fs::path output = directory / ("out" + mesh.extension().string());
-    std::vector<std::string> arguments = {"run", scenario.command, "--mesh", mesh.string()};
+    const std::string name = quorbel::factsOf(scenario.command).name;
+    std::vector<std::string> arguments = {"run", name, "--mesh", mesh.string()};
     if (scenario.edges) {
         arguments.insert(arguments.end(), {"--select-edges", "@" + (directory / "edges.txt").string()});
     } else if (obj) {
@@ -414,7 +416,7 @@ Row measure(const fs::path &host, const fs::path &directory, const fs::path &mes
 
     Row row;
     row.file = mesh.filename().string();
-    row.command = scenario.command + (scenario.edges ? " (edges)" : "");
+    row.command = name + (scenario.edges ? " (edges)" : "");
     row.edges = scenario.edges;
     row.edgeCount = quorbel::bench::gridEdgeCount(grid);
     const std::string input = slurp(mesh);
@@ -549,7 +551,7 @@ EdgeRun edgesInProcess(const fs::path &mesh, const Grid &grid, int repetitions) 
         std::vector<double> seconds;
         for (int r = 0; r < repetitions; ++r) {
             const Clock::time_point start = Clock::now();
-            host.run(module, "GetLength");
+            host.run(module, quorbel::factsOf(quorbel::CommandId::GetLength).name);
             seconds.push_back(secondsSince(start));
             if (!host.faults().empty() || host.messages().empty()) {
                 throw std::runtime_error("GetLength on the served edges did not run cleanly");
@@ -591,7 +593,7 @@ InProcess runInProcess(const fs::path &mesh, const Scenario &scenario, const fs:
         host.serve(
             {file.points(), polygons.points, polygons.starts, polygons.types, polygons.flags, selection, {}, {}});
         host.setPanelScript(std::string_view(panel));
-        host.run(module, scenario.command);
+        host.run(module, quorbel::factsOf(scenario.command).name);
         const std::vector<int> codes = host.doneCodes();
         if (!codes.empty() && codes.back() == QB_DONE_KEEP) {
             for (const quorbel::standin::Move &move : host.takeMoves()) {
@@ -688,10 +690,10 @@ int run(int argc, char **argv) {
     fs::create_directories(directory);
     // Every second point moved, none, and all but four; and a sum of a million edges.
     const std::vector<Scenario> scenarios = {
-        {"SetQuorbel", {"--panel", "set:Length=0.004"}},
-        {"GetLength", {}},
-        {"MovPntCrvInterpPos", {}},
-        {"GetLength", {}, true},
+        {quorbel::CommandId::SetQuorbel, {"--panel", "set:Length=0.004"}},
+        {quorbel::CommandId::GetLength, {}},
+        {quorbel::CommandId::MovPntCrvInterpPos, {}},
+        {quorbel::CommandId::GetLength, {}, true},
     };
     std::vector<std::vector<InProcess>> inProcess;
     std::vector<std::string> inProcessNames;
@@ -706,8 +708,8 @@ int run(int argc, char **argv) {
         std::vector<Row> rows;
         for (const fs::path &mesh : {obj, lwo}) {
             for (const Scenario &scenario : scenarios) {
-                std::cout << "running " << scenario.command << (scenario.edges ? " (edges)" : "") << " on "
-                          << mesh.filename().string() << "\n"
+                std::cout << "running " << quorbel::factsOf(scenario.command).name << (scenario.edges ? " (edges)" : "")
+                          << " on " << mesh.filename().string() << "\n"
                           << std::flush;
                 rows.push_back(measure(host, directory, mesh, scenario, grid, repetitions));
             }
@@ -726,7 +728,8 @@ int run(int argc, char **argv) {
             for (const Scenario &scenario : scenarios) {
                 if (!scenario.edges) {
                     perPoint.push_back(runInProcess(mesh, scenario, directory, repetitions));
-                    inProcessNames.push_back(mesh.filename().string() + " | " + scenario.command);
+                    inProcessNames.push_back(mesh.filename().string() + " | " +
+                                             quorbel::factsOf(scenario.command).name);
                 }
             }
         }

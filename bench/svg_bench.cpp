@@ -26,7 +26,7 @@ constexpr double kMostSeconds = 1.0;
 const Picture &gridPicture() {
     static const Picture grid = [] {
         Picture picture;
-        picture.title = "SetQuorbel";
+        picture.title = quorbel::factsOf(quorbel::CommandId::SetQuorbel).name;
         picture.points.reserve(static_cast<std::size_t>(kSide) * kSide);
         for (int j = 0; j < kSide; ++j) {
             for (int i = 0; i < kSide; ++i) {

@@ -262,13 +262,7 @@ void tellKeys(PanelInfo &info, const std::vector<std::pair<std::uint16_t, Effect
 }  // namespace
 
 std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, const std::string &command, bool keys) {
-    if (module.find(command) == nullptr) {
-        std::string known;
-        for (const standin::CommandRecord &record : module.commands()) {
-            known += (known.empty() ? "" : ", ") + record.name;
-        }
-        throw UsageError("unknown command \"" + text::visible(command) + "\" (the module has " + known + ")");
-    }
+    checkCommandKnown(module, command);
     Probe opened;
     probe(opened, module, command, {{standin::PanelAction::Kind::Cancel, 0, {}, {}}});
     if (opened.panel == nullptr) {

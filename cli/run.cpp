@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "cli/json.h"
 #include "cli/selection.h"
 #include "cli/tool.h"
+#include "host/arguments.h"
 #include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
@@ -51,23 +53,28 @@ struct HostMesh {
     }
 };
 
-// An argument the command would not read, or would read as something else than was
-// meant, is refused: it would be passed over without a word.
-void checkArgument(const std::string &command, const std::string &argument, int mode) {
+// The host hands the command whatever text was typed, and so does the tool. An argument
+// the command never reads would be passed over without a word: that is refused. One it
+// reads by its own rule as something else than the whole number typed gets a note
+// saying what the command makes of it.
+void checkArgument(const CommandFacts *facts, const std::string &command, const std::string &argument, int mode) {
     if (argument.empty()) {
         return;
     }
-    const CommandFacts *facts = findCommand(command);
     const bool reads = facts != nullptr && facts->readsArgument;
     if (!reads || mode != QB_MODE_POLYGONS) {
         throw UsageError("--arg: " + command + " reads no argument" + (reads ? " outside polygons mode" : "") +
                          " (GetLength reads one in polygons mode: the curve samples per span)");
     }
-    int samples = 0;
-    const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), samples);
-    if (error != std::errc() || end != argument.data() + argument.size() || samples < 1) {
-        throw UsageError("--arg: \"" + argument + "\" is not a whole number of samples per span from 1");
+    const std::optional<std::int32_t> samples = samplesNamed(argument.c_str());
+    if (samples && std::to_string(*samples) == argument) {
+        return;
     }
+    const std::string reading =
+        samples ? "reads it as " + std::to_string(*samples)
+                : "reads no number of 1 or more there and takes " + std::to_string(kDefaultSamplesPerSpan);
+    std::cerr << "quorbel-host: note: --arg \"" + text::visible(argument) + "\": " + facts->name + " " + reading +
+                     " samples per span\n";
 }
 
 std::string controlItem(const standin::ControlRecord &control) {
@@ -103,16 +110,6 @@ const char *serviceText(standin::Op service) {
     }
 }
 
-void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
-    if (module.find(name) == nullptr) {
-        std::string known;
-        for (const standin::CommandRecord &command : module.commands()) {
-            known += (known.empty() ? "" : ", ") + command.name;
-        }
-        throw UsageError("unknown command \"" + text::visible(name) + "\" (the module has " + known + ")");
-    }
-}
-
 // --output of the other format than the mesh's is written only with --convert, as it
 // cannot hold everything.
 void checkConversion(const meshio::MeshFile &file, const RunOptions &options, const std::string &meshText) {
@@ -140,7 +137,7 @@ void checkConversion(const meshio::MeshFile &file, const RunOptions &options, co
 // A kept edit, or a value a measuring command measured and handed over, is the work done;
 // a panel left without accepting it is a cancel; anything else changed nothing and was
 // refused, even when an editing command's button put a value on the clipboard on the way.
-RunOutcome outcomeOf(const RunReport &report) {
+RunOutcome outcomeOf(const RunReport &report, const CommandFacts *facts) {
     if (report.edit == EditEnd::Kept) {
         return RunOutcome::Done;
     }
@@ -151,14 +148,12 @@ RunOutcome outcomeOf(const RunReport &report) {
     const bool copied = std::any_of(report.messages.begin(), report.messages.end(),
                                     [](const auto &m) { return m.second == std::optional<std::string>("Copied"); });
     const bool handedOver = report.clipboard || (report.clipboardChange == ClipboardChange::Other && copied);
-    const CommandFacts *facts = findCommand(report.command);
     const bool measured = facts != nullptr && facts->measuring && handedOver && report.result == QB_RESULT_OK;
     return measured ? RunOutcome::Done : RunOutcome::Refused;
 }
 
 // The number a measuring command handed over, as its clipboard text spells it.
-std::optional<double> measuredValue(const RunReport &report) {
-    const CommandFacts *facts = findCommand(report.command);
+std::optional<double> measuredValue(const RunReport &report, const CommandFacts *facts) {
     if (facts == nullptr || !facts->measuring || report.outcome != RunOutcome::Done || !report.clipboard) {
         return std::nullopt;
     }
@@ -182,8 +177,7 @@ std::string pathText(const std::filesystem::path &path) {
 }
 
 // What the picture tells under the drawing.
-PictureRun pictureRun(const RunOptions &options, int mode, const RunReport &report) {
-    const CommandFacts *facts = findCommand(options.command);  // none for another module's command
+PictureRun pictureRun(const RunOptions &options, const CommandFacts *facts, int mode, const RunReport &report) {
     const std::optional<CommandId> id = facts != nullptr ? std::optional(facts->id) : std::nullopt;
     PictureRun run{id, mode, options.argument, {}, {}, report.clipboard, report.edit == EditEnd::Kept};
     run.pointsMoved = pointsMoved(report);
@@ -227,12 +221,14 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
 struct RunPlan {
     std::optional<PanelInfo> panelInfo;
     std::vector<standin::PanelAction> script;
-    std::string meshText;  // the mesh as messages call it
+    std::string meshText;                 // the mesh as messages call it
+    const CommandFacts *facts = nullptr;  // none for another module's command
 };
 
 RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &options) {
     checkCommandKnown(module, options.command);
     RunPlan plan;
+    plan.facts = findCommand(options.command);
     if (!options.panel.empty()) {
         plan.panelInfo = discoverPanel(module, options.command, false);
         plan.script = resolvePanelScript(options.panel, options.command, plan.panelInfo);
@@ -289,7 +285,7 @@ Selected select(const meshio::MeshFile &file, const RunOptions &options, const R
         mode = QB_MODE_POLYGONS;
     }
     selected.mode = options.mode.value_or(mode);
-    checkArgument(options.command, options.argument, selected.mode);
+    checkArgument(plan.facts, options.command, options.argument, selected.mode);
     return selected;
 }
 
@@ -341,14 +337,14 @@ RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const Run
     if (!host.panels().empty()) {
         report.panel = panelReport(*host.panels().front(), plan.panelInfo);
     }
-    report.outcome = outcomeOf(report);
-    report.measured = measuredValue(report);
+    report.outcome = outcomeOf(report, plan.facts);
+    report.measured = measuredValue(report, plan.facts);
     report.mesh = pathText(options.mesh);
     return report;
 }
 
-std::string picture(const RunOptions &options, const meshio::MeshFile &file, const Selected &selected,
-                    const RunReport &report) {
+std::string picture(const RunOptions &options, const RunPlan &plan, const meshio::MeshFile &file,
+                    const Selected &selected, const RunReport &report) {
     std::vector<PictureMove> moves;
     moves.reserve(report.moves.size());
     for (const RunMove &move : report.moves) {
@@ -363,7 +359,7 @@ std::string picture(const RunOptions &options, const meshio::MeshFile &file, con
                     std::move(moves),
                     std::nullopt,
                     std::nullopt};
-    picture.run = pictureRun(options, selected.mode, report);
+    picture.run = pictureRun(options, plan.facts, selected.mode, report);
     return renderSvg(picture, options.view);
 }
 
@@ -389,6 +385,16 @@ std::filesystem::path pathArgument(const std::string &text) {
 #else
     return std::filesystem::path(text);
 #endif
+}
+
+void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
+    if (module.find(name) == nullptr) {
+        std::string known;
+        for (const standin::CommandRecord &command : module.commands()) {
+            known += (known.empty() ? "" : ", ") + command.name;
+        }
+        throw UsageError("unknown command \"" + text::visible(name) + "\" (the module has " + known + ")");
+    }
 }
 
 void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options) {
@@ -431,7 +437,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     // caller puts in place with its own.
     if (report.outcome == RunOutcome::Done) {
         if (options.svg) {
-            files.put(*options.svg, picture(options, file, selected, report));
+            files.put(*options.svg, picture(options, plan, file, selected, report));
         }
         if (options.output) {
             putMesh(files, file, options, report);

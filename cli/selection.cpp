@@ -402,7 +402,9 @@ std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name
         std::unordered_set<std::string_view> named;
         for (const meshio::SelectionSet &set : sets) {
             if (named.insert(set.name).second) {
-                names.add("\"" + meshio::detail::visible(set.name) + "\"");
+                // Appended, not prefixed: GCC's -Wrestrict misreads a literal + string in Release.
+                std::string quoted(1, '"');
+                names.add(quoted.append(meshio::detail::visible(set.name)).append(1, '"'));
             }
         }
         throw UsageError("--select-set: " + meshText + " has no selection set \"" + meshio::detail::visible(name) +

@@ -188,6 +188,9 @@ struct PanelInfo {
     std::vector<PanelKey> keys;  // the keys that act on the panel as a whole
 };
 
+// A UsageError naming the commands the module has, unless it has one named `name`.
+void checkCommandKnown(const standin::LoadedModule &module, const std::string &name);
+
 // The panel a command shows, found by running it on a small mesh of its own and
 // cancelling; std::nullopt when it shows none. With `keys`, every key is tried in a run
 // of its own to find what it does. Throws UsageError for a command the module lacks.

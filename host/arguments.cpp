@@ -10,9 +10,11 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c
 
 }  // namespace
 
-std::int32_t samplesPerSpan(const char *argument) {
+std::int32_t samplesPerSpan(const char *argument) { return samplesNamed(argument).value_or(kDefaultSamplesPerSpan); }
+
+std::optional<std::int32_t> samplesNamed(const char *argument) {
     if (argument == nullptr) {
-        return kDefaultSamplesPerSpan;
+        return std::nullopt;
     }
     const char *c = argument;
     while (blank(*c)) {
@@ -32,7 +34,7 @@ std::int32_t samplesPerSpan(const char *argument) {
         }
     }
     if (negative || value < 1) {
-        return kDefaultSamplesPerSpan;
+        return std::nullopt;
     }
     return static_cast<std::int32_t>(value > kLargest ? kLargest : value);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace quorbel {
 
@@ -12,5 +13,8 @@ inline constexpr std::int32_t kDefaultSamplesPerSpan = 50;
 // kDefaultSamplesPerSpan for an empty text or a value below 1. A number too large for
 // 32 bits reads as the largest one, where atoi's result would be undefined.
 std::int32_t samplesPerSpan(const char *argument);
+// The count samplesPerSpan reads in the text; std::nullopt where it reads none of 1 or
+// more and takes kDefaultSamplesPerSpan, so that a caller can tell which it did.
+std::optional<std::int32_t> samplesNamed(const char *argument);
 
 }  // namespace quorbel

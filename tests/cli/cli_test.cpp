@@ -1397,13 +1397,49 @@ TEST_F(QuorbelHost, PanelScriptsNameControlsAndItemsOrAreRefusedListingThem) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(row.names), std::string::npos) << run.err;
     }
-    for (const char *argument : {"abc", "0", "-4", "7x"}) {
-        SCOPED_TRACE(argument);
-        const Outcome run =
-            host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--arg", argument});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(std::string("--arg: \"") + argument + "\" is not a whole number"), std::string::npos)
-            << run.err;
+}
+
+// The host hands GetLength any text as its argument, and so does the tool: one the command
+// does not read as the whole number typed runs as the command reads it, with a note.
+TEST_F(QuorbelHost, PassesAnyArgumentAndNotesWhatGetLengthReadsItAs) {
+    const auto measure = [this](const std::string &argument) {
+        return host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--arg", argument});
+    };
+    const struct {
+        const char *argument;
+        const char *note;  // "": none
+        const char *sameAs;
+    } rows[] = {
+        {"20", "", "20"},
+        {"7", "", "7"},
+        {"7x", "quorbel-host: note: --arg \"7x\": GetLength reads it as 7 samples per span\n", "7"},
+        {"+3", "quorbel-host: note: --arg \"+3\": GetLength reads it as 3 samples per span\n", "3"},
+        {" 12", "quorbel-host: note: --arg \" 12\": GetLength reads it as 12 samples per span\n", "12"},
+        {"abc",
+         "quorbel-host: note: --arg \"abc\": GetLength reads no number of 1 or more there and takes 50 samples per "
+         "span\n",
+         "50"},
+        {"0",
+         "quorbel-host: note: --arg \"0\": GetLength reads no number of 1 or more there and takes 50 samples per "
+         "span\n",
+         "50"},
+        {"-4",
+         "quorbel-host: note: --arg \"-4\": GetLength reads no number of 1 or more there and takes 50 samples "
+         "per span\n",
+         "50"},
+        {"a\x1b",
+         "quorbel-host: note: --arg \"a\\x1B\": GetLength reads no number of 1 or more there and takes 50 "
+         "samples per span\n",
+         "50"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.argument);
+        const Outcome run = measure(row.argument);
+        const Outcome same = measure(row.sameAs);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, row.note);
+        EXPECT_EQ(run.out, same.out);
+        EXPECT_NE(run.out.find("| Copied"), std::string::npos) << run.out;
     }
 }
 

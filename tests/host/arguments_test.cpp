@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 namespace quorbel {
 namespace {
@@ -38,6 +39,22 @@ TEST(SamplesPerSpan, ReadsTheArgumentAsAtoiDoesWithFiftyForNothingUsable) {
         EXPECT_EQ(samplesPerSpan(row.argument), row.samples);
     }
     EXPECT_EQ(samplesPerSpan(nullptr), 50);
+}
+
+// What the tool's note tells: the count read, or none where the default is taken.
+TEST(SamplesPerSpan, TellsWhetherTheTextNamedACountOrTheDefaultWasTaken) {
+    const struct {
+        const char *argument;
+        std::optional<std::int32_t> named;
+    } rows[] = {
+        {"50", 50},          {"50x", 50},           {"+3", 3}, {"", std::nullopt}, {"abc", std::nullopt},
+        {"0", std::nullopt}, {"-50", std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.argument);
+        EXPECT_EQ(samplesNamed(row.argument), row.named);
+    }
+    EXPECT_EQ(samplesNamed(nullptr), std::nullopt);
 }
 
 }  // namespace
