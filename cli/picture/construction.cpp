@@ -374,6 +374,7 @@ void getLengthOfEdges(Construction &c, const Picture &picture) {
     }
     c.items = edges.size();
     c.itemsName = "edges";
+    c.tracesSelection = true;
     const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
     double drawn = 0.0;
     for (const Stroke &stroke : c.strokes) {
@@ -419,6 +420,7 @@ void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRu
         return;
     }
     Stroke loop{Ink::Measured, {}, true, false, false};
+    c.tracesSelection = true;
     for (const Vector3d &v : vertices) {
         loop.path.push_back(positionOf3(v));
     }
@@ -498,7 +500,9 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
         const Vector3d &b = corner.b;
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(a)}, false, false, false});
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(b)}, false, false, false});
-        c.arcs.push_back({positionOf3(vertex), positionOf3(a), positionOf3(b), degreesText(degrees)});
+        c.arcs.push_back(
+            {positionOf3(vertex), positionOf3(a), positionOf3(b), degreesText(degrees), 0, kWhole, Ink::Measured});
+        c.tracesSelection = true;
         c.key = {{Ink::Measured,
                   "measured: the angle between the two edges at the point they share, " + degreesText(degrees)}};
         return;
@@ -512,7 +516,7 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
     const double degrees = angleAtVertex(a, v, b);
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(a)}, false, false, false});
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(b)}, false, false, false});
-    c.arcs.push_back({positionOf3(v), positionOf3(a), positionOf3(b), degreesText(degrees)});
+    c.arcs.push_back({positionOf3(v), positionOf3(a), positionOf3(b), degreesText(degrees), 0, kWhole, Ink::Measured});
     c.key = {{Ink::Measured, "measured: the angle at 2 between 1 and 3, " + degreesText(degrees)}};
 }
 

@@ -161,7 +161,8 @@ PathData pathThrough(std::vector<std::optional<Pixel>> vertices, bool closed, co
     return d;
 }
 
-void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn) {
+void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn,
+                   bool selected) {
     const auto position = [&](int index) { return drawable(picture, index); };
     const std::vector<Candidate> outlined = outlinedPolygons(picture, frame, merged);
     drawn.merged = drawn.merged || merged.used();
@@ -171,6 +172,9 @@ void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, R
         writeOutline(out, picture.polygons[c.index], frame, position);
     }
     out.end("g");
+    if (!selected) {
+        return;
+    }
     out.start("g", strokeGroup("selected-polygons", kHighlightColour, kHighlightWidth));
     for (const int index : picture.selectedPolygons) {
         if (inRange(index, picture.polygons.size())) {

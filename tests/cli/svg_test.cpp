@@ -1036,6 +1036,10 @@ TEST(Construction, GetAngleDrawsTheArcAtTheVertexWithTheDegrees) {
         const auto bearing = [&](Pixel p) { return std::atan2(p.y - vertex.y, p.x - vertex.x); };
         EXPECT_NEAR(bearing(arc.front()), bearing(a), 1e-3);
         EXPECT_NEAR(bearing(arc.back()), bearing(c), 1e-3);
+        // In the measured colour of the key, over edges not drawn again beneath it.
+        EXPECT_EQ(arcs[0].attribute("stroke"), "#8250df");
+        EXPECT_TRUE(doc.find("edges", "line").empty());
+        EXPECT_EQ(keyText(doc).find("selected edge"), std::string::npos) << keyText(doc);
         EXPECT_TRUE(contains(texts(doc, "construction-labels"), "108.435\xC2\xB0"));
         const std::optional<Element> caption = doc.byClass("caption");
         ASSERT_TRUE(caption);
