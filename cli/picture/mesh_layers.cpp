@@ -215,9 +215,7 @@ void writeAfter(XmlWriter &out, const Picture &picture, const Frame &frame, Draw
     if (changed.empty() || changed.size() > kMostAfterOutlines) {
         return;
     }
-    Attributes group = strokeGroup("after", kMoveColour, kAfterWidth);
-    group.emplace_back("stroke-dasharray", kAfterDashes);
-    out.start("g", group);
+    out.start("g", strokeGroup("after", kMoveColour, kAfterWidth));
     for (const std::size_t i : changed) {
         writeOutline(out, picture.polygons[i], frame, position);
     }

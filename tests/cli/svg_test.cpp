@@ -1047,6 +1047,30 @@ TEST(Construction, GetAngleDrawsTheArcAtTheVertexWithTheDegrees) {
     }
 }
 
+TEST(RenderSvg, LabelsHaveAHaloAndGoAboveEveryLine) {
+    Picture picture = commandPicture("GetAngle", {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}}, 3);
+    picture.polygons = {{QB_POLYGON_FACE, {0, 1, 2}}};
+    picture.run->kept = false;
+    picture.run->clipboard = "108.434948822922";
+    const Document doc = render(picture, View::XY);
+    std::size_t lastLine = 0;
+    std::size_t firstLabel = doc.elements.size();
+    for (std::size_t i = 0; i < doc.elements.size(); ++i) {
+        const Element &e = doc.elements[i];
+        if (e.name == "path" || e.name == "line" || e.name == "circle") {
+            lastLine = e.group == "key" || e.group == "scale" || e.group == "axes" || e.group.empty() ? lastLine : i;
+        }
+        if (e.name == "g" && (e.attribute("class") == "labels" || e.attribute("class") == "construction-labels")) {
+            firstLabel = std::min(firstLabel, i);
+            EXPECT_EQ(e.attribute("paint-order"), "stroke");
+            EXPECT_EQ(e.attribute("stroke"), "#ffffff");
+        }
+    }
+    EXPECT_EQ(doc.find("labels", "text").size(), 3u);
+    EXPECT_EQ(doc.find("construction-labels", "text").size(), 1u);
+    EXPECT_LT(lastLine, firstLabel);
+}
+
 TEST(Construction, NothingIsConstructedWhenTheCommandRefused) {
     Picture picture = commandPicture("SetDivAngle", {{2, 0, 0}, {0, 0, 0}, {-1, 1.7, 0}}, 3);
     picture.run->kept = false;
