@@ -116,6 +116,24 @@ void setQuorbel(Construction &c, const PictureRun &run, const std::vector<Select
                                      " m apart: each second point moved along the line from the first"}};
 }
 
+// What a mode that squares each triple's corner does, in the legend's words.
+std::string squaringText(RightAngleMode mode, double phi) {
+    switch (mode) {
+    case RightAngleMode::NearCB:
+        return "each third point moved parallel to the first and second until the corner at the second is square";
+    case RightAngleMode::KeepCB:
+        return "each third point swung about the second, at its distance, until the corner at the second is square";
+    case RightAngleMode::ExtCA:
+        return "each third point slid along its line from the first until the corner at the second is square";
+    case RightAngleMode::ExtBA:
+        return "each second point slid along its line from the first to the foot of the perpendicular from the third";
+    case RightAngleMode::RotCB:
+    case RightAngleMode::CrosNB:
+    case RightAngleMode::FlatN: break;
+    }
+    return "each third point swung about the second to " + degreesText(phi * kDegreesPerRadian) + " from the first";
+}
+
 void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
     namespace texts = panels::set_right_angle;
     const int modeIndex = itemIndex(run, texts::kModeLabel, texts::kModeItems);
@@ -173,10 +191,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     }
     c.items = static_cast<std::size_t>(count / 3);
     c.itemsName = "corners";
-    c.key = {{Ink::Construction, mode == RightAngleMode::RotCB
-                                     ? modeName + ": each third point swung about the second to " +
-                                           degreesText(phi * kDegreesPerRadian) + " from the first"
-                                     : modeName + ": the corner at the middle point of each triple made square"}};
+    c.key = {{Ink::Construction, modeName + ": " + squaringText(mode, phi)}};
 }
 
 void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {

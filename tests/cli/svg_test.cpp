@@ -813,6 +813,32 @@ TEST(Construction, SetRightAngleMarksTheSquaredCornerAndRedrawsItsPolygon) {
     EXPECT_LT(distance(face[1], corner), 0.02);
 }
 
+TEST(Construction, EachSetRightAngleModeSaysWhatItDoes) {
+    const struct {
+        const char *mode;
+        const char *says;
+    } rows[] = {
+        {"nearCB", "moved parallel"},
+        {"keepCB", "swung about the second, at its distance"},
+        {"extCA", "slid along its line from the first until"},
+        {"extBA", "each second point slid"},
+        {"crosNB", "normal"},
+        {"flatN-", "flattened"},
+        {"rotCB", "swung about the second to"},
+    };
+    std::vector<std::string> legends;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        Picture picture = commandPicture("SetRightAngle", {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}}, 3);
+        picture.run->settings = {{"", std::nullopt, row.mode}, {"rot", 0.0, std::nullopt}};
+        const std::string key = keyText(render(picture, View::XY));
+        EXPECT_NE(key.find(std::string(row.mode) + ": "), std::string::npos) << key;
+        EXPECT_NE(key.find(row.says), std::string::npos) << key;
+        EXPECT_EQ(std::count(legends.begin(), legends.end(), key), 0) << key;
+        legends.push_back(key);
+    }
+}
+
 TEST(Construction, SetVecByEllipseAngleDrawsTheQuarterEllipseItsAxesAndTheStep) {
     Picture picture = commandPicture(
         "SetVecByEllipseAngle",
