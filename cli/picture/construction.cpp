@@ -116,6 +116,24 @@ void setQuorbel(Construction &c, const PictureRun &run, const std::vector<Select
                                      " m apart: each second point moved along the line from the first"}};
 }
 
+// What a mode that squares each triple's corner does, in the legend's words.
+std::string squaringText(RightAngleMode mode, double phi) {
+    switch (mode) {
+    case RightAngleMode::NearCB:
+        return "each third point moved parallel to the first and second until the corner at the second is square";
+    case RightAngleMode::KeepCB:
+        return "each third point swung about the second, at its distance, until the corner at the second is square";
+    case RightAngleMode::ExtCA:
+        return "each third point slid along its line from the first until the corner at the second is square";
+    case RightAngleMode::ExtBA:
+        return "each second point slid along its line from the first to the foot of the perpendicular from the third";
+    case RightAngleMode::RotCB:
+    case RightAngleMode::CrosNB:
+    case RightAngleMode::FlatN: break;
+    }
+    return "each third point swung about the second to " + degreesText(phi * kDegreesPerRadian) + " from the first";
+}
+
 void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
     namespace texts = panels::set_right_angle;
     const int modeIndex = itemIndex(run, texts::kModeLabel, texts::kModeItems);
@@ -173,10 +191,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     }
     c.items = static_cast<std::size_t>(count / 3);
     c.itemsName = "corners";
-    c.key = {{Ink::Construction, mode == RightAngleMode::RotCB
-                                     ? modeName + ": each third point swung about the second to " +
-                                           degreesText(phi * kDegreesPerRadian) + " from the first"
-                                     : modeName + ": the corner at the middle point of each triple made square"}};
+    c.key = {{Ink::Construction, modeName + ": " + squaringText(mode, phi)}};
 }
 
 void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
@@ -374,6 +389,7 @@ void getLengthOfEdges(Construction &c, const Picture &picture) {
     }
     c.items = edges.size();
     c.itemsName = "edges";
+    c.tracesSelection = true;
     const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
     double drawn = 0.0;
     for (const Stroke &stroke : c.strokes) {
@@ -419,6 +435,7 @@ void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRu
         return;
     }
     Stroke loop{Ink::Measured, {}, true, false, false};
+    c.tracesSelection = true;
     for (const Vector3d &v : vertices) {
         loop.path.push_back(positionOf3(v));
     }
@@ -498,7 +515,9 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
         const Vector3d &b = corner.b;
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(a)}, false, false, false});
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(b)}, false, false, false});
-        c.arcs.push_back({positionOf3(vertex), positionOf3(a), positionOf3(b), degreesText(degrees)});
+        c.arcs.push_back(
+            {positionOf3(vertex), positionOf3(a), positionOf3(b), degreesText(degrees), 0, kWhole, Ink::Measured});
+        c.tracesSelection = true;
         c.key = {{Ink::Measured,
                   "measured: the angle between the two edges at the point they share, " + degreesText(degrees)}};
         return;
@@ -512,7 +531,7 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
     const double degrees = angleAtVertex(a, v, b);
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(a)}, false, false, false});
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(b)}, false, false, false});
-    c.arcs.push_back({positionOf3(v), positionOf3(a), positionOf3(b), degreesText(degrees)});
+    c.arcs.push_back({positionOf3(v), positionOf3(a), positionOf3(b), degreesText(degrees), 0, kWhole, Ink::Measured});
     c.key = {{Ink::Measured, "measured: the angle at 2 between 1 and 3, " + degreesText(degrees)}};
 }
 

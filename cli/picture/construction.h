@@ -40,6 +40,7 @@ struct AngleArc {
     std::string text;
     int ring = 0;  // arcs of successive steps alternate between two radii, so each step shows
     int item = kWhole;
+    Ink ink = Ink::Construction;
 };
 
 // A right angle at `corner` between the directions toward `first` and `second`.
@@ -79,7 +80,10 @@ struct Construction {
     std::vector<Note> notes;
     std::vector<KeyLine> key;           // for the legend: what the construction shows, by ink
     std::optional<double> drawnLength;  // GetLength: the length of the measured path as drawn
-    const char *unit = "";              // after the command's value: " m" or "°"; empty for none
+    // The measured lines lie on the selected edges or polygon, which are then not drawn
+    // under them again, where they could not be seen.
+    bool tracesSelection = false;
+    const char *unit = "";  // after the command's value: " m" or "°"; empty for none
     // The parts repeated for the selection, e.g. 500,000 "pairs": each stroke, arc, mark
     // and dimension of the same item from 0 is drawn, or merged, together.
     std::size_t items = 0;

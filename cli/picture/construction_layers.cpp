@@ -202,7 +202,11 @@ void writeArc(XmlWriter &out, const AngleArc &arc, const Frame &frame, std::vect
             d.line(p);
         }
     }
-    out.path(d);
+    if (arc.ink == Ink::Construction) {
+        out.path(d);
+    } else {
+        out.path(d, {{"stroke", inkColour(arc.ink)}});
+    }
     if (!arc.text.empty()) {
         const double middle = start + sweep / 2;
         const double reach = radius + kArcLabelDistance;

@@ -45,7 +45,7 @@ void writeSymbol(XmlWriter &out, Symbol symbol, Pixel at, const char *mergedColo
     case Symbol::Move: line(kMoveColour, kMoveWidth, {{"marker-end", "url(#arrow)"}}); break;
     case Symbol::Edge: line(kHighlightColour, kEdgeWidth); break;
     case Symbol::Polygon: line(kHighlightColour, kHighlightWidth); break;
-    case Symbol::After: line(kMoveColour, kAfterWidth, {{"stroke-dasharray", kAfterDashes}}); break;
+    case Symbol::After: line(kMoveColour, kAfterWidth); break;
     case Symbol::Construction: line(kConstructionColour, kConstructionWidth); break;
     case Symbol::Measured: line(kMeasuredColour, kMeasuredWidth); break;
     case Symbol::Curve: line(kCurveColour, kConstructionWidth); break;

@@ -44,6 +44,16 @@ std::optional<Pixel> LabelPlacer::around(Pixel p, std::string_view text) {
     return place(candidates, w);
 }
 
+namespace {
+
+// Labels in a halo of the background, so they read over the lines and the mesh under them.
+Attributes haloed(const char *cssClass) {
+    return {{"class", cssClass},          {"font-size", kFontSize},     {"stroke", kHaloColour},
+            {"stroke-width", kHaloWidth}, {"stroke-linejoin", "round"}, {"paint-order", "stroke"}};
+}
+
+}  // namespace
+
 template <std::size_t N>
 std::optional<Pixel> LabelPlacer::place(const std::array<Pixel, N> &candidates, double w) {
     for (const Pixel &c : candidates) {
@@ -71,7 +81,7 @@ void writeLabels(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>
         placer.block(at, kSelectedRadius + 0.5);
     }
     // The construction's values first: they say what the command did.
-    out.start("g", {{"class", "construction-labels"}, {"font-size", kFontSize}});
+    out.start("g", haloed("construction-labels"));
     for (const PendingLabel &label : pending) {
         const std::optional<Pixel> at =
             label.beside ? placer.besidePoint(label.at, label.text) : placer.around(label.at, label.text);
@@ -80,7 +90,9 @@ void writeLabels(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>
         }
     }
     out.end("g");
-    out.start("g", {{"class", "labels"}, {"font-size", kFontSize}, {"fill", kSelectionColour}});
+    Attributes numbers = haloed("labels");
+    numbers.emplace_back("fill", kSelectionColour);
+    out.start("g", numbers);
     // Numbered by place in the selection, so a point left out does not renumber the rest.
     for (const auto &[k, at] : selected) {
         if (k >= mostLabels) {

@@ -38,8 +38,9 @@ struct Drawn {
 PathData pathThrough(std::vector<std::optional<Pixel>> vertices, bool closed, const Rect &clip);
 
 // The polygons, their finest merged onto `merged`, which is drawn first; then the
-// selected polygons.
-void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn);
+// selected polygons, unless `selected` is false.
+void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn,
+                   bool selected = true);
 // The polygons that a kept move changed, drawn again through the new places.
 void writeAfter(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
 void writeEdges(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);

@@ -161,7 +161,8 @@ PathData pathThrough(std::vector<std::optional<Pixel>> vertices, bool closed, co
     return d;
 }
 
-void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn) {
+void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn,
+                   bool selected) {
     const auto position = [&](int index) { return drawable(picture, index); };
     const std::vector<Candidate> outlined = outlinedPolygons(picture, frame, merged);
     drawn.merged = drawn.merged || merged.used();
@@ -171,6 +172,9 @@ void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, R
         writeOutline(out, picture.polygons[c.index], frame, position);
     }
     out.end("g");
+    if (!selected) {
+        return;
+    }
     out.start("g", strokeGroup("selected-polygons", kHighlightColour, kHighlightWidth));
     for (const int index : picture.selectedPolygons) {
         if (inRange(index, picture.polygons.size())) {
@@ -211,9 +215,7 @@ void writeAfter(XmlWriter &out, const Picture &picture, const Frame &frame, Draw
     if (changed.empty() || changed.size() > kMostAfterOutlines) {
         return;
     }
-    Attributes group = strokeGroup("after", kMoveColour, kAfterWidth);
-    group.emplace_back("stroke-dasharray", kAfterDashes);
-    out.start("g", group);
+    out.start("g", strokeGroup("after", kMoveColour, kAfterWidth));
     for (const std::size_t i : changed) {
         writeOutline(out, picture.polygons[i], frame, position);
     }

@@ -28,9 +28,12 @@ Drawn writeDrawing(XmlWriter &out, const Picture &picture, const Construction &c
     // Before the polygons, whose raster the points may join; drawn above the construction.
     XmlWriter points;
     writePoints(points, picture, frame, merged);
-    writePolygons(out, picture, frame, merged, drawn);
+    // What the construction measured along the selection is drawn once, as measured.
+    writePolygons(out, picture, frame, merged, drawn, !construction.tracesSelection);
     writeAfter(out, picture, frame, drawn);
-    writeEdges(out, picture, frame, drawn);
+    if (!construction.tracesSelection) {
+        writeEdges(out, picture, frame, drawn);
+    }
     std::vector<PendingLabel> pending;
     writeConstruction(out, construction, frame, pending, drawn);
     out.insert(std::move(points));

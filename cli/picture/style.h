@@ -50,12 +50,12 @@ inline constexpr double kOutlineWidth = 1.0;
 inline constexpr double kHighlightWidth = 1.5;
 inline constexpr double kEdgeWidth = 3.0;
 inline constexpr double kMoveWidth = 1.5;
-inline constexpr double kAfterWidth = 1.25;
+inline constexpr double kAfterWidth = 1.0;  // thin: the moves over it are what matter
+inline constexpr double kHaloWidth = 3.0;   // the background round each label, over the lines under it
 inline constexpr double kConstructionWidth = 1.25;
 inline constexpr double kMeasuredWidth = 2.5;
 inline constexpr double kScaleWidth = 1.5;
 
-inline constexpr const char *kAfterDashes = "5 3";
 inline constexpr const char *kConstructionDashes = "4 3";
 
 // Readable on GitHub's light and dark themes alike, as the background is drawn in.
@@ -71,6 +71,7 @@ inline constexpr const char *kCurveColour = "#bf3989";
 inline constexpr const char *kMergedColour = "#d0d7de";
 inline constexpr const char *kTextColour = "#24292f";
 inline constexpr const char *kQuietTextColour = kPointColour;  // the legend and the axes
+inline constexpr const char *kHaloColour = kBackgroundColour;
 
 // Selected points merged: light enough for the construction under them to show.
 inline constexpr double kMergedSelectionOpacity = 0.3;

@@ -813,6 +813,32 @@ TEST(Construction, SetRightAngleMarksTheSquaredCornerAndRedrawsItsPolygon) {
     EXPECT_LT(distance(face[1], corner), 0.02);
 }
 
+TEST(Construction, EachSetRightAngleModeSaysWhatItDoes) {
+    const struct {
+        const char *mode;
+        const char *says;
+    } rows[] = {
+        {"nearCB", "moved parallel"},
+        {"keepCB", "swung about the second, at its distance"},
+        {"extCA", "slid along its line from the first until"},
+        {"extBA", "each second point slid"},
+        {"crosNB", "normal"},
+        {"flatN-", "flattened"},
+        {"rotCB", "swung about the second to"},
+    };
+    std::vector<std::string> legends;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        Picture picture = commandPicture("SetRightAngle", {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}}, 3);
+        picture.run->settings = {{"", std::nullopt, row.mode}, {"rot", 0.0, std::nullopt}};
+        const std::string key = keyText(render(picture, View::XY));
+        EXPECT_NE(key.find(std::string(row.mode) + ": "), std::string::npos) << key;
+        EXPECT_NE(key.find(row.says), std::string::npos) << key;
+        EXPECT_EQ(std::count(legends.begin(), legends.end(), key), 0) << key;
+        legends.push_back(key);
+    }
+}
+
 TEST(Construction, SetVecByEllipseAngleDrawsTheQuarterEllipseItsAxesAndTheStep) {
     Picture picture = commandPicture(
         "SetVecByEllipseAngle",
@@ -1036,11 +1062,39 @@ TEST(Construction, GetAngleDrawsTheArcAtTheVertexWithTheDegrees) {
         const auto bearing = [&](Pixel p) { return std::atan2(p.y - vertex.y, p.x - vertex.x); };
         EXPECT_NEAR(bearing(arc.front()), bearing(a), 1e-3);
         EXPECT_NEAR(bearing(arc.back()), bearing(c), 1e-3);
+        // In the measured colour of the key, over edges not drawn again beneath it.
+        EXPECT_EQ(arcs[0].attribute("stroke"), "#8250df");
+        EXPECT_TRUE(doc.find("edges", "line").empty());
+        EXPECT_EQ(keyText(doc).find("selected edge"), std::string::npos) << keyText(doc);
         EXPECT_TRUE(contains(texts(doc, "construction-labels"), "108.435\xC2\xB0"));
         const std::optional<Element> caption = doc.byClass("caption");
         ASSERT_TRUE(caption);
         EXPECT_EQ(caption->text, "clipboard: " + reported(degrees) + "\xC2\xB0");
     }
+}
+
+TEST(RenderSvg, LabelsHaveAHaloAndGoAboveEveryLine) {
+    Picture picture = commandPicture("GetAngle", {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}}, 3);
+    picture.polygons = {{QB_POLYGON_FACE, {0, 1, 2}}};
+    picture.run->kept = false;
+    picture.run->clipboard = "108.434948822922";
+    const Document doc = render(picture, View::XY);
+    std::size_t lastLine = 0;
+    std::size_t firstLabel = doc.elements.size();
+    for (std::size_t i = 0; i < doc.elements.size(); ++i) {
+        const Element &e = doc.elements[i];
+        if (e.name == "path" || e.name == "line" || e.name == "circle") {
+            lastLine = e.group == "key" || e.group == "scale" || e.group == "axes" || e.group.empty() ? lastLine : i;
+        }
+        if (e.name == "g" && (e.attribute("class") == "labels" || e.attribute("class") == "construction-labels")) {
+            firstLabel = std::min(firstLabel, i);
+            EXPECT_EQ(e.attribute("paint-order"), "stroke");
+            EXPECT_EQ(e.attribute("stroke"), "#ffffff");
+        }
+    }
+    EXPECT_EQ(doc.find("labels", "text").size(), 3u);
+    EXPECT_EQ(doc.find("construction-labels", "text").size(), 1u);
+    EXPECT_LT(lastLine, firstLabel);
 }
 
 TEST(Construction, NothingIsConstructedWhenTheCommandRefused) {

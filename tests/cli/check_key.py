@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Checks every picture the demo draws: the colours its drawing uses are the colours its
+key shows, no more and no fewer. The mesh's own greys (outlines and points), the
+background and the text colour are common to every picture and left out.
+Usage: check_key.py HOST. Exits non-zero with one line per problem."""
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+SVG = "{http://www.w3.org/2000/svg}"
+SHAPES = {"path", "line", "circle", "rect", "polyline", "polygon", "ellipse", "text"}
+# The mesh's outline and points, the background (and the labels' halo) and the text.
+COMMON = {"#8c959f", "#57606a", "#ffffff", "#24292f"}
+
+
+def colours(node, inherited, found):
+    paint = dict(inherited)
+    for attribute in ("fill", "stroke"):
+        if attribute in node.attrib:
+            paint[attribute] = node.attrib[attribute]
+    shape = node.tag.removeprefix(SVG)
+    if shape in SHAPES:
+        # A line encloses nothing, so its fill paints nothing.
+        found.update(value for name, value in paint.items() if value.startswith("#") and (name, shape) != ("fill", "line"))
+    for child in node:
+        colours(child, paint, found)
+    return found
+
+
+def parts(root):
+    """The drawing (the view and its frame) and the key."""
+    drawing, key = set(), set()
+    for node in root:
+        cls = node.attrib.get("class", "")
+        if cls in ("view", "frame"):
+            colours(node, {"fill": "#000000"}, drawing)
+        elif cls == "key":
+            colours(node, {"fill": "#000000"}, key)
+    return drawing - COMMON, key - COMMON
+
+
+def problems(host):
+    with tempfile.TemporaryDirectory() as scratch:
+        demo = subprocess.run([host, "demo", "--out", scratch], capture_output=True, text=True, check=False)
+        if demo.returncode != 0:
+            yield f"the demo failed with status {demo.returncode}: {demo.stderr.strip()}"
+            return
+        names = sorted(name for name in os.listdir(scratch) if name.endswith(".svg"))
+        if not names:
+            yield "the demo drew no pictures"
+        for name in names:
+            drawing, key = parts(ET.parse(os.path.join(scratch, name)).getroot())
+            for colour in sorted(drawing - key):
+                yield f"{name}: {colour} is drawn but not in the key"
+            for colour in sorted(key - drawing):
+                yield f"{name}: {colour} is in the key but not drawn"
+
+
+def main():
+    found = list(problems(sys.argv[1]))
+    for problem in found:
+        print(problem)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
