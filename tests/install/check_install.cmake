@@ -13,9 +13,12 @@ foreach(installed bin/quorbel-host lib/quorbel/Quorbel.p lib/quorbel/libquorbel_
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
 endforeach()
-# The build tree's run path is gone: the installed one is relative.
+# The build tree's run path is gone: the installed one finds the library from the tool's
+# own place. A sanitizer build keeps the system folder of its runtime beside it.
 file(READ_ELF ${WORK}/prefix/bin/quorbel-host RUNPATH runpath RPATH rpath)
-if(NOT "${runpath}${rpath}" MATCHES "^\\$ORIGIN")
+string(FIND "${runpath}${rpath}" "${BUILD_DIR}" in_build_tree)
+string(FIND "${runpath}${rpath}" "$ORIGIN/../lib/quorbel" relative)
+if(NOT in_build_tree EQUAL -1 OR relative EQUAL -1)
   message(FATAL_ERROR "the installed tool's run path is not relative: ${runpath}${rpath}")
 endif()
 execute_process(COMMAND ${WORK}/prefix/bin/quorbel-host --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
