@@ -109,10 +109,10 @@ std::string itemOf(std::string_view list, std::size_t k) {
     return found;
 }
 
-void checkIndex(int index, std::size_t size, std::string_view option, const char *kind) {
+void checkIndex(int index, std::size_t size, std::string_view option, const char *kind, const std::string &meshText) {
     if (static_cast<std::size_t>(index) >= size) {
-        throw UsageError(std::string(option) + ": " + kind + " index " + std::to_string(index) +
-                         " is out of range (the mesh has " + std::to_string(size) + ")");
+        throw UsageError(std::string(option) + ": " + kind + " index " + std::to_string(index) + " is out of range (" +
+                         meshText + " has " + std::to_string(size) + " " + kind + (size == 1 ? "" : "s") + ")");
     }
 }
 
@@ -193,8 +193,8 @@ int layerOf(const meshio::MeshFile &file, int index, bool polygon) {
 }
 
 // A list of file indices, ranges "A-B" and "all", as the host's indices.
-std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const LayerView &view,
-                              std::string_view option, const char *kind) {
+std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const std::string &meshText,
+                              const LayerView &view, std::string_view option, const char *kind) {
     const bool polygons = std::string_view(kind) == "polygon";
     const std::size_t size = view.fileCount(polygons);
     // Each index is checked as it is read, so that the list stops at its first repeat or
@@ -212,7 +212,8 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
         const int hostIndex = view.hostIndex(index, polygons);
         if (hostIndex < 0) {
             throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is in layer " +
-                             std::to_string(layerOf(file, index, polygons)) + ", which --layer leaves out");
+                             std::to_string(layerOf(file, index, polygons)) + " of " + meshText +
+                             ", which --layer leaves out");
         }
         indices.push_back(hostIndex);
     };
@@ -226,15 +227,15 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
         const std::size_t dash = item.find('-', 1);
         if (dash == std::string_view::npos) {
             const int index = parseIndex(item, option);
-            checkIndex(index, size, option, kind);
+            checkIndex(index, size, option, kind, meshText);
             take(index);
             return;
         }
         // A range runs either way, so that a selection's order can be reversed.
         const int from = parseIndex(trimmed(item.substr(0, dash)), option);
         const int to = parseIndex(trimmed(item.substr(dash + 1)), option);
-        checkIndex(from, size, option, kind);
-        checkIndex(to, size, option, kind);
+        checkIndex(from, size, option, kind, meshText);
+        checkIndex(to, size, option, kind, meshText);
         const int step = from <= to ? 1 : -1;
         for (int index = from;; index += step) {
             take(index);
@@ -322,7 +323,8 @@ std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::Polygon
 
 // Edges by their file indices, as the host's point pairs.
 std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file,
-                                            const meshio::PolygonArrays &hostPolygons, const LayerView &view) {
+                                            const std::string &meshText, const meshio::PolygonArrays &hostPolygons,
+                                            const LayerView &view) {
     constexpr std::string_view option = "--select-edges";
     std::vector<std::pair<int, int>> edges;  // the host's
     // Held to the mesh's own size, whatever the list repeats: one edge more than the
@@ -337,13 +339,13 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
         }
         const int a = parseIndex(trimmed(item.substr(0, dash)), option);
         const int b = parseIndex(trimmed(item.substr(dash + 1)), option);
-        checkIndex(a, file.points().size(), option, "point");
-        checkIndex(b, file.points().size(), option, "point");
+        checkIndex(a, file.points().size(), option, "point", meshText);
+        checkIndex(b, file.points().size(), option, "point", meshText);
         const int hostA = view.hostIndex(a, false);
         const int hostB = view.hostIndex(b, false);
         if (hostA < 0 || hostB < 0) {
             throw UsageError(std::string(option) + ": " + text::visible(item) +
-                             " is no side of any polygon in the layers --layer chose");
+                             " is no side of any polygon in the layers of " + meshText + " that --layer chose");
         }
         if (edges.size() < most) {
             edges.emplace_back(hostA, hostB);
@@ -353,8 +355,9 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
     const std::vector<bool> isSide = polygonSides(buckets, hostPolygons);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (!isSide[e]) {
-            throw UsageError(std::string(option) + ": " + text::visible(itemOf(list, e)) +
-                             " is no side of any polygon" + (view.whole ? "" : " in the layers --layer chose"));
+            throw UsageError(
+                std::string(option) + ": " + text::visible(itemOf(list, e)) + " is no side of any polygon" +
+                (view.whole ? " of " + meshText : " in the layers of " + meshText + " that --layer chose"));
         }
     }
     // An edge is its two points in either order; a repeat is two neighbours among the
@@ -412,7 +415,7 @@ std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name
     }
     if (points.empty() && !view.whole) {
         throw UsageError("--select-set: selection set \"" + meshio::detail::visible(name) +
-                         "\" has no point in the layers --layer chose");
+                         "\" has no point in the layers of " + meshText + " that --layer chose");
     }
     checkNoRepeats(points, file.points().size(), "--select-set",
                    "selection set \"" + meshio::detail::visible(name) + "\" holds point", " twice");

@@ -86,13 +86,14 @@ int layerOf(const meshio::MeshFile &file, int index, bool polygon);
 std::string listText(const std::string &value, std::string_view option);
 
 // A list of file indices, ranges "A-B" and "all", as the host's indices; `kind` is
-// "point" or "polygon".
-std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const LayerView &view,
-                              std::string_view option, const char *kind);
+// "point" or "polygon", and `meshText` the mesh as messages call it.
+std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const std::string &meshText,
+                              const LayerView &view, std::string_view option, const char *kind);
 
 // Edges by their file indices, as the host's point pairs.
 std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file,
-                                            const meshio::PolygonArrays &hostPolygons, const LayerView &view);
+                                            const std::string &meshText, const meshio::PolygonArrays &hostPolygons,
+                                            const LayerView &view);
 
 // The points of the selection sets named `name` in the chosen layers, as the host's.
 std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name, const std::string &meshText,

@@ -824,7 +824,7 @@ TEST_F(QuorbelHost, LayersAreNumberedAcrossTheFileAndChosenByTheirNumbers) {
     const std::string mesh = written("layers.lwo", layeredFile());
     const struct {
         std::vector<std::string> options;
-        const char *expect;  // the measured value, or the error's words
+        std::string expect;  // the measured value, or the error's words
         int status;
     } rows[] = {
         {{"--select", "4,5,6"}, "info: 7 | Copied", 0},
@@ -835,14 +835,24 @@ TEST_F(QuorbelHost, LayersAreNumberedAcrossTheFileAndChosenByTheirNumbers) {
         {{"--select-edges", "4-5"}, "info: 3 | Copied", 0},
         {{"--layer", "5", "--select-polygons", "1", "--arg", "8"}, "| Copied", 0},
         {{"--select", "3,4"}, "info: 1.41421356237309", 0},  // from layer 0 to layer 5
-        {{"--layer", "5", "--select", "0,4"}, "--select: point 0 is in layer 0, which --layer leaves out", 1},
+        {{"--layer", "5", "--select", "0,4"},
+         "--select: point 0 is in layer 0 of " + mesh + ", which --layer leaves out",
+         1},
         {{"--layer", "9", "--select", "0"}, "has no layer 9 (its layers: 0, 5, 2)", 1},
         {{"--layer", "5,5", "--select", "4"}, "--layer: layer 5 is given twice", 1},
-        {{"--layer", "0", "--select-set", "tip"}, "selection set \"tip\" has no point in the layers --layer chose", 1},
-        {{"--layer", "0", "--select-edges", "4-5"}, "4-5 is no side of any polygon in the layers --layer chose", 1},
-        {{"--layer", "2", "--select-edges", "7-8"}, "7-8 is no side of any polygon in the layers --layer chose", 1},
-        {{"--layer", "2", "--select-edges", "8-7,0-1"}, "0-1 is no side of any polygon in the layers --layer chose", 1},
-        {{"--layer", "0", "--select-polygons", "1"}, "--select-polygons: polygon 1 is in layer 5", 1},
+        {{"--layer", "0", "--select-set", "tip"},
+         "selection set \"tip\" has no point in the layers of " + mesh + " that --layer chose",
+         1},
+        {{"--layer", "0", "--select-edges", "4-5"},
+         "4-5 is no side of any polygon in the layers of " + mesh + " that --layer chose",
+         1},
+        {{"--layer", "2", "--select-edges", "7-8"},
+         "7-8 is no side of any polygon in the layers of " + mesh + " that --layer chose",
+         1},
+        {{"--layer", "2", "--select-edges", "8-7,0-1"},
+         "0-1 is no side of any polygon in the layers of " + mesh + " that --layer chose",
+         1},
+        {{"--layer", "0", "--select-polygons", "1"}, "--select-polygons: polygon 1 is in layer 5 of " + mesh, 1},
     };
     for (const auto &row : rows) {
         std::vector<std::string> arguments = {"run", "GetLength", "--mesh", mesh};
@@ -892,9 +902,9 @@ TEST_F(QuorbelHost, SelectionsTakeRangesAllAndSpaces) {
     }
     const struct {
         std::vector<std::string> options;
-        const char *names;
+        std::string names;
     } errors[] = {
-        {{"--select", "0-9"}, "--select: point index 9 is out of range (the mesh has 4)"},
+        {{"--select", "0-9"}, "--select: point index 9 is out of range (" + mesh + " has 4 points)"},
         {{"--select", "1-x"}, "--select: \"x\" is not an index from 0"},
         {{"--select", "all,0"}, "--select: point 0 is given twice"},
         {{"--select", "-1"}, "--select: \"-1\" is not an index from 0"},
@@ -1201,7 +1211,7 @@ TEST_F(QuorbelHost, ErrorsOfToolsSideBySideStayWholeLines) {
     std::istringstream lines(slurp(err));
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {
-        EXPECT_EQ(line, "quorbel-host: --select: point index 9 is out of range (the mesh has 4)");
+        EXPECT_EQ(line, "quorbel-host: --select: point index 9 is out of range (" + corner + " has 4 points)");
     }
     EXPECT_EQ(count, 16);
 }

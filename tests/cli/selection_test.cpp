@@ -69,17 +69,17 @@ TEST(SelectionList, GivesTheHostsIndicesOrStopsAtTheFirstFault) {
         {"--select", "", "all,all,all,all,all,all", std::string("--select: point 0 is given twice")},
         {"--select", "", "8-0,0-8,0-8", std::string("--select: point 0 is given twice")},
         // A fault in the list before the repeat is the one told.
-        {"--select", "5", "0,0", std::string("--select: point 0 is in layer 0, which --layer leaves out")},
-        {"--select", "", "9", std::string("--select: point index 9 is out of range (the mesh has 9)")},
+        {"--select", "5", "0,0", std::string("--select: point 0 is in layer 0 of mesh.lwo, which --layer leaves out")},
+        {"--select", "", "9", std::string("--select: point index 9 is out of range (mesh.lwo has 9 points)")},
         {"--select", "", "0,x", std::string("--select: \"x\" is not an index from 0")},
         {"--select", "", "", std::string("--select: \"\" is not an index from 0")},
         {"--select-polygons", "", "2,0", Ints{2, 0}},
         {"--select-polygons", "", "all,0", std::string("--select-polygons: polygon 0 is given twice")},
         {"--select-polygons", "0", "2",
-         std::string("--select-polygons: polygon 2 is in layer 5, which --layer leaves out")},
+         std::string("--select-polygons: polygon 2 is in layer 5 of mesh.lwo, which --layer leaves out")},
         {"--select-edges", "", "1-0,3-4,8-6", Ints{1, 0, 3, 4, 8, 6}},
         {"--select-edges", "5", "7-8", Ints{1, 2}},
-        {"--select-edges", "", "0-2", std::string("--select-edges: 0-2 is no side of any polygon")},
+        {"--select-edges", "", "0-2", std::string("--select-edges: 0-2 is no side of any polygon of mesh.lwo")},
         {"--select-edges", "", "0-1,1-2,1-0", std::string("--select-edges: edge 0-1 is given twice (as 1-0)")},
         // The lowest repeated edge is told, whatever the order of the repeats.
         {"--select-edges", "", "2-3,3-2,0-1,0-1", std::string("--select-edges: edge 0-1 is given twice")},
@@ -88,9 +88,9 @@ TEST(SelectionList, GivesTheHostsIndicesOrStopsAtTheFirstFault) {
          std::string("--select-edges: edge 0-1 is given twice")},
         // An item wrong in itself is told even past what is held.
         {"--select-edges", "", "0-1,1-2,2-3,3-0,3-4,6-7,7-8,8-6,0-1,4-9",
-         std::string("--select-edges: point index 9 is out of range (the mesh has 9)")},
+         std::string("--select-edges: point index 9 is out of range (mesh.lwo has 9 points)")},
         {"--select-edges", "5", "6-7,0-1",
-         std::string("--select-edges: 0-1 is no side of any polygon in the layers --layer chose")},
+         std::string("--select-edges: 0-1 is no side of any polygon in the layers of mesh.lwo that --layer chose")},
         {"--select-edges", "", "3", std::string("--select-edges: \"3\" is not an edge A-B")},
     };
     for (const auto &row : rows) {
@@ -115,9 +115,9 @@ TEST(SelectionList, GivesTheHostsIndicesOrStopsAtTheFirstFault) {
                         polygons.add(file.polygonArrays().types[p], corners.data(), corners.size());
                     }
                 }
-                return flattened(parseEdges(row.list, file, polygons, view));
+                return flattened(parseEdges(row.list, file, "mesh.lwo", polygons, view));
             }
-            return parseIndices(row.list, file, view, option, option == "--select" ? "point" : "polygon");
+            return parseIndices(row.list, file, "mesh.lwo", view, option, option == "--select" ? "point" : "polygon");
         });
         EXPECT_EQ(result, row.expected);
     }
@@ -137,7 +137,8 @@ TEST(SelectionList, LayersAndSetsAreFoundByNameOrNumberOrListedAFewDozenAtMost) 
         {"", "end", std::string("--select-set: mesh.lwo has no selection set \"end\" (its sets: \"ends\")")},
         // A control byte in a name is shown, not passed on to the terminal.
         {"", "e\x01nds", std::string("--select-set: mesh.lwo has no selection set \"e\\x01nds\" (its sets: \"ends\")")},
-        {"5", "ends", std::string("--select-set: selection set \"ends\" has no point in the layers --layer chose")},
+        {"5", "ends",
+         std::string("--select-set: selection set \"ends\" has no point in the layers of mesh.lwo that --layer chose")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.set) + " --layer " + row.layers);
