@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
@@ -33,6 +34,7 @@
 #include "geometry/right_angle.h"
 #include "geometry/selected_point.h"
 #include "interface/host_api.h"
+#include "meshio/mesh_file.h"
 
 namespace quorbel::cli {
 namespace {
@@ -1381,6 +1383,94 @@ TEST(LargeMesh, LabelsThatWouldOverlapMoveApartOrAreLeftOut) {
             const Rect q = box(labels[b]);
             EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
                 << labels[a].text << " and " << labels[b].text;
+        }
+    }
+}
+
+// A real sphere of 266 points, as a modeller wrote it: a selection of seven points near
+// its pole is a small part of it, and the view zooms to that and what it constructs,
+// however far the polygons round the pole reach.
+TEST(RealMesh, FramesTheSelectionAndItsConstructionOnASphere) {
+    const std::filesystem::path sphere =
+        std::filesystem::path(QUORBEL_ASSIMP_MODELS) / "LWO" / "LWO2" / "sphere_with_gradient.lwo";
+    if (!std::filesystem::exists(sphere)) {
+        GTEST_SKIP() << "no " << sphere << ": Debian's assimp-testmodels is not installed (tools/install-deps)";
+    }
+    const meshio::MeshFile mesh = meshio::MeshFile::read(sphere);
+    ASSERT_EQ(mesh.points().size(), 266u);
+    const struct {
+        const char *command;
+        std::vector<PictureSetting> settings;
+        std::vector<std::string> constructionLabels;
+    } rows[] = {
+        {"SetVecByEllipseAngle", {{"rot", 45.0, std::nullopt}}, {"45\xC2\xB0", "U", "V"}},
+        {"SetDivAngle", {}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        Picture picture = commandPicture(row.command, mesh.points(), 7);
+        picture.polygons = mesh.polygons();
+        picture.run->settings = row.settings;
+        std::vector<SelectedPoint> points = gathered(picture);
+        const auto move = [&](int point, const Vector3d &position) {
+            picture.moves.push_back({point, positionOf3(position)});
+        };
+        if (row.settings.empty()) {
+            AngleDivision division{};
+            ASSERT_EQ(divideAngle(division, points.data(), 7), DivisionResult::Placed);
+            for (int k = 3; k < 7; ++k) {
+                move(k, positionOf(points[static_cast<std::size_t>(k)]));
+            }
+        } else {
+            EllipseFrame frame{};
+            ASSERT_TRUE(ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2])));
+            layOnEllipse(frame, 7, std::numbers::pi / 4, move);
+        }
+        const Document doc = render(picture, View::Auto);
+        ASSERT_TRUE(doc.byClass("frame"));
+        const Rect clip = clipOf(doc);
+        // What the picture is about: the selection, the new places and the construction.
+        std::vector<Pixel> about;
+        for (const Element &e : doc.find("selection", "circle")) {
+            about.push_back(centreOf(e));
+        }
+        ASSERT_EQ(about.size(), 7u);
+        for (const Element &e : doc.find("moves", "circle")) {
+            about.push_back(centreOf(e));
+        }
+        ASSERT_EQ(about.size(), 11u);
+        for (const Element &e : doc.find("construction", "path")) {
+            const std::vector<Pixel> path = pathPixels(e.attribute("d"));
+            about.insert(about.end(), path.begin(), path.end());
+        }
+        ASSERT_GT(about.size(), 11u);
+        Rect extent{kInf, kInf, -kInf, -kInf};
+        for (const Pixel &p : about) {
+            EXPECT_TRUE(clip.left <= p.x && p.x <= clip.right && clip.top <= p.y && p.y <= clip.bottom)
+                << p.x << ", " << p.y;
+            extent = {std::min(extent.left, p.x), std::min(extent.top, p.y), std::max(extent.right, p.x),
+                      std::max(extent.bottom, p.y)};
+        }
+        // Filling half the frame or more one way or the other: the frame is not much larger.
+        EXPECT_GT(std::max((extent.right - extent.left) / (clip.right - clip.left),
+                           (extent.bottom - extent.top) / (clip.bottom - clip.top)),
+                  0.5);
+        // Every selected point and every value of the construction labelled, none over another.
+        std::vector<Element> labels = doc.find("labels", "text");
+        EXPECT_EQ(labels.size(), 7u);
+        const std::vector<Element> values = doc.find("construction-labels", "text");
+        for (const std::string &text : row.constructionLabels) {
+            EXPECT_TRUE(contains(texts(doc, "construction-labels"), text)) << text;
+        }
+        labels.insert(labels.end(), values.begin(), values.end());
+        for (std::size_t a = 0; a < labels.size(); ++a) {
+            const Rect p = textBox(labels[a]);
+            EXPECT_TRUE(clip.left <= p.left && p.right <= clip.right) << labels[a].text;
+            for (std::size_t b = a + 1; b < labels.size(); ++b) {
+                const Rect q = textBox(labels[b]);
+                EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
+                    << labels[a].text << " and " << labels[b].text;
+            }
         }
     }
 }
