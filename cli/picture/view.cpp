@@ -147,6 +147,32 @@ View leastSpreadView(const std::vector<meshio::Position> &points) {
     return spread[1] <= spread[0] ? View::ZX : View::YZ;
 }
 
+// `core` grown toward `context`, which holds it, as far as keeps the drawing of it at
+// least kZoomGain times the whole mesh's scale; `core` itself when that cannot be kept.
+Box withContext(const Box &core, const Box &context, double wholeScale) {
+    const double most = kZoomGain * wholeScale * (1.0 + kContextMargin);
+    const std::array<double, 2> limit = {(kWidth / 2 - kPad) / most, (kMaxDrawingHeight / 2) / most};
+    const std::array<double, 2> from = {core.halfRight(), core.halfUp()};
+    const std::array<double, 2> to = {context.halfRight(), context.halfUp()};
+    // Every side moves the same share of its way, so each half grows in step with it.
+    double share = 1.0;
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        if (to[axis] > limit[axis]) {
+            share =
+                std::min(share, from[axis] < limit[axis] ? (limit[axis] - from[axis]) / (to[axis] - from[axis]) : 0.0);
+        }
+    }
+    // Weighted, not offset: the distance between two finite sides can overflow.
+    Box box = core;
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        box.low[axis] = core.low[axis] * (1.0 - share) + context.low[axis] * share;
+        box.high[axis] = core.high[axis] * (1.0 - share) + context.high[axis] * share;
+    }
+    const bool finite = std::isfinite(box.low[0]) && std::isfinite(box.low[1]) && std::isfinite(box.high[0]) &&
+                        std::isfinite(box.high[1]);
+    return finite ? box : core;
+}
+
 }  // namespace
 
 Axes axesOf(View view) {
@@ -237,29 +263,6 @@ double Frame::bottom() const { return kDrawingTop + 2 * kPad + drawingHeight_; }
 
 Rect Frame::clip() const {
     return {kFrameInset, kDrawingTop + kFrameInset, kWidth - kFrameInset, bottom() - kFrameInset};
-}
-
-// `core` grown toward `context`, which holds it, as far as keeps the drawing of it at
-// least kZoomGain times the whole mesh's scale; `core` itself when that cannot be kept.
-Box withContext(const Box &core, const Box &context, double wholeScale) {
-    const double most = kZoomGain * wholeScale * (1.0 + kContextMargin);
-    const std::array<double, 2> limit = {(kWidth / 2 - kPad) / most, (kMaxDrawingHeight / 2) / most};
-    const std::array<double, 2> from = {core.halfRight(), core.halfUp()};
-    const std::array<double, 2> to = {context.halfRight(), context.halfUp()};
-    // Every side moves the same share of its way, so each half grows in step with it.
-    double share = 1.0;
-    for (std::size_t axis = 0; axis < 2; ++axis) {
-        if (to[axis] > limit[axis]) {
-            share =
-                std::min(share, from[axis] < limit[axis] ? (limit[axis] - from[axis]) / (to[axis] - from[axis]) : 0.0);
-        }
-    }
-    Box box = core;
-    for (std::size_t axis = 0; axis < 2; ++axis) {
-        box.low[axis] = core.low[axis] + (context.low[axis] - core.low[axis]) * share;
-        box.high[axis] = core.high[axis] + (context.high[axis] - core.high[axis]) * share;
-    }
-    return box;
 }
 
 // The whole mesh, or what the picture is about when that is much smaller: the selection,

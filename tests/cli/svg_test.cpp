@@ -237,6 +237,16 @@ TEST(BestView, LooksAlongTheAxisOfLeastSpread) {
     }
 }
 
+// Two selected points close together at one end of the largest finite extent, and a face
+// of theirs reaching to the other end: zoomed to them, however far the face reaches.
+Picture farSelection() {
+    Picture picture;
+    picture.points = {{1.7e308, 0, 0}, {1.7e308, 1e300, 0}, {-1.7e308, 0, 0}};
+    picture.polygons = {{QB_POLYGON_FACE, {0, 1, 2}}};
+    picture.selection = {0, 1};
+    return picture;
+}
+
 // Pictures at the edges: empty, degenerate, broken indices and coordinates, hostile text.
 std::vector<std::pair<const char *, Picture>> awkwardPictures() {
     std::vector<std::pair<const char *, Picture>> pictures;
@@ -260,6 +270,7 @@ std::vector<std::pair<const char *, Picture>> awkwardPictures() {
     broken.edges.emplace_back(2, 4);
     broken.selectedPolygons = {0, 5};
     pictures.emplace_back("non-finite and unknown indices", broken);
+    pictures.emplace_back("a small selection at the far end of the largest extent", farSelection());
     Picture text = square();
     text.title = "a<b> & \"c\" 'd' \x01 \xFF\xC0\x80 \xED\xA0\x80 \xEF\xBF\xBE tail";
     text.caption = "]]> & <!-- -->";
@@ -1288,6 +1299,18 @@ TEST(LargeMesh, ZoomsToTheSelectionAndWhatItTouches) {
     EXPECT_GT(distance(centreOf(selected[0]), centreOf(selected[1])), 100);
     EXPECT_LT(doc.find("polygons", "path").size(), 100u);
     EXPECT_EQ(doc.find("after", "path").size(), 4u);  // every quad around the moved point
+}
+
+TEST(LargeMesh, ZoomsToASelectionAtTheFarEndOfTheLargestExtent) {
+    const Document doc = render(farSelection(), View::XY);
+    ASSERT_TRUE(doc.byClass("frame"));
+    const Rect clip = clipOf(doc);
+    const std::vector<Element> selected = doc.find("selection", "circle");
+    ASSERT_EQ(selected.size(), 2u);
+    for (const Element &dot : selected) {
+        EXPECT_TRUE(clip.left <= dot.number("cx") && dot.number("cx") <= clip.right);
+        EXPECT_TRUE(clip.top <= dot.number("cy") && dot.number("cy") <= clip.bottom);
+    }
 }
 
 TEST(LargeMesh, MergesDetailFinerThanTheDrawing) {
