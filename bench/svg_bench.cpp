@@ -118,8 +118,8 @@ void BM_SvgSelectAll(benchmark::State &state, quorbel::CommandId command, int mo
             }
         }
     } else {
-        picture.selection.reserve(picture.points.size());
         picture.selection = first;
+        picture.selection.reserve(picture.points.size());
         for (int i = 0; i < static_cast<int>(picture.points.size()); ++i) {
             if (std::find(first.begin(), first.end(), i) == first.end()) {
                 picture.selection.push_back(i);
