@@ -96,10 +96,18 @@ void BM_SvgEveryPointMoved(benchmark::State &state) {
     render(state, picture, View::Auto);
 }
 
+// The grid's corners, by index: the selection starts at some of them where a command
+// needs its first points to span a plane, as the grid's first points do not.
+constexpr int kOrigin = 0;                       // (0, 0)
+constexpr int kRightCorner = kSide - 1;          // (kSide - 1, 0)
+constexpr int kTopCorner = (kSide - 1) * kSide;  // (0, kSide - 1)
+constexpr int kFarCorner = kSide * kSide - 1;    // (kSide - 1, kSide - 1)
+
 // Each command with every point selected (every horizontal edge, for GetLength's edges
-// mode): its construction merged past what the drawing can show.
+// mode): its construction merged past what the drawing can show. The selection begins
+// with `first`, then holds every other point in mesh order.
 void BM_SvgSelectAll(benchmark::State &state, quorbel::CommandId command, int mode,
-                     std::vector<quorbel::cli::PictureSetting> settings) {
+                     std::vector<quorbel::cli::PictureSetting> settings, std::vector<int> first) {
     const quorbel::CommandFacts &facts = quorbel::factsOf(command);
     Picture picture = gridPicture();
     picture.title = facts.name;
@@ -110,9 +118,12 @@ void BM_SvgSelectAll(benchmark::State &state, quorbel::CommandId command, int mo
             }
         }
     } else {
+        picture.selection = first;
         picture.selection.reserve(picture.points.size());
-        for (std::size_t i = 0; i < picture.points.size(); ++i) {
-            picture.selection.push_back(static_cast<int>(i));
+        for (int i = 0; i < static_cast<int>(picture.points.size()); ++i) {
+            if (std::find(first.begin(), first.end(), i) == first.end()) {
+                picture.selection.push_back(i);
+            }
         }
     }
     picture.run = quorbel::cli::PictureRun{command,
@@ -125,24 +136,32 @@ void BM_SvgSelectAll(benchmark::State &state, quorbel::CommandId command, int mo
     render(state, picture, View::Auto);
 }
 
+// The step that "var" gives every point: each ray of its own.
+constexpr double kEvenStep = 90.0 / (static_cast<double>(kSide) * kSide - 2);
+
 BENCHMARK_CAPTURE(BM_SvgSelectAll, SetQuorbel, quorbel::CommandId::SetQuorbel, QB_MODE_POINTS,
-                  {{"Length", 0.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}})
+                  {{"Length", 0.5, std::nullopt}, {"sel", std::nullopt, "1 : 2"}}, {})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SvgSelectAll, SetRightAngle, quorbel::CommandId::SetRightAngle, QB_MODE_POINTS,
-                  {{"", std::nullopt, "nearCB"}, {"rot", 0.0, std::nullopt}})
+                  {{"", std::nullopt, "nearCB"}, {"rot", 0.0, std::nullopt}}, {})
     ->Unit(benchmark::kMillisecond);
+// The quarter ellipse over the whole grid: U up the left side, V along the bottom.
 BENCHMARK_CAPTURE(BM_SvgSelectAll, SetVecByEllipseAngle, quorbel::CommandId::SetVecByEllipseAngle, QB_MODE_POINTS,
-                  {{"rot", 45.0, std::nullopt}})
+                  {{"rot", kEvenStep, std::nullopt}}, {kTopCorner, kOrigin, kRightCorner})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SvgSelectAll, SetDivAngle, quorbel::CommandId::SetDivAngle, QB_MODE_POINTS, {})
+// The right angle at the origin, from the bottom side to the left side.
+BENCHMARK_CAPTURE(BM_SvgSelectAll, SetDivAngle, quorbel::CommandId::SetDivAngle, QB_MODE_POINTS, {},
+                  {kRightCorner, kOrigin, kTopCorner})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SvgSelectAll, MovPntCrvInterpPos, quorbel::CommandId::MovPntCrvInterpPos, QB_MODE_POINTS, {})
+// The span along the top side, its tangents from the bottom corners.
+BENCHMARK_CAPTURE(BM_SvgSelectAll, MovPntCrvInterpPos, quorbel::CommandId::MovPntCrvInterpPos, QB_MODE_POINTS, {},
+                  {kOrigin, kTopCorner, kFarCorner, kRightCorner})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SvgSelectAll, GetLength, quorbel::CommandId::GetLength, QB_MODE_POINTS, {})
+BENCHMARK_CAPTURE(BM_SvgSelectAll, GetLength, quorbel::CommandId::GetLength, QB_MODE_POINTS, {}, {})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SvgSelectAll, GetLengthEdges, quorbel::CommandId::GetLength, QB_MODE_EDGES, {})
+BENCHMARK_CAPTURE(BM_SvgSelectAll, GetLengthEdges, quorbel::CommandId::GetLength, QB_MODE_EDGES, {}, {})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SvgSelectAll, GetAngle, quorbel::CommandId::GetAngle, QB_MODE_POINTS, {})
+BENCHMARK_CAPTURE(BM_SvgSelectAll, GetAngle, quorbel::CommandId::GetAngle, QB_MODE_POINTS, {}, {})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgZoomedToASelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgWholeMesh)->Unit(benchmark::kMillisecond);

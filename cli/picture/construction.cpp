@@ -164,12 +164,13 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
             }
             addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
             c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
-            c.key = {
-                {Ink::Construction, modeName + ": the later points onto the normal of the corner 1-2-3 through 2"}};
+            c.key = {{Ink::Construction,
+                      modeName + ": the points after the 3rd onto the normal of the corner 1st-2nd-3rd at the 2nd"}};
         } else {
             c.strokes.push_back(
                 {Ink::Construction, {positionOf3(a), positionOf3(b), positionOf3(cc)}, true, true, false});
-            c.key = {{Ink::Construction, modeName + ": the later points flattened onto the plane of the corner 1-2-3"}};
+            c.key = {{Ink::Construction,
+                      modeName + ": the points after the 3rd flattened onto the plane of the corner 1st-2nd-3rd"}};
         }
         return;
     }
@@ -231,9 +232,10 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
     }
     c.items = points.size() - 3;
     c.itemsName = "rays";
-    c.key = {{Ink::Curve, "the quarter ellipse about 2, its axes U (to 1) and V (to 3)"},
+    c.key = {{Ink::Curve, "the quarter ellipse about the 2nd, its axes U (to the 1st) and V (to the 3rd)"},
              {Ink::Construction,
-              "rays at steps of " + degreesText(*rot) + " from U; each point laid where its ray meets the ellipse"}};
+              "rays at steps of " + degreesText(*rot) +
+                  " from U; each later point laid where its ray meets the ellipse, the last one step from U"}};
 }
 
 void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
@@ -280,9 +282,9 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
         c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(p1 + toEnd * reach), "",
                           static_cast<int>(points.size() % 2)});
     }
-    c.key = {{Ink::Construction, "the angle 1-2-3 in " + std::to_string(points.size() - 2) + " equal steps of " +
+    c.key = {{Ink::Construction, "the angle 1st-2nd-3rd in " + std::to_string(points.size() - 2) + " equal steps of " +
                                      degreesText(stepDegrees) +
-                                     "; each point turned onto its ray at its own distance from 2"}};
+                                     "; each later point turned onto its ray at its own distance from the 2nd"}};
 }
 
 void movPntCrvInterpPos(Construction &c, const std::vector<SelectedPoint> &points) {
@@ -309,12 +311,13 @@ void movPntCrvInterpPos(Construction &c, const std::vector<SelectedPoint> &point
     const Vector3d endHandle = p2 + span.endTangent / 3.0;
     c.strokes.push_back({Ink::Curve, {positionOf3(p1), positionOf3(startHandle)}, false, false, true});
     c.strokes.push_back({Ink::Curve, {positionOf3(p2), positionOf3(endHandle)}, false, false, true});
-    c.notes.push_back({positionOf3(startHandle), "T2"});
-    c.notes.push_back({positionOf3(endHandle), "T3"});
+    c.notes.push_back({positionOf3(startHandle), "T(2nd)"});
+    c.notes.push_back({positionOf3(endHandle), "T(3rd)"});
     const int moved = static_cast<int>(points.size()) - 4;
-    c.key = {{Ink::Curve, "the Hermite span from 2 to 3, its tangents T2 and T3 drawn at a third; " +
-                              std::to_string(moved) + " points at parameter steps of 1/" + std::to_string(moved + 1)},
-             {Ink::Construction, "the chords beside each end: a tangent weights each by the length of the other"}};
+    c.key = {
+        {Ink::Curve, "the Hermite span from the 2nd to the 3rd, its tangents T(2nd) and T(3rd) drawn at a third; " +
+                         std::to_string(moved) + " points at parameter steps of 1/" + std::to_string(moved + 1)},
+        {Ink::Construction, "the chords beside each end: a tangent weights each by the length of the other"}};
 }
 
 // The path as drawn, summed in model space.
@@ -532,7 +535,7 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(a)}, false, false, false});
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(b)}, false, false, false});
     c.arcs.push_back({positionOf3(v), positionOf3(a), positionOf3(b), degreesText(degrees), 0, kWhole, Ink::Measured});
-    c.key = {{Ink::Measured, "measured: the angle at 2 between 1 and 3, " + degreesText(degrees)}};
+    c.key = {{Ink::Measured, "measured: the angle at the 2nd between the 1st and the 3rd, " + degreesText(degrees)}};
 }
 
 }  // namespace
@@ -572,6 +575,35 @@ Construction constructionOf(const Picture &picture) {
     case CommandId::MovPntCrvInterpPos: movPntCrvInterpPos(c, points); break;
     }
     return c;
+}
+
+std::size_t orderedPoints(const Picture &picture) {
+    if (!picture.run || !picture.run->command) {
+        return kEveryPoint;
+    }
+    const PictureRun &run = *picture.run;
+    switch (*run.command) {
+    case CommandId::SetQuorbel: {
+        namespace texts = panels::set_quorbel;
+        // Every later point is pulled from the first alike.
+        const int pairing = itemIndex(run, texts::kPairingLabel, texts::kPairingItems);
+        return pairing == static_cast<int>(PairingMode::Circle) ? 1 : kEveryPoint;
+    }
+    case CommandId::SetRightAngle: {
+        namespace texts = panels::set_right_angle;
+        // The first corner alone is read in order; each later point moves on its own.
+        const int mode = itemIndex(run, texts::kModeLabel, texts::kModeItems);
+        const bool firstCorner =
+            mode == static_cast<int>(RightAngleMode::CrosNB) || mode == static_cast<int>(RightAngleMode::FlatN);
+        return firstCorner ? 3 : kEveryPoint;
+    }
+    case CommandId::GetAngle: return run.selectionMode == QB_MODE_POINTS ? 3 : 0;  // later points are not read
+    case CommandId::GetLength: return run.selectionMode == QB_MODE_POINTS ? kEveryPoint : 0;
+    case CommandId::SetVecByEllipseAngle:
+    case CommandId::SetDivAngle:
+    case CommandId::MovPntCrvInterpPos: break;
+    }
+    return kEveryPoint;
 }
 
 std::vector<meshio::Position> constructionPoints(const Construction &construction) {

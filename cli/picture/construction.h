@@ -94,6 +94,13 @@ struct Construction {
 // the command is not known, or the command did not get as far as constructing.
 Construction constructionOf(const Picture &picture);
 
+// How many of the selected points, from the first, the command tells apart by their
+// place in the selection: kEveryPoint for all of them, 0 where it reads no selected
+// point in order (GetLength on polygons or edges). A command that is not known may read
+// them in any order, so all of its points count.
+inline constexpr std::size_t kEveryPoint = static_cast<std::size_t>(-1);
+std::size_t orderedPoints(const Picture &picture);
+
 // Every position the construction draws through, finite or not.
 std::vector<meshio::Position> constructionPoints(const Construction &construction);
 

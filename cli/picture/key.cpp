@@ -122,6 +122,19 @@ Symbol symbolOf(Ink ink) {
     return Symbol::Construction;
 }
 
+// What a selected point's label says: its index, and its place where the command reads it.
+std::string selectionKeyText(const Drawn &drawn) {
+    std::string text = "selected: #mesh index";
+    if (drawn.ordered == 0) {
+        return text;
+    }
+    text += " (place in the selection";
+    if (drawn.ordered < drawn.selected) {
+        text += drawn.ordered == 1 ? ": the first only" : ": the first " + std::to_string(drawn.ordered) + " only";
+    }
+    return text + ')';
+}
+
 }  // namespace
 
 std::string countText(std::size_t count) {
@@ -171,7 +184,7 @@ std::vector<KeyEntry> keyOf(const Drawn &drawn, const Construction &construction
                            drawn.constructionMerged});
     }
     if (drawn.selection) {
-        entries.push_back({Symbol::SelectedPoint, "selected, numbered in selection order"});
+        entries.push_back({Symbol::SelectedPoint, selectionKeyText(drawn)});
     }
     if (drawn.moves) {
         entries.push_back({Symbol::Move, "moved"});

@@ -69,7 +69,30 @@ std::optional<Pixel> LabelPlacer::place(const std::array<Pixel, N> &candidates, 
     return std::nullopt;
 }
 
-void writeLabels(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>> &selected,
+std::string ordinalText(std::size_t place) {
+    const std::size_t lastTwo = place % 100;
+    const char *suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) {
+        switch (place % 10) {
+        case 1: suffix = "st"; break;
+        case 2: suffix = "nd"; break;
+        case 3: suffix = "rd"; break;
+        default: break;
+        }
+    }
+    return std::to_string(place) + suffix;
+}
+
+std::string selectedLabel(int index, std::size_t place, bool ordered) {
+    std::string text = '#' + std::to_string(index);
+    if (ordered) {
+        text += " (" + ordinalText(place + 1) + ')';
+    }
+    return text;
+}
+
+void writeLabels(XmlWriter &out, const std::vector<int> &selection,
+                 const std::vector<std::pair<std::size_t, Pixel>> &selected, std::size_t ordered,
                  const std::vector<PendingLabel> &pending, const Frame &frame) {
     LabelPlacer placer(frame.clip());
     // A selection too large to draw point by point gets numbers only where its construction starts.
@@ -93,12 +116,13 @@ void writeLabels(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>
     Attributes numbers = haloed("labels");
     numbers.emplace_back("fill", kSelectionColour);
     out.start("g", numbers);
-    // Numbered by place in the selection, so a point left out does not renumber the rest.
+    // In selection order, so that where labels crowd, the points the construction starts
+    // from keep theirs.
     for (const auto &[k, at] : selected) {
         if (k >= mostLabels) {
             break;
         }
-        const std::string text = std::to_string(k + 1);
+        const std::string text = selectedLabel(selection[k], k, k < ordered);
         if (const std::optional<Pixel> place = placer.besidePoint(at, text)) {
             out.element("text", {{"x", place->x}, {"y", place->y}}, text);
         }

@@ -44,9 +44,18 @@ class LabelPlacer {
     std::vector<Rect> taken_;
 };
 
-// The construction's labels, then the selected points' numbers (by place in the
-// selection, `selected` holding each one's place and pixel).
-void writeLabels(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>> &selected,
+// "1st", "2nd", "3rd", "4th", ..., "11th", "21st": a place counted from 1.
+std::string ordinalText(std::size_t place);
+
+// A selected point's label: its mesh index, and its place in the selection when the
+// command reads it in order: "#4 (1st)", else "#4".
+std::string selectedLabel(int index, std::size_t place, bool ordered);
+
+// The construction's labels, then the selected points' labels. `selected` holds each
+// drawn point's place in `selection` and its pixel; the first `ordered` places are
+// labelled with their place too (see orderedPoints).
+void writeLabels(XmlWriter &out, const std::vector<int> &selection,
+                 const std::vector<std::pair<std::size_t, Pixel>> &selected, std::size_t ordered,
                  const std::vector<PendingLabel> &pending, const Frame &frame);
 
 }  // namespace quorbel::cli

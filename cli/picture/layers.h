@@ -20,6 +20,10 @@ namespace quorbel::cli {
 // What the drawing shows, so that the key lists it.
 struct Drawn {
     bool selection = false;
+    // How many selected points, from the first, are labelled with their place in the
+    // selection besides their index; all of them at the selection's size.
+    std::size_t ordered = 0;
+    std::size_t selected = 0;
     bool moves = false;
     bool edges = false;
     bool polygons = false;

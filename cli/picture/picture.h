@@ -51,7 +51,7 @@ struct Picture {
     std::string title;                       // shown at the top, e.g. the command's name
     std::vector<meshio::Position> points;    // every point, before the command
     std::vector<meshio::Polygon> polygons;   // drawn as outlines
-    std::vector<int> selection;              // selected points, numbered 1, 2, ... in this order
+    std::vector<int> selection;              // selected points, in delivery order: "#4 (1st)", ...
     std::vector<std::pair<int, int>> edges;  // selected edges, highlighted
     std::vector<int> selectedPolygons;       // highlighted
     std::vector<PictureMove> moves;          // each drawn as an arrow from the old to the new place

@@ -1,5 +1,6 @@
 // Renders a command's before-and-after picture as a standalone SVG document: the mesh
 // around the selection, the moves, the command's construction, a key and a scale.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,7 +41,9 @@ Drawn writeDrawing(XmlWriter &out, const Picture &picture, const Construction &c
     const std::vector<std::pair<std::size_t, Pixel>> selected = selectedInView(picture, frame);
     writeSelectedPoints(out, selected, frame, drawn);
     writeMoves(out, picture, frame, drawn);
-    writeLabels(out, selected, pending, frame);  // last, so no arrow covers a number
+    drawn.selected = picture.selection.size();
+    drawn.ordered = std::min(orderedPoints(picture), drawn.selected);
+    writeLabels(out, picture.selection, selected, drawn.ordered, pending, frame);  // last: above every arrow
     return drawn;
 }
 

@@ -32,9 +32,15 @@ double scaleToFit(const Box &box) {
     return std::min(scaleRight, scaleUp);
 }
 
-// The points a picture is about: the selection, its edges and polygons, and the polygons
-// the selected points belong to.
-std::vector<bool> touchedPoints(const Picture &picture) {
+// The points a picture is about, as `core`: the selection, its edges and polygons; and
+// as `context`, the points of the polygons the selected points and edges belong to.
+// Both empty when nothing is selected.
+struct Involved {
+    std::vector<bool> core;
+    std::vector<bool> context;
+};
+
+Involved involvedPoints(const Picture &picture) {
     std::vector<bool> marked(picture.points.size(), false);
     bool any = false;
     const auto markPoint = [&](int index) {
@@ -53,15 +59,15 @@ std::vector<bool> touchedPoints(const Picture &picture) {
     if (!any && picture.selectedPolygons.empty()) {
         return {};
     }
-    std::vector<bool> touched = marked;
+    Involved involved{marked, std::vector<bool>(picture.points.size(), false)};
     for (const meshio::Polygon &polygon : picture.polygons) {
         const bool touches = any && std::any_of(polygon.points.begin(), polygon.points.end(), [&](int index) {
                                  return inRange(index, marked.size()) && marked[static_cast<std::size_t>(index)];
                              });
         if (touches) {
             for (const int index : polygon.points) {
-                if (inRange(index, touched.size())) {
-                    touched[static_cast<std::size_t>(index)] = true;
+                if (inRange(index, involved.context.size())) {
+                    involved.context[static_cast<std::size_t>(index)] = true;
                 }
             }
         }
@@ -69,13 +75,13 @@ std::vector<bool> touchedPoints(const Picture &picture) {
     for (const int index : picture.selectedPolygons) {
         if (inRange(index, picture.polygons.size())) {
             for (const int point : picture.polygons[static_cast<std::size_t>(index)].points) {
-                if (inRange(point, touched.size())) {
-                    touched[static_cast<std::size_t>(point)] = true;
+                if (inRange(point, involved.core.size())) {
+                    involved.core[static_cast<std::size_t>(point)] = true;
                 }
             }
         }
     }
-    return touched;
+    return involved;
 }
 
 // The axis plane that the points' own plane faces most: the one onto which they spread
@@ -139,6 +145,32 @@ View leastSpreadView(const std::vector<meshio::Position> &points) {
         return View::XY;
     }
     return spread[1] <= spread[0] ? View::ZX : View::YZ;
+}
+
+// `core` grown toward `context`, which holds it, as far as keeps the drawing of it at
+// least kZoomGain times the whole mesh's scale; `core` itself when that cannot be kept.
+Box withContext(const Box &core, const Box &context, double wholeScale) {
+    const double most = kZoomGain * wholeScale * (1.0 + kContextMargin);
+    const std::array<double, 2> limit = {(kWidth / 2 - kPad) / most, (kMaxDrawingHeight / 2) / most};
+    const std::array<double, 2> from = {core.halfRight(), core.halfUp()};
+    const std::array<double, 2> to = {context.halfRight(), context.halfUp()};
+    // Every side moves the same share of its way, so each half grows in step with it.
+    double share = 1.0;
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        if (to[axis] > limit[axis]) {
+            share =
+                std::min(share, from[axis] < limit[axis] ? (limit[axis] - from[axis]) / (to[axis] - from[axis]) : 0.0);
+        }
+    }
+    // Weighted, not offset: the distance between two finite sides can overflow.
+    Box box = core;
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        box.low[axis] = core.low[axis] * (1.0 - share) + context.low[axis] * share;
+        box.high[axis] = core.high[axis] * (1.0 - share) + context.high[axis] * share;
+    }
+    const bool finite = std::isfinite(box.low[0]) && std::isfinite(box.low[1]) && std::isfinite(box.high[0]) &&
+                        std::isfinite(box.high[1]);
+    return finite ? box : core;
 }
 
 }  // namespace
@@ -233,44 +265,53 @@ Rect Frame::clip() const {
     return {kFrameInset, kDrawingTop + kFrameInset, kWidth - kFrameInset, bottom() - kFrameInset};
 }
 
-// The whole mesh, or the selection and what it touches when that is much smaller.
+// The whole mesh, or what the picture is about when that is much smaller: the selection,
+// the moves and the construction, with as much of the polygons they touch as still
+// leaves the view zoomed. The polygons alone never keep the view from zooming: on a
+// fine mesh they reach far beyond a small selection.
 Frame frameFor(const Picture &picture, const std::vector<meshio::Position> &construction, Axes axes) {
     Box whole;
     for (const meshio::Position &p : picture.points) {
         whole.include(p, axes);
     }
-    Box focus;
-    const std::vector<bool> touched = touchedPoints(picture);
-    for (std::size_t i = 0; i < touched.size(); ++i) {
-        if (touched[i]) {
-            focus.include(picture.points[i], axes);
+    Box core;
+    const Involved involved = involvedPoints(picture);
+    for (std::size_t i = 0; i < involved.core.size(); ++i) {
+        if (involved.core[i]) {
+            core.include(picture.points[i], axes);
         }
     }
     for (const PictureMove &move : picture.moves) {
         if (movesKnownPoint(picture, move)) {
             whole.include(move.to, axes);
-            focus.include(move.to, axes);
-            focus.include(picture.points[static_cast<std::size_t>(move.point)], axes);
+            core.include(move.to, axes);
+            core.include(picture.points[static_cast<std::size_t>(move.point)], axes);
         }
     }
     for (const meshio::Position &p : construction) {
         whole.include(p, axes);
-        focus.include(p, axes);
+        core.include(p, axes);
     }
-    if (focus.empty()) {
+    if (core.empty()) {
         return Frame(whole, axes, false);
     }
-    if (focus.halfRight() == 0.0 && focus.halfUp() == 0.0 && !whole.empty()) {
+    if (core.halfRight() == 0.0 && core.halfUp() == 0.0 && !whole.empty()) {
         const double half = std::max(whole.halfRight(), whole.halfUp()) * kSinglePointContext;
-        focus.low = {focus.low[0] - half, focus.low[1] - half};
-        focus.high = {focus.high[0] + half, focus.high[1] + half};
+        core.low = {core.low[0] - half, core.low[1] - half};
+        core.high = {core.high[0] + half, core.high[1] + half};
     }
-    const double zoomed = scaleToFit(focus) / (1.0 + kContextMargin);
+    const double zoomed = scaleToFit(core) / (1.0 + kContextMargin);
     const double overall = scaleToFit(whole);
-    if (std::isfinite(zoomed) && zoomed > kZoomGain * overall) {
-        return Frame(focus, axes, true);
+    if (!std::isfinite(zoomed) || !(zoomed > kZoomGain * overall)) {
+        return Frame(whole, axes, false);
     }
-    return Frame(whole, axes, false);
+    Box context = core;
+    for (std::size_t i = 0; i < involved.context.size(); ++i) {
+        if (involved.context[i]) {
+            context.include(picture.points[i], axes);
+        }
+    }
+    return Frame(withContext(core, context, overall), axes, true);
 }
 
 View bestViewOf(const Picture &picture, const std::vector<meshio::Position> &construction) {

@@ -84,7 +84,8 @@ class Frame {
     double drawingHeight_;
 };
 
-// The whole mesh, or the selection and what it touches when that is much smaller.
+// The whole mesh, or, when that is much smaller, the selection, its moves and the
+// construction, with as much of the polygons they touch as keeps the view zoomed.
 Frame frameFor(const Picture &picture, const std::vector<meshio::Position> &construction, Axes axes);
 
 // The view that best faces the selection and then the construction (see bestView).

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/picture/labels.h"
 #include "cli/picture/picture.h"
 #include "geometry/angle_at_vertex.h"
 #include "geometry/angle_division.h"
@@ -32,6 +34,7 @@
 #include "geometry/right_angle.h"
 #include "geometry/selected_point.h"
 #include "interface/host_api.h"
+#include "meshio/mesh_file.h"
 
 namespace quorbel::cli {
 namespace {
@@ -164,6 +167,19 @@ Pixel centreOf(const Element &circle) { return {circle.number("cx"), circle.numb
 
 double distance(Pixel a, Pixel b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// The box of a label's text as the picture sizes it: 0.6 em a character, 11 px high.
+Rect textBox(const Element &label) {
+    const double x = label.number("x");
+    const double y = label.number("y");
+    return Rect{x, y - 8.8, x + 6.6 * static_cast<double>(label.text.size()), y + 2.75};
+}
+
+// How far the point lies from the nearest part of the label's text.
+double distanceToText(Pixel p, const Element &label) {
+    const Rect r = textBox(label);
+    return distance(p, {std::clamp(p.x, r.left, r.right), std::clamp(p.y, r.top, r.bottom)});
+}
+
 // Four corners of a unit square at z = 0, a face over them, and a bit of everything else.
 Picture square() {
     Picture picture;
@@ -221,6 +237,16 @@ TEST(BestView, LooksAlongTheAxisOfLeastSpread) {
     }
 }
 
+// Two selected points close together at one end of the largest finite extent, and a face
+// of theirs reaching to the other end: zoomed to them, however far the face reaches.
+Picture farSelection() {
+    Picture picture;
+    picture.points = {{1.7e308, 0, 0}, {1.7e308, 1e300, 0}, {-1.7e308, 0, 0}};
+    picture.polygons = {{QB_POLYGON_FACE, {0, 1, 2}}};
+    picture.selection = {0, 1};
+    return picture;
+}
+
 // Pictures at the edges: empty, degenerate, broken indices and coordinates, hostile text.
 std::vector<std::pair<const char *, Picture>> awkwardPictures() {
     std::vector<std::pair<const char *, Picture>> pictures;
@@ -244,6 +270,7 @@ std::vector<std::pair<const char *, Picture>> awkwardPictures() {
     broken.edges.emplace_back(2, 4);
     broken.selectedPolygons = {0, 5};
     pictures.emplace_back("non-finite and unknown indices", broken);
+    pictures.emplace_back("a small selection at the far end of the largest extent", farSelection());
     Picture text = square();
     text.title = "a<b> & \"c\" 'd' \x01 \xFF\xC0\x80 \xED\xA0\x80 \xEF\xBF\xBE tail";
     text.caption = "]]> & <!-- -->";
@@ -354,7 +381,23 @@ TEST(RenderSvg, DrawsEachMoveAsAnArrowToAHollowCircle) {
     EXPECT_LT(centreOf(targets[1]).y, centreOf(dots[3]).y);
 }
 
-TEST(RenderSvg, NumbersSelectedPointsInSelectionOrder) {
+// "#2 (1st)": the mesh index, and the place in the selection, read back.
+struct SelectedLabel {
+    int index;
+    std::optional<int> place;  // from 1; none when the label gives no place
+};
+
+SelectedLabel readLabel(const std::string &text) {
+    static const std::regex kLabel("#([0-9]+)(?: \\(([0-9]+)(st|nd|rd|th)\\))?");
+    std::smatch match;
+    if (!std::regex_match(text, match, kLabel)) {
+        ADD_FAILURE() << '"' << text << "\" is no label of a selected point";
+        return {-1, std::nullopt};
+    }
+    return {std::stoi(match[1]), match[2].matched ? std::optional<int>(std::stoi(match[2])) : std::nullopt};
+}
+
+TEST(RenderSvg, LabelsSelectedPointsWithTheirIndexAndPlaceInTheSelection) {
     Picture picture;
     picture.points = {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 2, 0}, {kNaN, 0, 0}};
     const struct {
@@ -362,8 +405,8 @@ TEST(RenderSvg, NumbersSelectedPointsInSelectionOrder) {
         std::vector<int> selection;
         std::vector<std::string> labels;  // in document order
     } rows[] = {
-        {"reordered", {2, 0, 3}, {"1", "2", "3"}},
-        {"undrawable entries keep their numbers", {1, 9, 4, 0}, {"1", "4"}},
+        {"reordered", {2, 0, 3}, {"#2 (1st)", "#0 (2nd)", "#3 (3rd)"}},
+        {"undrawable entries keep their places", {1, 9, 4, 0}, {"#1 (1st)", "#0 (4th)"}},
         {"none", {}, {}},
     };
     for (const auto &row : rows) {
@@ -379,19 +422,36 @@ TEST(RenderSvg, NumbersSelectedPointsInSelectionOrder) {
         for (std::size_t k = 0; k < labels.size(); ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(labels[k].text, row.labels[k]);
-            const std::size_t point =
-                static_cast<std::size_t>(row.selection[static_cast<std::size_t>(std::stoi(row.labels[k]) - 1)]);
+            const SelectedLabel read = readLabel(labels[k].text);
+            ASSERT_TRUE(read.place);
+            // The place names the entry of the selection, and that entry the point.
+            EXPECT_EQ(row.selection[static_cast<std::size_t>(*read.place - 1)], read.index);
+            const auto point = static_cast<std::size_t>(read.index);
             EXPECT_LT(distance(centreOf(selected[k]), centreOf(dots[point])), 0.02);
             EXPECT_GT(selected[k].number("r"), dots[point].number("r"));
             // Beside its own point, nearer to it than to any other.
-            const Pixel label{labels[k].number("x"), labels[k].number("y")};
-            EXPECT_LT(distance(label, centreOf(dots[point])), 12);
+            const double own = distanceToText(centreOf(dots[point]), labels[k]);
+            EXPECT_LT(own, 12);
             for (std::size_t other = 0; other < dots.size(); ++other) {
                 if (other != point) {
-                    EXPECT_GT(distance(label, centreOf(dots[other])), distance(label, centreOf(dots[point])));
+                    EXPECT_GT(distanceToText(centreOf(dots[other]), labels[k]), own);
                 }
             }
         }
+    }
+}
+
+TEST(OrdinalText, CountsFromOneInEnglish) {
+    const struct {
+        std::size_t place;
+        const char *text;
+    } rows[] = {
+        {1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},     {10, "10th"},           {11, "11th"},
+        {12, "12th"},   {13, "13th"},   {21, "21st"},   {22, "22nd"},   {23, "23rd"},           {100, "100th"},
+        {101, "101st"}, {111, "111th"}, {112, "112th"}, {213, "213th"}, {1000001, "1000001st"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(ordinalText(row.place), row.text) << row.place;
     }
 }
 
@@ -1073,6 +1133,65 @@ TEST(Construction, GetAngleDrawsTheArcAtTheVertexWithTheDegrees) {
     }
 }
 
+TEST(RenderSvg, GivesTheSelectionPlaceWhereTheCommandReadsIt) {
+    // Six points spread apart, selected in reverse, so that index and place differ.
+    const std::vector<Position> points = {{0, 0, 0}, {3, 0, 0}, {3, 2, 0}, {0, 2, 0}, {1.5, 3, 0}, {1.5, -1, 0}};
+    const struct {
+        const char *name;
+        CommandId command;
+        int mode;
+        std::vector<PictureSetting> settings;
+        int placed;  // how many labels, from the first selected, give a place
+        const char *key;
+    } rows[] = {
+        {"no command: any order may count", CommandId::SetQuorbel, -1, {}, 6, "(place in the selection)"},
+        {"pairs",
+         CommandId::SetQuorbel,
+         QB_MODE_POINTS,
+         {{"sel", std::nullopt, "1 : 2"}},
+         6,
+         "(place in the selection)"},
+        {"circle: every later point alike",
+         CommandId::SetQuorbel,
+         QB_MODE_POINTS,
+         {{"sel", std::nullopt, "circle"}},
+         1,
+         "(place in the selection: the first only)"},
+        {"crosNB: the first corner",
+         CommandId::SetRightAngle,
+         QB_MODE_POINTS,
+         {{"", std::nullopt, "crosNB"}},
+         3,
+         "(place in the selection: the first 3 only)"},
+        {"nearCB: every triple", CommandId::SetRightAngle, QB_MODE_POINTS, {{"", std::nullopt, "nearCB"}}, 6, "(place"},
+        {"GetAngle reads three", CommandId::GetAngle, QB_MODE_POINTS, {}, 3, "the first 3 only"},
+        {"GetLength's path", CommandId::GetLength, QB_MODE_POINTS, {}, 6, "(place in the selection)"},
+        {"GetLength on polygons reads no point", CommandId::GetLength, QB_MODE_POLYGONS, {}, 0, "#mesh index"},
+        {"the span and its points", CommandId::MovPntCrvInterpPos, QB_MODE_POINTS, {}, 6, "(place"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Picture picture;
+        picture.points = points;
+        picture.selection = {5, 4, 3, 2, 1, 0};
+        if (row.mode >= 0) {
+            picture.run = PictureRun{row.command, row.mode, "", row.settings, {}, std::nullopt, false};
+        }
+        const Document doc = render(picture, View::XY);
+        const std::vector<Element> labels = doc.find("labels", "text");
+        ASSERT_EQ(labels.size(), 6u);
+        for (const Element &label : labels) {
+            const SelectedLabel read = readLabel(label.text);
+            const int place = 6 - read.index;  // reversed
+            EXPECT_EQ(read.place.has_value(), place <= row.placed) << label.text;
+            if (read.place) {
+                EXPECT_EQ(*read.place, place) << label.text;
+            }
+        }
+        EXPECT_NE(keyText(doc).find(row.key), std::string::npos) << keyText(doc);
+    }
+}
+
 TEST(RenderSvg, LabelsHaveAHaloAndGoAboveEveryLine) {
     Picture picture = commandPicture("GetAngle", {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}}, 3);
     picture.polygons = {{QB_POLYGON_FACE, {0, 1, 2}}};
@@ -1182,6 +1301,18 @@ TEST(LargeMesh, ZoomsToTheSelectionAndWhatItTouches) {
     EXPECT_EQ(doc.find("after", "path").size(), 4u);  // every quad around the moved point
 }
 
+TEST(LargeMesh, ZoomsToASelectionAtTheFarEndOfTheLargestExtent) {
+    const Document doc = render(farSelection(), View::XY);
+    ASSERT_TRUE(doc.byClass("frame"));
+    const Rect clip = clipOf(doc);
+    const std::vector<Element> selected = doc.find("selection", "circle");
+    ASSERT_EQ(selected.size(), 2u);
+    for (const Element &dot : selected) {
+        EXPECT_TRUE(clip.left <= dot.number("cx") && dot.number("cx") <= clip.right);
+        EXPECT_TRUE(clip.top <= dot.number("cy") && dot.number("cy") <= clip.bottom);
+    }
+}
+
 TEST(LargeMesh, MergesDetailFinerThanTheDrawing) {
     Picture picture = grid(300);  // 90,000 points, drawn whole
     const std::string svg = renderSvg(picture, View::XY);
@@ -1265,21 +1396,104 @@ TEST(LargeMesh, LabelsThatWouldOverlapMoveApartOrAreLeftOut) {
     const std::vector<Element> dots = doc.find("points", "circle");
     ASSERT_EQ(dots.size(), 200u);
     for (const Element &label : labels) {
-        const Pixel own = centreOf(dots[static_cast<std::size_t>(std::stoi(label.text) - 1)]);
-        EXPECT_LT(distance({label.number("x"), label.number("y")}, own), 30) << label.text;
+        const Pixel own = centreOf(dots[static_cast<std::size_t>(readLabel(label.text).index)]);
+        EXPECT_LT(distanceToText(own, label), 30) << label.text;
     }
-    // Boxes of the text as the picture sizes it: 0.6 em a character, 11 px high.
-    const auto box = [](const Element &label) {
-        const double x = label.number("x");
-        const double y = label.number("y");
-        return Rect{x, y - 8.8, x + 6.6 * static_cast<double>(label.text.size()), y + 2.75};
-    };
+    const auto box = textBox;
     for (std::size_t a = 0; a < labels.size(); ++a) {
         for (std::size_t b = a + 1; b < labels.size(); ++b) {
             const Rect p = box(labels[a]);
             const Rect q = box(labels[b]);
             EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
                 << labels[a].text << " and " << labels[b].text;
+        }
+    }
+}
+
+// A real sphere of 266 points, as a modeller wrote it: a selection of seven points near
+// its pole is a small part of it, and the view zooms to that and what it constructs,
+// however far the polygons round the pole reach.
+TEST(RealMesh, FramesTheSelectionAndItsConstructionOnASphere) {
+    const std::filesystem::path sphere =
+        std::filesystem::path(QUORBEL_ASSIMP_MODELS) / "LWO" / "LWO2" / "sphere_with_gradient.lwo";
+    if (!std::filesystem::exists(sphere)) {
+        GTEST_SKIP() << "no " << sphere << ": Debian's assimp-testmodels is not installed (tools/install-deps)";
+    }
+    const meshio::MeshFile mesh = meshio::MeshFile::read(sphere);
+    ASSERT_EQ(mesh.points().size(), 266u);
+    const struct {
+        const char *command;
+        std::vector<PictureSetting> settings;
+        std::vector<std::string> constructionLabels;
+    } rows[] = {
+        {"SetVecByEllipseAngle", {{"rot", 45.0, std::nullopt}}, {"45\xC2\xB0", "U", "V"}},
+        {"SetDivAngle", {}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        Picture picture = commandPicture(row.command, mesh.points(), 7);
+        picture.polygons = mesh.polygons();
+        picture.run->settings = row.settings;
+        std::vector<SelectedPoint> points = gathered(picture);
+        const auto move = [&](int point, const Vector3d &position) {
+            picture.moves.push_back({point, positionOf3(position)});
+        };
+        if (row.settings.empty()) {
+            AngleDivision division{};
+            ASSERT_EQ(divideAngle(division, points.data(), 7), DivisionResult::Placed);
+            for (int k = 3; k < 7; ++k) {
+                move(k, positionOf(points[static_cast<std::size_t>(k)]));
+            }
+        } else {
+            EllipseFrame frame{};
+            ASSERT_TRUE(ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2])));
+            layOnEllipse(frame, 7, std::numbers::pi / 4, move);
+        }
+        const Document doc = render(picture, View::Auto);
+        ASSERT_TRUE(doc.byClass("frame"));
+        const Rect clip = clipOf(doc);
+        // What the picture is about: the selection, the new places and the construction.
+        std::vector<Pixel> about;
+        for (const Element &e : doc.find("selection", "circle")) {
+            about.push_back(centreOf(e));
+        }
+        ASSERT_EQ(about.size(), 7u);
+        for (const Element &e : doc.find("moves", "circle")) {
+            about.push_back(centreOf(e));
+        }
+        ASSERT_EQ(about.size(), 11u);
+        for (const Element &e : doc.find("construction", "path")) {
+            const std::vector<Pixel> path = pathPixels(e.attribute("d"));
+            about.insert(about.end(), path.begin(), path.end());
+        }
+        ASSERT_GT(about.size(), 11u);
+        Rect extent{kInf, kInf, -kInf, -kInf};
+        for (const Pixel &p : about) {
+            EXPECT_TRUE(clip.left <= p.x && p.x <= clip.right && clip.top <= p.y && p.y <= clip.bottom)
+                << p.x << ", " << p.y;
+            extent = {std::min(extent.left, p.x), std::min(extent.top, p.y), std::max(extent.right, p.x),
+                      std::max(extent.bottom, p.y)};
+        }
+        // Filling half the frame or more one way or the other: the frame is not much larger.
+        EXPECT_GT(std::max((extent.right - extent.left) / (clip.right - clip.left),
+                           (extent.bottom - extent.top) / (clip.bottom - clip.top)),
+                  0.5);
+        // Every selected point and every value of the construction labelled, none over another.
+        std::vector<Element> labels = doc.find("labels", "text");
+        EXPECT_EQ(labels.size(), 7u);
+        const std::vector<Element> values = doc.find("construction-labels", "text");
+        for (const std::string &text : row.constructionLabels) {
+            EXPECT_TRUE(contains(texts(doc, "construction-labels"), text)) << text;
+        }
+        labels.insert(labels.end(), values.begin(), values.end());
+        for (std::size_t a = 0; a < labels.size(); ++a) {
+            const Rect p = textBox(labels[a]);
+            EXPECT_TRUE(clip.left <= p.left && p.right <= clip.right) << labels[a].text;
+            for (std::size_t b = a + 1; b < labels.size(); ++b) {
+                const Rect q = textBox(labels[b]);
+                EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
+                    << labels[a].text << " and " << labels[b].text;
+            }
         }
     }
 }
@@ -1298,7 +1512,7 @@ TEST(RenderSvg, EveryPictureHasAKeyAndAScaleInMetres) {
     // the round length nearest 100 pixels.
     EXPECT_NEAR(pixelsPerMetre(doc), 584 / 1.5, 0.5);
     EXPECT_EQ(texts(doc, "scale"), std::vector<std::string>{"0.2 m"});
-    EXPECT_NE(keyText(doc).find("selected, numbered in selection order"), std::string::npos);
+    EXPECT_NE(keyText(doc).find("selected: #mesh index (place in the selection)"), std::string::npos);
     EXPECT_NE(keyText(doc).find("new place"), std::string::npos);
 }
 
