@@ -13,6 +13,7 @@
 #include "cli/selection.h"
 #include "cli/tool.h"
 #include "host/arguments.h"
+#include "host/services.h"
 #include "meshio/formats.h"
 #include "meshio/output_file.h"
 #include "meshio/read_file.h"
@@ -344,6 +345,15 @@ RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const Run
     return report;
 }
 
+// The points or polygons in the order the host's scan delivers them, which gives them
+// their roles: a legacy build's scan visits the whole mesh in index order.
+std::vector<int> deliveredOrder(std::vector<int> selection, unsigned build) {
+    if (build < kFirstSelectionScanBuild) {
+        std::sort(selection.begin(), selection.end());
+    }
+    return selection;
+}
+
 std::string picture(const RunOptions &options, const RunPlan &plan, const meshio::MeshFile &file,
                     const Selected &selected, const RunReport &report) {
     std::vector<PictureMove> moves;
@@ -354,9 +364,9 @@ std::string picture(const RunOptions &options, const RunPlan &plan, const meshio
     Picture picture{options.command,
                     selected.hostPoints(file),
                     selected.hostPolygons(file).records(),
-                    selected.points,
+                    deliveredOrder(selected.points, options.build),
                     selected.edges,
-                    selected.polygons,
+                    deliveredOrder(selected.polygons, options.build),
                     std::move(moves),
                     std::nullopt,
                     std::nullopt};

@@ -294,6 +294,30 @@ TEST_F(QuorbelHost, DrawsAPicture) {
     EXPECT_EQ(picture.find("nan"), std::string::npos);
 }
 
+// The picture gives the points the roles the host's scan gave them: a legacy build
+// delivers the selection in index order, whatever order --select lists it in.
+TEST_F(QuorbelHost, PicturesNumberThePointsInTheOrderTheHostDelivers) {
+    const struct {
+        const char *build;
+        std::vector<std::string> labels;  // in selection order
+    } rows[] = {
+        {"2000", {"#2 (1st)", "#0 (2nd)", "#1 (3rd)"}},
+        {"998", {"#2 (1st)", "#0 (2nd)", "#1 (3rd)"}},
+        {"997", {"#0 (1st)", "#1 (2nd)", "#2 (3rd)"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.build);
+        const fs::path svg = file("order.svg");
+        const Outcome run = host({"run", "GetLength", "--mesh", example("corner.obj"), "--select", "2,0,1", "--build",
+                                  row.build, "--svg", svg.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string picture = slurp(svg);
+        for (const std::string &label : row.labels) {
+            EXPECT_NE(picture.find(">" + label + "<"), std::string::npos) << label;
+        }
+    }
+}
+
 TEST_F(QuorbelHost, DemoRunsEveryCommandWithPictures) {
     const Outcome demo = host({"demo", "--out", directory_.string()});
     ASSERT_EQ(demo.status, 0) << demo.err;
