@@ -186,6 +186,9 @@ void runScenario(benchmark::State &state, const Scenario &s) {
         state.SkipWithError((command.fault.empty() ? floor.fault : command.fault).c_str());
         return;
     }
+    // Edges are timed as quorbel-host runs them, with no call recorded: four calls an edge
+    // would write 224 bytes of record an edge, more than the command and its floor touch.
+    host.setRecordCalls(s.shape != Shape::Edges);
     const AllocationTally before = moduleAllocations(gQuorbelTally);
     double floorSeconds = 0.0;
     bool floorFirst = false;
@@ -201,6 +204,7 @@ void runScenario(benchmark::State &state, const Scenario &s) {
         floorFirst = !floorFirst;
     }
     const AllocationTally after = moduleAllocations(gQuorbelTally);
+    host.setRecordCalls(true);
     if (!host.faults().empty()) {
         state.SkipWithError(host.faults().front().c_str());
         return;

@@ -313,11 +313,11 @@ int lengthOfEdges(const Measurement &m) {
     if (counted < kGetLength.minimumEdges) {
         return refuse(edit, *m.messages, kRefused);
     }
-    RecordBuffer<SelectedEdge, kSelectedPointAlignment> edges(counted);
+    RecordBuffer<EdgeEnds, kSelectedPointAlignment> edges(counted);
     if (!edges) {
         return refuseWithError(edit, *m.messages, kGetLength.noMemory);
     }
-    gatherSelectedEdges(*edit.table(), edges.data(), edges.capacity());
+    gatherSelectedEdgeEnds(*edit.table(), edges.data(), edges.capacity());
     edit.discard();
     return reportNothing(m);
 }

@@ -173,11 +173,18 @@ inline void store(SelectedPoint &to, const Vector3d &v) { setPosition(to, v); }
     }
 }
 
-[[gnu::noinline]] double kernelEdgeLengthSum(const SelectedEdge *edges, int n) { return edgeLengthSum(edges, n); }
-[[gnu::noinline]] void memoryEdgeLengthSum(const SelectedEdge *edges, int n) {
+// The ends alone, as GetLength gathers them.
+[[gnu::noinline]] double kernelEdgeLengthSum(const EdgeEnds *edges, int n) { return edgeLengthSum(edges, n); }
+[[gnu::noinline]] void memoryEdgeLengthSum(const EdgeEnds *edges, int n) {
     for (int i = 0; i < n; ++i) {
-        touch(edges[i].first);
-        touch(edges[i].second);
+        for (const double *end : {edges[i].first, edges[i].second}) {
+            double x = end[0];
+            double y = end[1];
+            double z = end[2];
+            keep(x);
+            keep(y);
+            keep(z);
+        }
     }
 }
 
@@ -195,7 +202,7 @@ struct Inputs {
         for (int i = 0; i < n; ++i) {
             const SelectedPoint &a = points.data()[i];
             const SelectedPoint &b = points.data()[(i + 1) % n];
-            edges.data()[i] = {nullptr, a.id, b.id, {a.x, a.y, a.z, nullptr}, {b.x, b.y, b.z, nullptr}};
+            edges.data()[i] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}};
         }
         hermiteSpan(span, positionOf(points.data()[0]), positionOf(points.data()[1]), positionOf(points.data()[2]),
                     positionOf(points.data()[3]));
@@ -205,7 +212,7 @@ struct Inputs {
     Records<SelectedPoint> points;
     Records<SelectedPoint> out;
     Records<SelectedPoint> work;
-    Records<SelectedEdge> edges;
+    Records<EdgeEnds> edges;
     HermiteSpan span{};
     EllipseFrame frame{};
 };

@@ -140,11 +140,12 @@ int measureEdges(const Measurement &m) {
     if (counted < kFacts.minimumEdges) {
         return refuse(edit, *m.messages, kNoEdge);
     }
-    RecordBuffer<SelectedEdge, kSelectedPointAlignment> edges(counted);
+    // The ends alone: the sum reads nothing else.
+    RecordBuffer<EdgeEnds, kSelectedPointAlignment> edges(counted);
     if (!edges) {
         return refuseWithError(edit, *m.messages, kFacts.noMemory);
     }
-    const int gathered = gatherSelectedEdges(*edit.table(), edges.data(), edges.capacity());
+    const int gathered = gatherSelectedEdgeEnds(*edit.table(), edges.data(), edges.capacity());
     edit.discard();
     reportValue(m.global, *m.messages, edgeLengthSum(edges.data(), gathered));
     return QB_RESULT_OK;

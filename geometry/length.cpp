@@ -16,13 +16,17 @@ double distance(const SelectedPoint &from, const SelectedPoint &to) {
     return length(positionOf(to) - positionOf(from));
 }
 
-// The larger of `largest` and the magnitudes of the point's coordinates; -1 once one is
-// not finite.
-double largerCoordinate(double largest, const SelectedPoint &point) {
+// A position as the records hold it: a point's, or an edge end's.
+Vector3d endOf(const SelectedPoint &point) { return positionOf(point); }
+Vector3d endOf(const double (&position)[3]) { return {position[0], position[1], position[2]}; }
+
+// The larger of `largest` and the magnitudes of the position's coordinates; -1 once one
+// is not finite.
+double largerCoordinate(double largest, const Vector3d &position) {
     if (largest < 0.0) {
         return -1.0;
     }
-    for (const double coordinate : {point.x, point.y, point.z}) {
+    for (const double coordinate : {position.x, position.y, position.z}) {
         if (!std::isfinite(coordinate)) {
             return -1.0;
         }
@@ -35,7 +39,7 @@ double largerCoordinate(double largest, const SelectedPoint &point) {
 double largestFiniteCoordinate(const SelectedPoint *points, int pointCount) {
     double largest = 0.0;
     for (int i = 0; i < pointCount; ++i) {
-        largest = largerCoordinate(largest, points[i]);
+        largest = largerCoordinate(largest, positionOf(points[i]));
     }
     return std::max(largest, 0.0);
 }
@@ -215,25 +219,35 @@ CurveResult curveLength(double &r_length, const SelectedPoint *points, int point
     return CurveResult::Measured;
 }
 
-double edgeLengthSum(const SelectedEdge *edges, int count) {
+namespace {
+
+// edgeLengthSum over any record that gives both ends' positions.
+template <class Edge>
+double sumOfEdgeLengths(const Edge *edges, int count) {
     double sum = 0.0;
     for (int i = 0; i < count; ++i) {
-        sum += distance(edges[i].first, edges[i].second);
+        sum += length(endOf(edges[i].second) - endOf(edges[i].first));
     }
     if (std::isfinite(sum)) {
         return sum;
     }
     double largest = 0.0;
     for (int i = 0; i < count; ++i) {
-        largest = largerCoordinate(largerCoordinate(largest, edges[i].first), edges[i].second);
+        largest = largerCoordinate(largerCoordinate(largest, endOf(edges[i].first)), endOf(edges[i].second));
     }
     return rescaled(sum, std::max(largest, 0.0), [&](double scale) {
         double scaledSum = 0.0;
         for (int i = 0; i < count; ++i) {
-            scaledSum += length(positionOf(edges[i].second) * scale - positionOf(edges[i].first) * scale);
+            scaledSum += length(endOf(edges[i].second) * scale - endOf(edges[i].first) * scale);
         }
         return scaledSum;
     });
 }
+
+}  // namespace
+
+double edgeLengthSum(const SelectedEdge *edges, int count) { return sumOfEdgeLengths(edges, count); }
+
+double edgeLengthSum(const EdgeEnds *edges, int count) { return sumOfEdgeLengths(edges, count); }
 
 }  // namespace quorbel

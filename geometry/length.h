@@ -88,5 +88,7 @@ CurveResult curveLength(double &r_length, const SelectedPoint *points, int point
 // The sum, from 0 and in order, of each edge's length. Finite edges give a number:
 // +infinity only for a length beyond the doubles.
 double edgeLengthSum(const SelectedEdge *edges, int count);
+// The same sum over the ends alone, bit for bit.
+double edgeLengthSum(const EdgeEnds *edges, int count);
 
 }  // namespace quorbel

@@ -42,10 +42,17 @@ void scanSelection(const QbMeshEdit &edit, unsigned build, void *data, ById byId
 
 bool selected(std::uint32_t flags) { return (flags & QB_FLAG_SELECTED) != 0; }
 
-Vector3d positionById(const QbMeshEdit &edit, QbPointId id) {
-    // Zeroed first, so a host that writes nothing leaves a finite origin.
-    double xyz[3] = {0.0, 0.0, 0.0};
+// Zeroed first, so a host that writes nothing leaves a finite origin.
+void writePosition(const QbMeshEdit &edit, QbPointId id, double (&xyz)[3]) {
+    xyz[0] = 0.0;
+    xyz[1] = 0.0;
+    xyz[2] = 0.0;
     edit.pointPosition(edit.state, id, xyz);
+}
+
+Vector3d positionById(const QbMeshEdit &edit, QbPointId id) {
+    double xyz[3];
+    writePosition(edit, id, xyz);
     return {xyz[0], xyz[1], xyz[2]};
 }
 
@@ -83,6 +90,17 @@ struct EdgeRecords {
     SelectedEdge *edges;
     // Filled in place: a record built aside and copied costs as much as the host's calls.
     void take(const QbMeshEdit &edit, int k, QbEdgeId id) const { readSelectedEdge(edit, id, edges[k]); }
+};
+
+struct EdgeEndRecords {
+    EdgeEnds *edges;
+    // Filled in place: a position read into the stack and copied stalls on loading what
+    // the host has just stored.
+    void take(const QbMeshEdit &edit, int k, QbEdgeId id) const {
+        EdgeEnds &edge = edges[k];
+        writePosition(edit, edit.edgeStartPoint(edit.state, id), edge.first);
+        writePosition(edit, edit.edgeEndPoint(edit.state, id), edge.second);
+    }
 };
 
 struct EdgeIds {
@@ -181,6 +199,10 @@ int gatherSelectedPositions(const QbMeshEdit &edit, unsigned build, PathLength &
 
 int gatherSelectedEdges(const QbMeshEdit &edit, SelectedEdge *edges, int capacity) {
     return gatherEdges(edit, EdgeRecords{edges}, capacity);
+}
+
+int gatherSelectedEdgeEnds(const QbMeshEdit &edit, EdgeEnds *edges, int capacity) {
+    return gatherEdges(edit, EdgeEndRecords{edges}, capacity);
 }
 
 int gatherSelectedEdgeIds(const QbMeshEdit &edit, QbEdgeId *ids, int capacity) {

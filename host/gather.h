@@ -40,6 +40,9 @@ int gatherSelectedPositions(const QbMeshEdit &edit, unsigned build, PathLength &
 // Both ends of each edge, read as readSelectedEdge reads them.
 int gatherSelectedEdges(const QbMeshEdit &edit, SelectedEdge *edges, int capacity);
 
+// Both ends' positions alone, read with the same calls in the same order.
+int gatherSelectedEdgeEnds(const QbMeshEdit &edit, EdgeEnds *edges, int capacity);
+
 // Identifiers alone.
 int gatherSelectedEdgeIds(const QbMeshEdit &edit, QbEdgeId *ids, int capacity);
 

@@ -192,12 +192,18 @@ struct Thunks {
         if (session != nullptr && session == host->open_) {
             return session;
         }
-        const bool stale = std::any_of(host->sessions_.begin(), host->sessions_.end(),
-                                       [&](const auto &s) { return s.get() == session; });
-        host->fault(FaultKind::Edit,
-                    std::string(opName(op)) + (stale ? " called after the edit was ended"
-                                                     : " called with an edit state the host did not hand out"));
+        wrongState(*host, session, op);
         return nullptr;
+    }
+
+    // Out of line, as every fault path here: the calls of a sound module, several for each
+    // element, then pay for no more than their checks.
+    [[gnu::cold, gnu::noinline]] static void wrongState(Host &host, const Session *session, Op op) {
+        const bool stale = std::any_of(host.sessions_.begin(), host.sessions_.end(),
+                                       [&](const auto &s) { return s.get() == session; });
+        host.fault(FaultKind::Edit,
+                   std::string(opName(op)) + (stale ? " called after the edit was ended"
+                                                    : " called with an edit state the host did not hand out"));
     }
 
     // The record of the call being made, or null when calls are not recorded.
@@ -217,13 +223,17 @@ struct Thunks {
     static int element(Session &session, Id id, ElementKind kind, Op op) {
         const int index = decode(id, kind, Served{*session.host}.count(kind));
         if (index == kNoElement) {
-            session.host->fault(op == Op::PntMove ? FaultKind::Move : FaultKind::Edit,
-                                std::string(opName(op)) + " called with an identifier the host did not hand out");
+            unknownElement(*session.host, op);
         }
         if (Call *call = last(session)) {
             call->element = index;
         }
         return index;
+    }
+
+    [[gnu::cold, gnu::noinline]] static void unknownElement(Host &host, Op op) {
+        host.fault(op == Op::PntMove ? FaultKind::Move : FaultKind::Edit,
+                   std::string(opName(op)) + " called with an identifier the host did not hand out");
     }
 
     // ---- Global services ----
@@ -469,7 +479,10 @@ struct Thunks {
             return;
         }
         const Position &p = Served{*session->host}.position(static_cast<std::size_t>(index));
-        std::copy(p.begin(), p.end(), position);
+        // Three stores: std::copy of three doubles compiles to a call to memmove.
+        position[0] = p[0];
+        position[1] = p[1];
+        position[2] = p[2];
         if (Call *call = last(*session)) {
             call->position = p;
         }

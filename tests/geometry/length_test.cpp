@@ -195,6 +195,15 @@ TEST(PolylineLength, EveryCountAndPlacementSumsInOrderBitForBit) {
     }
 }
 
+std::vector<EdgeEnds> endsOf(const std::vector<SelectedEdge> &edges) {
+    std::vector<EdgeEnds> ends;
+    ends.reserve(edges.size());
+    for (const SelectedEdge &e : edges) {
+        ends.push_back({{e.first.x, e.first.y, e.first.z}, {e.second.x, e.second.y, e.second.z}});
+    }
+    return ends;
+}
+
 // Paths whose differences' squares overflow still measure as a number: scaled by a power
 // of two, a path measures as its scale times its shape's length, even where a difference
 // itself is beyond the doubles. A coordinate that is not a number leaves none.
@@ -248,6 +257,9 @@ TEST(FinitePolylineLength, MeasuresPathsBeyondTheRangeOfSquares) {
         } else {
             EXPECT_EQ(summed, expected);
         }
+        // The ends alone, rescaled alike.
+        const std::vector<EdgeEnds> ends = endsOf(edges);
+        EXPECT_TRUE(sameBits(edgeLengthSum(ends.data(), segments), summed));
     }
     // A finite sum is kept as it is.
     const auto plain = records({{0, 0, 0}, {3, 4, 0}});
@@ -604,6 +616,8 @@ TEST(EdgeLengthSum, AddsEachEdgeWhole) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(edgeLengthSum(row.edges, row.count), row.expected);
+        const std::vector<EdgeEnds> ends = endsOf({row.edges, row.edges + row.count});
+        EXPECT_EQ(edgeLengthSum(ends.data(), row.count), row.expected);
     }
 }
 

@@ -61,6 +61,8 @@ class Mesh {
         return n;
     }
     const Vector3d &point(int index) const { return points_[static_cast<std::size_t>(index)]; }
+    // pointPosition then writes nothing, as a host that does not know the point.
+    void forgetPositions() { forgetful_ = true; }
 
     // The selected points in selection order, and the same points in mesh order.
     static constexpr int kSelection[] = {6, 1, 4, 2, 7};
@@ -138,6 +140,9 @@ class Mesh {
     static void pointPosition(QbEditState state, QbPointId id, double position[3]) {
         Mesh &mesh = of(state);
         mesh.calls_.push_back("pointPosition:" + std::to_string(indexOf(id)));
+        if (mesh.forgetful_) {
+            return;
+        }
         const Vector3d &p = mesh.point(indexOf(id));
         position[0] = p.x;
         position[1] = p.y;
@@ -173,6 +178,7 @@ class Mesh {
     }
 
     std::vector<Vector3d> points_;
+    bool forgetful_ = false;
     QbPointInfo info_{};
     QbMeshEdit table_{};
     std::vector<std::string> calls_;
@@ -299,6 +305,47 @@ TEST(GatherSelectedEdges, FillsNoMoreThanTheCapacityReadingEachKeptEdgeInOrder) 
             EXPECT_TRUE(samePattern(block[k].first.x)) << "edge " << k << " was written";
         }
         EXPECT_EQ(mesh.calls(), calls);
+    }
+}
+
+// The ends alone, against the whole records: the same calls in the same order, the same
+// positions, and nothing written past the capacity.
+TEST(GatherSelectedEdgeEnds, ReadsAsTheWholeRecordsDoAndFillsNoMoreThanTheCapacity) {
+    for (const int capacity : {0, 1, 3, 4, 6}) {
+        SCOPED_TRACE(::testing::Message() << "capacity " << capacity);
+        Mesh whole;
+        std::vector<SelectedEdge> records(static_cast<std::size_t>(capacity));
+        const int expected = gatherSelectedEdges(whole.table(), records.data(), capacity);
+        Mesh mesh;
+        std::vector<EdgeEnds> block(static_cast<std::size_t>(capacity) + kGuard,
+                                    EdgeEnds{{kPattern, kPattern, kPattern}, {kPattern, kPattern, kPattern}});
+        ASSERT_EQ(gatherSelectedEdgeEnds(mesh.table(), block.data(), capacity), expected);
+        EXPECT_EQ(mesh.calls(), whole.calls());
+        for (int k = 0; k < expected; ++k) {
+            const EdgeEnds &ends = block[static_cast<std::size_t>(k)];
+            const SelectedEdge &edge = records[static_cast<std::size_t>(k)];
+            expectPosition(edge.first, {ends.first[0], ends.first[1], ends.first[2]});
+            expectPosition(edge.second, {ends.second[0], ends.second[1], ends.second[2]});
+        }
+        for (std::size_t k = static_cast<std::size_t>(expected); k < block.size(); ++k) {
+            EXPECT_TRUE(samePattern(block[k].first[0]) && samePattern(block[k].second[2]))
+                << "edge " << k << " was written";
+        }
+    }
+}
+
+// A host that writes no position leaves each end at the origin, not at what the memory held.
+TEST(GatherSelectedEdgeEnds, AnEndTheHostDoesNotWriteIsTheOrigin) {
+    Mesh mesh;
+    mesh.forgetPositions();
+    const EdgeEnds patterned{{kPattern, kPattern, kPattern}, {kPattern, kPattern, kPattern}};
+    std::vector<EdgeEnds> block(4, patterned);
+    ASSERT_EQ(gatherSelectedEdgeEnds(mesh.table(), block.data(), 4), 4);
+    for (const EdgeEnds &ends : block) {
+        for (const double coordinate :
+             {ends.first[0], ends.first[1], ends.first[2], ends.second[0], ends.second[1], ends.second[2]}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(coordinate), 0u);
+        }
     }
 }
 
