@@ -237,8 +237,32 @@ RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &opti
     return plan;
 }
 
+// Whether a run reads the mesh's polygons. The module's commands read them in polygons
+// mode alone (GetLength's polygon); the checks of a polygon or edge selection, the
+// layers' renumbering, the picture and a write in the other format read them whatever
+// the mode, and so may another module's command.
+bool readsPolygons(const RunOptions &options, const RunPlan &plan) {
+    if (plan.facts == nullptr || options.selectPolygons || options.selectEdges || options.layers || options.svg ||
+        options.mode.value_or(QB_MODE_POINTS) != QB_MODE_POINTS) {
+        return true;
+    }
+    if (!options.output || isStandardStream(*options.output)) {
+        return false;
+    }
+    // An unknown ending is refused once the mesh is read; the polygons are kept for it.
+    try {
+        const meshio::Format mesh = options.format.value_or(
+            isStandardStream(options.mesh) ? meshio::Format::Obj : meshio::formatOf(options.mesh));
+        return meshio::formatOf(*options.output) != mesh;
+    } catch (const meshio::MeshFileError &) {
+        return true;
+    }
+}
+
 meshio::MeshFile readInput(const RunOptions &options, const RunPlan &plan) {
-    meshio::MeshFile file = readMesh(options.mesh, options.format, options.inputLimit);
+    meshio::MeshFile file =
+        readMesh(options.mesh, options.format, options.inputLimit,
+                 readsPolygons(options, plan) ? meshio::Polygons::Kept : meshio::Polygons::CheckedOnly);
     checkConversion(file, options, plan.meshText);
     return file;
 }

@@ -48,9 +48,10 @@ inline constexpr int kJsonSchema = 2;
 
 // Reads a mesh file, or standard input for "-" (its format then given by `format`, which
 // for a file must match its name's ending when given), of which no more than
-// `inputLimit` bytes are read. Throws UsageError.
+// `inputLimit` bytes are read; `polygons` as MeshFile::read takes it. Throws UsageError.
 meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
-                          std::uint64_t inputLimit = meshio::kStreamLimit);
+                          std::uint64_t inputLimit = meshio::kStreamLimit,
+                          meshio::Polygons polygons = meshio::Polygons::Kept);
 // "obj" or "lwo"; std::nullopt for anything else.
 std::optional<meshio::Format> parseFormat(std::string_view text);
 // What error messages call a mesh path: "standard input" for "-".

@@ -151,7 +151,8 @@ PolygonCount countPolygons(const Reader &reader, std::size_t at, std::size_t sto
     return counted;
 }
 
-void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
+void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, bool keep,
+                  Lwo2Contents &contents) {
     if (size < 4) {
         reader.fail(chunk, "POLS chunk has no polygon type");
     }
@@ -164,7 +165,9 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
     const std::size_t stop = data + size;
     PolygonArrays &polygons = contents.polygons;
     Layer &layer = contents.layers.back();
-    if (known) {
+    // Polygons not kept are read as those of other types are, but not counted as lost.
+    const bool kept = known && keep;
+    if (kept) {
         const PolygonCount counted = countPolygons(reader, data + 4, stop);
         reserveMore(polygons.types, counted.polygons);
         reserveMore(polygons.flags, counted.polygons);
@@ -179,16 +182,18 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         const std::uint32_t header = reader.u2(at);
         at += 2;
         const std::uint32_t count = header & kMaxPolygonPoints;
-        std::vector<int> &into = known ? polygons.points : skipped;
+        std::vector<int> &into = kept ? polygons.points : skipped;
         const std::size_t first = into.size();
         into.resize(first + count);
         int *const corners = into.data() + first;
         for (std::uint32_t i = 0; i < count; ++i) {
             corners[i] = reader.point(at, stop, layer, "polygon point index");
         }
-        if (!known) {
+        if (!kept) {
             skipped.clear();
-            contents.otherPolygons.add(reader.id(data));
+            if (!known) {
+                contents.otherPolygons.add(reader.id(data));
+            }
             continue;
         }
         std::uint32_t flags = 0;
@@ -289,7 +294,7 @@ std::string_view typeId(std::uint32_t type) {
 
 }  // namespace
 
-Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name) {
+Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool keepPolygons) {
     const Reader reader(bytes, name);
     if (bytes.size() < 12) {
         reader.fail(0, "too short for an LWO2 file (" + std::to_string(bytes.size()) + " bytes)");
@@ -380,7 +385,7 @@ Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name) {
             readPoints(reader, chunk, data, size, contents);
         } else if (id == "POLS") {
             currentLayer();
-            readPolygons(reader, chunk, data, size, contents);
+            readPolygons(reader, chunk, data, size, keepPolygons, contents);
         } else if (id == "BBOX") {
             currentLayer();
             if (contents.boundsOffsets.back() == 0) {

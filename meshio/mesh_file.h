@@ -73,15 +73,24 @@ struct Layer {
 
 class ByteSink;
 
+// What reading keeps of the polygons: every one, or none, each still checked as it is
+// read (its points in range, enough of them), for a run that reads no polygon: they are
+// often the larger part of a mesh's memory. A file read without them has none, and
+// cannot be written in the other format.
+enum class Polygons { Kept, CheckedOnly };
+
 class MeshFile {
   public:
     // Reads OBJ or LWO2 by the path's ending. Throws MeshFileError.
-    static MeshFile read(const std::filesystem::path &path);
+    static MeshFile read(const std::filesystem::path &path, Polygons polygons = Polygons::Kept);
     // Reads a file's bytes in the given format; error messages call it `name`. Throws
     // MeshFileError.
-    static MeshFile parse(std::string bytes, Format format, const std::string &name);
+    static MeshFile parse(std::string bytes, Format format, const std::string &name,
+                          Polygons polygons = Polygons::Kept);
 
     Format format() const { return format_; }
+    // Whether the polygons were kept when the file was read (Polygons::Kept).
+    bool polygonsKept() const { return polygonsKept_; }
     // The points and polygons of every layer, in file order.
     const std::vector<Position> &points() const { return points_; }
     const PolygonArrays &polygonArrays() const { return polygons_; }
@@ -122,6 +131,7 @@ class MeshFile {
 
   private:
     Format format_ = Format::Obj;
+    bool polygonsKept_ = true;
     std::vector<Position> points_;
     PolygonArrays polygons_;
     mutable std::optional<std::vector<Polygon>> polygonRecords_;
