@@ -85,12 +85,6 @@ struct RunOptions {
     std::optional<std::filesystem::path> json;
 };
 
-struct RunMove {
-    int point;  // its index in the file, across layers
-    meshio::Position from;
-    meshio::Position to;
-};
-
 struct PanelControlValue {
     int place;         // its place in the panel, from 0: "#N"
     std::string name;  // what --panel calls it: its label, or its type when it has none
@@ -134,7 +128,12 @@ struct RunReport {
     std::optional<std::string> clipboard;  // the text the command put there, if any
     std::optional<double> measured;        // a measuring command's value, read from that text
     ClipboardChange clipboardChange = ClipboardChange::None;
-    std::vector<RunMove> moves;
+    // The moves in the order the command made them, each point by its index in the file,
+    // across layers: the host's own records, taken over.
+    std::vector<standin::Move> moves;
+    // Where each moved point was, for the JSON report alone: kept when the run writes
+    // one (--json), as a copy of every point moved is as large as the moves.
+    std::vector<meshio::Position> movedFrom;
     std::optional<PanelReport> panel;
     RunTimings timings;
     // What writing --output in the other format lost, a line each (--convert).
