@@ -38,7 +38,7 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
                 throw UsageError("--format: " + text::visible(path) + " is not of the format given; its name says " +
                                  (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
             }
-            return meshio::MeshFile::read(path, polygons);
+            return meshio::MeshFile::readKeeping(path, polygons);
         }
         if (!format) {
             throw UsageError("a mesh on standard input (-) needs --format obj or --format lwo");

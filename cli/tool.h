@@ -48,7 +48,7 @@ inline constexpr int kJsonSchema = 2;
 
 // Reads a mesh file, or standard input for "-" (its format then given by `format`, which
 // for a file must match its name's ending when given), of which no more than
-// `inputLimit` bytes are read; `polygons` as MeshFile::read takes it. Throws UsageError.
+// `inputLimit` bytes are read; `polygons` as MeshFile::readKeeping takes it. Throws UsageError.
 meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
                           std::uint64_t inputLimit = meshio::kStreamLimit,
                           meshio::Polygons polygons = meshio::Polygons::Kept);

@@ -208,7 +208,9 @@ Format formatOf(const fs::path &path) {
     throw MeshFileError(text::visible(path) + ": not a mesh file name (it must end in .obj or .lwo)");
 }
 
-MeshFile MeshFile::read(const fs::path &path, Polygons polygons) {
+MeshFile MeshFile::read(const fs::path &path) { return readKeeping(path, Polygons::Kept); }
+
+MeshFile MeshFile::readKeeping(const fs::path &path, Polygons polygons) {
     const Format format = formatOf(path);
     std::string bytes;
     try {

@@ -82,7 +82,9 @@ enum class Polygons { Kept, CheckedOnly };
 class MeshFile {
   public:
     // Reads OBJ or LWO2 by the path's ending. Throws MeshFileError.
-    static MeshFile read(const std::filesystem::path &path, Polygons polygons = Polygons::Kept);
+    static MeshFile read(const std::filesystem::path &path);
+    // As read(), keeping the polygons or not.
+    static MeshFile readKeeping(const std::filesystem::path &path, Polygons polygons);
     // Reads a file's bytes in the given format; error messages call it `name`. Throws
     // MeshFileError.
     static MeshFile parse(std::string bytes, Format format, const std::string &name,
