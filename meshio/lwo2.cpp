@@ -464,15 +464,28 @@ void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &
         if (boxAt != 0 && boxAt < pointsAt) {
             patch(boxAt, box, sizeof box);
         }
-        for (std::size_t i = first; i < first + count; ++i) {
-            if (moved[i]) {
-                char point[12];
-                const std::array<float, 3> stored = storedOf(i);
-                for (std::size_t k = 0; k < 3; ++k) {
-                    encodeF4(point + 4 * k, stored[k]);
-                }
-                patch(pointsAt + 12 * (i - first), point, sizeof point);
+        // The layer's points go out a block at a time, a block with moved points patched
+        // in a copy, so that many moved points cost a few pieces rather than two each.
+        constexpr std::size_t kBlockPoints = 2048;
+        std::array<char, 12 * kBlockPoints> block{};
+        for (std::size_t begin = first; begin < first + count; begin += kBlockPoints) {
+            const std::size_t end = std::min(begin + kBlockPoints, first + count);
+            const std::size_t at = pointsAt + 12 * (begin - first);
+            const auto from = moved.begin() + static_cast<std::ptrdiff_t>(begin);
+            if (std::find(from, moved.begin() + static_cast<std::ptrdiff_t>(end), true) ==
+                moved.begin() + static_cast<std::ptrdiff_t>(end)) {
+                continue;
             }
+            std::memcpy(block.data(), bytes.data() + at, 12 * (end - begin));
+            for (std::size_t i = begin; i < end; ++i) {
+                if (moved[i]) {
+                    const std::array<float, 3> stored = storedOf(i);
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        encodeF4(block.data() + 12 * (i - begin) + 4 * k, stored[k]);
+                    }
+                }
+            }
+            patch(at, block.data(), 12 * (end - begin));
         }
         if (boxAt != 0 && boxAt > pointsAt) {
             patch(boxAt, box, sizeof box);
