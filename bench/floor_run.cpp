@@ -1,7 +1,7 @@
 // quorbel_floor_run: the shortest program of quorbel-host run SetQuorbel --output on the generated grids, the
 // floor quorbel_scale sets the tool beside. It does what the tool must: reads the file, parses its numbers with
 // std::from_chars, checks every coordinate finite and every polygon's indices in range, checks the selection's
-// indices in range and unrepeated, places the second point of each pair "1 : 2" as SetQuorbel does, and writes
+// indices in range and unrepeated, places the second point of each pair as SetQuorbel does, and writes
 // the file back with only the moved points changed, flushed, renamed over the target, and the folder flushed.
 // Nothing more: one line for any failure, only the grid's kinds of line and chunk, no layers, no report.
 //   quorbel_floor_run MESH OUTPUT LENGTH all|@LIST|set:NAME
@@ -279,12 +279,16 @@ int main(int argc, char **argv) {
     Mesh mesh = obj ? readObj(bytes) : readLwo2(bytes, how.starts_with("set:") ? how.substr(4) : "");
     const std::vector<int> selected = selection(how, mesh);
 
-    // SetQuorbel's "1 : 2": every second point placed from the one before; every place finite before any move.
+    // SetQuorbel's pairs as its panel opens, "1 : 2" for an even count and "1:n/2" for an odd; every place
+    // finite before any move.
     const double length = std::strtod(argv[3], nullptr);
+    const int count = static_cast<int>(selected.size());
+    const auto mode = count % 2 == 0 ? quorbel::PairingMode::Consecutive : quorbel::PairingMode::Mirrored;
     std::vector<bool> moved(mesh.points.size(), false);
-    for (std::size_t i = 0; i + 1 < selected.size(); i += 2) {
-        const auto anchor = static_cast<std::size_t>(selected[i]);
-        const auto second = static_cast<std::size_t>(selected[i + 1]);
+    for (int i = 0; i < quorbel::pairCount(mode, count); ++i) {
+        const quorbel::PointPair pair = quorbel::pairAt(mode, count, i);
+        const auto anchor = static_cast<std::size_t>(selected[static_cast<std::size_t>(pair.first)]);
+        const auto second = static_cast<std::size_t>(selected[static_cast<std::size_t>(pair.second)]);
         mesh.points[second] = quorbel::placeAtLength(mesh.points[anchor], mesh.points[second], length);
         if (!quorbel::isFinite(mesh.points[second])) {
             fail("a place that is not finite");
@@ -351,6 +355,6 @@ int main(int argc, char **argv) {
         fail("cannot flush the output's folder");
     }
     ::close(folder);
-    std::printf("%zu points moved\n", selected.size() / 2);
+    std::printf("%d points moved\n", quorbel::pairCount(mode, count));
     return 0;
 }

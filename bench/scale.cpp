@@ -423,14 +423,17 @@ FloorRow measureAgainstFloor(const fs::path &host, const fs::path &floorRun, con
     }
     FloorRow row{
         mesh.filename().string(), scenario.name, static_cast<std::size_t>(fs::file_size(mesh)), {}, {}, {}, {}, {}};
+    // Each after a cp, so that both start from the same state of the system's memory: a run after one that
+    // freed more finds more pages ready.
     for (int i = 0; i < repetitions; ++i) {
+        row.copy.push_back(copyFloor(mesh, directory));
         const Child byTool = run(tool);
+        row.copy.push_back(copyFloor(mesh, directory));
         const Child byFloor = run(floor);
         row.tool.push_back(byTool.seconds);
         row.toolPeak.push_back(byTool.peakBytes);
         row.floor.push_back(byFloor.seconds);
         row.floorPeak.push_back(byFloor.peakBytes);
-        row.copy.push_back(copyFloor(mesh, directory));
     }
     std::error_code ignored;
     fs::remove(toolOutput, ignored);
