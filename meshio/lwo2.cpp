@@ -165,7 +165,6 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
     const std::size_t stop = data + size;
     PolygonArrays &polygons = contents.polygons;
     Layer &layer = contents.layers.back();
-    // Polygons not kept are read as those of other types are, but not counted as lost.
     const bool kept = known && keep;
     if (kept) {
         const PolygonCount counted = countPolygons(reader, data + 4, stop);
@@ -182,6 +181,13 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         const std::uint32_t header = reader.u2(at);
         at += 2;
         const std::uint32_t count = header & kMaxPolygonPoints;
+        if (known && !keep) {
+            // Checked as it is read, and dropped.
+            for (std::uint32_t i = 0; i < count; ++i) {
+                static_cast<void>(reader.point(at, stop, layer, "polygon point index"));
+            }
+            continue;
+        }
         std::vector<int> &into = kept ? polygons.points : skipped;
         const std::size_t first = into.size();
         into.resize(first + count);
@@ -189,11 +195,9 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         for (std::uint32_t i = 0; i < count; ++i) {
             corners[i] = reader.point(at, stop, layer, "polygon point index");
         }
-        if (!kept) {
+        if (!known) {
             skipped.clear();
-            if (!known) {
-                contents.otherPolygons.add(reader.id(data));
-            }
+            contents.otherPolygons.add(reader.id(data));
             continue;
         }
         std::uint32_t flags = 0;

@@ -264,6 +264,7 @@ void MeshFile::setPosition(int point, const Position &position) {
                                 std::to_string(points_.size()) + " points in the file)");
     }
     points_[static_cast<std::size_t>(point)] = position;
+    writableAs_.reset();
     if (!moved_[static_cast<std::size_t>(point)]) {
         moved_[static_cast<std::size_t>(point)] = true;
         ++movedCount_;
@@ -291,20 +292,25 @@ void MeshFile::checkWritable(Format format, const std::string &name) const {
     if (format != format_ && !polygonsKept_) {
         throw std::logic_error("a mesh read without its polygons cannot be written in the other format");
     }
-    if (format == format_) {
-        if (movedCount_ == 0) {
-            return;
-        }
-        checkFinite(points_, &moved_, name);
-        if (format_ == Format::Lwo2) {
-            detail::checkLwo2Moves(points_, moved_, name);
-        }
+    // A caller checks before it stages the file, and writeTo again: the points are looked
+    // at once until the next move.
+    if (writableAs_ == format) {
         return;
     }
-    checkFinite(points_, nullptr, name);
-    if (format == Format::Lwo2) {
-        detail::checkPlainLwo2(points_, polygons_, name);
+    if (format == format_) {
+        if (movedCount_ != 0) {
+            checkFinite(points_, &moved_, name);
+            if (format_ == Format::Lwo2) {
+                detail::checkLwo2Moves(points_, moved_, name);
+            }
+        }
+    } else {
+        checkFinite(points_, nullptr, name);
+        if (format == Format::Lwo2) {
+            detail::checkPlainLwo2(points_, polygons_, name);
+        }
     }
+    writableAs_ = format;
 }
 
 void MeshFile::writeTo(ByteSink &sink, Format format, const std::string &name) const {

@@ -141,6 +141,8 @@ class MeshFile {
     std::vector<Layer> layers_;
     std::vector<bool> moved_;
     std::size_t movedCount_ = 0;
+    // The format checkWritable last passed for, until the next move.
+    mutable std::optional<Format> writableAs_;
     // What the file holds besides points, polygons and selection sets, which any write in
     // the other format leaves out: lines for conversionLosses.
     std::vector<std::string> unread_;
