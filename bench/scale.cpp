@@ -75,6 +75,7 @@ struct HostTimes {
 
 struct Child {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;  // user and system time, which leaves out the waits for the disk
     double peakBytes = 0.0;
     int status = 0;
 };
@@ -109,6 +110,10 @@ Child spawnAndWait(std::vector<std::string> all, const std::string &out, const s
     }
     result.seconds = secondsSince(start);
     result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux gives KiB
+    const auto seconds = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+    };
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return result;
 }
 
@@ -393,7 +398,7 @@ struct FloorRow {
     std::string file;
     std::string selection;
     std::size_t inputBytes = 0;
-    std::vector<double> tool, floor, copy, toolPeak, floorPeak;
+    std::vector<double> tool, floor, copy, toolPeak, floorPeak, toolCpu, floorCpu;
 };
 
 // SetQuorbel with --output, the tool and quorbel_floor_run by turns with cp. The floor's file must be the
@@ -421,8 +426,10 @@ FloorRow measureAgainstFloor(const fs::path &host, const fs::path &floorRun, con
         throw std::runtime_error("the floor's file differs from the tool's for " + mesh.string() + ", " +
                                  scenario.name);
     }
-    FloorRow row{
-        mesh.filename().string(), scenario.name, static_cast<std::size_t>(fs::file_size(mesh)), {}, {}, {}, {}, {}};
+    FloorRow row;
+    row.file = mesh.filename().string();
+    row.selection = scenario.name;
+    row.inputBytes = static_cast<std::size_t>(fs::file_size(mesh));
     // Each after a cp, so that both start from the same state of the system's memory: a run after one that
     // freed more finds more pages ready.
     for (int i = 0; i < repetitions; ++i) {
@@ -434,6 +441,8 @@ FloorRow measureAgainstFloor(const fs::path &host, const fs::path &floorRun, con
         row.toolPeak.push_back(byTool.peakBytes);
         row.floor.push_back(byFloor.seconds);
         row.floorPeak.push_back(byFloor.peakBytes);
+        row.toolCpu.push_back(byTool.cpuSeconds);
+        row.floorCpu.push_back(byFloor.cpuSeconds);
     }
     std::error_code ignored;
     fs::remove(toolOutput, ignored);
@@ -520,8 +529,8 @@ void printFloorTable(const std::vector<FloorRow> &rows, const Grid &grid, int re
     std::cout << "\n### SetQuorbel with --output on " << grid.points()
               << " points against its floor (quorbel_floor_run), by turns; medians of " << repetitions << " rounds\n\n"
               << "| file | selection | tool s | tool ns per point | floor s | tool / floor (range) | tool / cp "
-                 "| peak RSS MiB, tool / floor | tool RSS / file |\n"
-              << "|---|---|---|---|---|---|---|---|---|\n";
+                 "| CPU s, tool / floor | CPU ratio | peak RSS MiB, tool / floor | tool RSS / file |\n"
+              << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const FloorRow &row : rows) {
         std::vector<double> ratios;
         for (std::size_t i = 0; i < row.tool.size(); ++i) {
@@ -534,9 +543,10 @@ void printFloorTable(const std::vector<FloorRow> &rows, const Grid &grid, int re
                   << fixed(median(row.floor), 3) << " | **" << fixed(median(ratios), 2) << "** ("
                   << fixed(*std::min_element(ratios.begin(), ratios.end()), 2) << "–"
                   << fixed(*std::max_element(ratios.begin(), ratios.end()), 2) << ") | "
-                  << fixed(tool / median(row.copy), 1) << " | " << fixed(peak / 1048576.0, 0) << " / "
-                  << fixed(median(row.floorPeak) / 1048576.0, 0) << " | "
-                  << fixed(peak / static_cast<double>(row.inputBytes), 2) << " |\n";
+                  << fixed(tool / median(row.copy), 1) << " | " << fixed(median(row.toolCpu), 3) << " / "
+                  << fixed(median(row.floorCpu), 3) << " | " << fixed(median(row.toolCpu) / median(row.floorCpu), 2)
+                  << " | " << fixed(peak / 1048576.0, 0) << " / " << fixed(median(row.floorPeak) / 1048576.0, 0)
+                  << " | " << fixed(peak / static_cast<double>(row.inputBytes), 2) << " |\n";
     }
 }
 
