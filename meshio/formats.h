@@ -76,6 +76,8 @@ struct Lwo2Contents {
     // (surfaces, UV maps, images).
     KindCounts otherPolygons;
     KindCounts otherChunks;
+    // The points of the polygons read without being kept.
+    std::size_t checkedPolygonPoints = 0;
 };
 
 // As parseObj, for an LWO2 file's bytes.

@@ -182,9 +182,13 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         at += 2;
         const std::uint32_t count = header & kMaxPolygonPoints;
         if (known && !keep) {
-            // Checked as it is read, and dropped.
+            // Checked as it is read, and dropped; counted as the kept ones are, for their limit.
             for (std::uint32_t i = 0; i < count; ++i) {
                 static_cast<void>(reader.point(at, stop, layer, "polygon point index"));
+            }
+            contents.checkedPolygonPoints += count;
+            if (contents.checkedPolygonPoints > std::numeric_limits<std::uint32_t>::max()) {
+                reader.fail(chunk, "more polygon points than can be numbered");
             }
             continue;
         }

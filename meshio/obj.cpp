@@ -2,7 +2,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -302,6 +304,18 @@ ObjContents parseObj(std::string_view text, const std::string &name, bool keepPo
     }
     // A line's references are gathered here, then stored once.
     std::vector<int> references;
+    // Without the polygons, their points are counted as add() counts them, so that a file
+    // it refuses is refused alike.
+    std::size_t checkedPoints = 0;
+    const auto store = [&](const int *first, std::size_t count) {
+        if (keepPolygons) {
+            contents.polygons.add(QB_POLYGON_FACE, first, count);
+        } else if (count > std::numeric_limits<std::uint32_t>::max() - checkedPoints) {
+            throw MeshFileError("more polygon points than can be numbered");
+        } else {
+            checkedPoints += count;
+        }
+    };
     const bool returns = std::memchr(text.data(), '\r', text.size()) != nullptr;
     std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
@@ -344,17 +358,15 @@ ObjContents parseObj(std::string_view text, const std::string &name, bool keepPo
                     parser.fail("a face needs at least three points, this one has " +
                                 std::to_string(references.size()));
                 }
-                if (keepPolygons) {
-                    contents.polygons.add(QB_POLYGON_FACE, references.data(), references.size());
-                }
+                store(references.data(), references.size());
             } else {
                 if (references.size() < 2) {
                     parser.fail("a line needs at least two points, this one has " + std::to_string(references.size()));
                 }
                 // The host keeps a line as a two-point polygon; a polyline is one per
                 // segment, so that it does not close into a face.
-                for (std::size_t i = 0; keepPolygons && i + 1 < references.size(); ++i) {
-                    contents.polygons.add(QB_POLYGON_FACE, references.data() + i, 2);
+                for (std::size_t i = 0; i + 1 < references.size(); ++i) {
+                    store(references.data() + i, 2);
                 }
             }
         } else if (!keyword.empty()) {
