@@ -340,9 +340,12 @@ TEST(Lwo2Write, AMovedPointChangesOnlyItsCoordinatesAndItsLayersBox) {
 TEST(Lwo2Write, MovedPointsAtTheEdgesOfWriteBlocksChangeOnlyTheirBytes) {
     // Points go out in blocks of thousands: moves at both ends of a block, and a block
     // with none between blocks with some.
-    std::vector<Point> points(7000);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        points[i] = {static_cast<float>(i % 100), static_cast<float>(i / 100), 0.5f};  // a 100 x 70 grid
+    std::vector<Point> points;  // a 100 x 70 grid
+    points.reserve(7000);
+    for (int y = 0; y < 70; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            points.push_back({static_cast<float>(x), static_cast<float>(y), 0.5f});
+        }
     }
     const auto build = [](const std::vector<Point> &ps, const Point &min, const Point &max) {
         return form(layr(0) + pnts(ps) + bbox(min, max) + pols("FACE", {{{0, 1, 101, 100}}}) + chunk("TAIL", "x"));
