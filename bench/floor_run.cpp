@@ -27,7 +27,7 @@ namespace {
 using quorbel::Vector3d;
 
 [[noreturn]] void fail(const char *what) {
-    std::fprintf(stderr, "quorbel_floor_run: %s\n", what);
+    static_cast<void>(std::fprintf(stderr, "quorbel_floor_run: %s\n", what));
     std::exit(1);
 }
 
