@@ -243,8 +243,8 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
             }
         }
     };
-    // Most items are plain indices, read here where they stand; any other goes through
-    // takeItem, as forEachItem would hand it.
+    // Most items are plain indices in range, read here where they stand; any other goes
+    // through takeItem, as forEachItem would hand it, and is told apart there.
     constexpr std::size_t kMostDigits = 9;
     for (std::size_t at = 0;;) {
         std::size_t end = at;
@@ -253,8 +253,7 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
             value = value * 10 + (list[end] - '0');
             ++end;
         }
-        if (end > at && (end == list.size() || list[end] == ',')) {
-            checkIndex(value, size, option, kind);
+        if (end > at && (end == list.size() || list[end] == ',') && static_cast<std::size_t>(value) < size) {
             take(value);
         } else {
             end = std::min(list.find(',', at), list.size());
