@@ -1,6 +1,7 @@
-// quorbel_scale: quorbel-host run on an OBJ and an LWO2 of 10^6 points, its reading, command and writing timed
-// apart, each beside its floor run by turns with it: std::from_chars of the same number texts, std::to_chars of
-// the same doubles, the disk reading and writing the same bytes, and cp of the same file; with the run's peak
+// quorbel_scale: quorbel-host run on an OBJ and an LWO2 of 10^6 points: the whole of a SetQuorbel run beside
+// quorbel_floor_run, the shortest program of the same job; and its reading, command and writing timed apart,
+// each beside its floor run by turns with it: std::from_chars of the same number texts, std::to_chars of the
+// same doubles, the disk reading and writing the same bytes, and cp of the same file; with the run's peak
 // memory, at one grid size or several.
 #include <fcntl.h>
 #include <spawn.h>
@@ -74,6 +75,7 @@ struct HostTimes {
 
 struct Child {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;  // user and system time, which leaves out the waits for the disk
     double peakBytes = 0.0;
     int status = 0;
 };
@@ -108,6 +110,10 @@ Child spawnAndWait(std::vector<std::string> all, const std::string &out, const s
     }
     result.seconds = secondsSince(start);
     result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux gives KiB
+    const auto seconds = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+    };
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return result;
 }
 
@@ -378,6 +384,72 @@ double toCharsFloor(const std::vector<double> &values) {
     return seconds;
 }
 
+// ---- The whole run against the shortest program of the same job ----
+
+// How SetQuorbel's selection is given: every point, a list file of every point, or the LWO2's selection set.
+struct FloorScenario {
+    const char *name;
+    const char *extension;
+    std::vector<std::string> select;  // the tool's option
+    std::string floorSelect;          // quorbel_floor_run's
+};
+
+struct FloorRow {
+    std::string file;
+    std::string selection;
+    std::size_t inputBytes = 0;
+    std::vector<double> tool, floor, copy, toolPeak, floorPeak, toolCpu, floorCpu;
+};
+
+// SetQuorbel with --output, the tool and quorbel_floor_run by turns with cp. The floor's file must be the
+// tool's, byte for byte: it is the same job.
+FloorRow measureAgainstFloor(const fs::path &host, const fs::path &floorRun, const fs::path &directory,
+                             const fs::path &mesh, const FloorScenario &scenario, int repetitions) {
+    const std::string length = "0.004";
+    const fs::path toolOutput = directory / ("tool" + mesh.extension().string());
+    const fs::path floorOutput = directory / ("floor" + mesh.extension().string());
+    std::vector<std::string> tool = {host.string(), "run", "SetQuorbel", "--mesh", mesh.string()};
+    tool.insert(tool.end(), scenario.select.begin(), scenario.select.end());
+    tool.insert(tool.end(), {"--panel", "set:Length=" + length, "--output", toolOutput.string()});
+    const std::vector<std::string> floor = {floorRun.string(), mesh.string(), floorOutput.string(), length,
+                                            scenario.floorSelect};
+    const auto run = [&](const std::vector<std::string> &command) {
+        const Child child = runChild(command, directory / "floor.stdout", directory / "floor.stderr");
+        if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) {
+            throw std::runtime_error(command[0] + " failed: " + slurp(directory / "floor.stderr"));
+        }
+        return child;
+    };
+    run(tool);
+    run(floor);
+    if (slurp(toolOutput) != slurp(floorOutput)) {
+        throw std::runtime_error("the floor's file differs from the tool's for " + mesh.string() + ", " +
+                                 scenario.name);
+    }
+    FloorRow row;
+    row.file = mesh.filename().string();
+    row.selection = scenario.name;
+    row.inputBytes = static_cast<std::size_t>(fs::file_size(mesh));
+    // Each after a cp, so that both start from the same state of the system's memory: a run after one that
+    // freed more finds more pages ready.
+    for (int i = 0; i < repetitions; ++i) {
+        row.copy.push_back(copyFloor(mesh, directory));
+        const Child byTool = run(tool);
+        row.copy.push_back(copyFloor(mesh, directory));
+        const Child byFloor = run(floor);
+        row.tool.push_back(byTool.seconds);
+        row.toolPeak.push_back(byTool.peakBytes);
+        row.floor.push_back(byFloor.seconds);
+        row.floorPeak.push_back(byFloor.peakBytes);
+        row.toolCpu.push_back(byTool.cpuSeconds);
+        row.floorCpu.push_back(byFloor.cpuSeconds);
+    }
+    std::error_code ignored;
+    fs::remove(toolOutput, ignored);
+    fs::remove(floorOutput, ignored);
+    return row;
+}
+
 // ---- The runs ----
 
 struct Scenario {
@@ -452,6 +524,31 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string megabytes(std::size_t bytes) { return fixed(static_cast<double>(bytes) / 1e6, 1) + " MB"; }
+
+void printFloorTable(const std::vector<FloorRow> &rows, const Grid &grid, int repetitions) {
+    std::cout << "\n### SetQuorbel with --output on " << grid.points()
+              << " points against its floor (quorbel_floor_run), by turns; medians of " << repetitions << " rounds\n\n"
+              << "| file | selection | tool s | tool ns per point | floor s | tool / floor (range) | tool / cp "
+                 "| CPU s, tool / floor | CPU ratio | peak RSS MiB, tool / floor | tool RSS / file |\n"
+              << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const FloorRow &row : rows) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < row.tool.size(); ++i) {
+            ratios.push_back(row.tool[i] / row.floor[i]);
+        }
+        const double tool = median(row.tool);
+        const double peak = median(row.toolPeak);
+        std::cout << "| " << row.file << " (" << megabytes(row.inputBytes) << ") | " << row.selection << " | "
+                  << fixed(tool, 3) << " | " << fixed(tool * 1e9 / static_cast<double>(grid.points()), 0) << " | "
+                  << fixed(median(row.floor), 3) << " | **" << fixed(median(ratios), 2) << "** ("
+                  << fixed(*std::min_element(ratios.begin(), ratios.end()), 2) << "–"
+                  << fixed(*std::max_element(ratios.begin(), ratios.end()), 2) << ") | "
+                  << fixed(tool / median(row.copy), 1) << " | " << fixed(median(row.toolCpu), 3) << " / "
+                  << fixed(median(row.floorCpu), 3) << " | " << fixed(median(row.toolCpu) / median(row.floorCpu), 2)
+                  << " | " << fixed(peak / 1048576.0, 0) << " / " << fixed(median(row.floorPeak) / 1048576.0, 0)
+                  << " | " << fixed(peak / static_cast<double>(row.inputBytes), 2) << " |\n";
+    }
+}
 
 void printTable(const std::vector<Row> &rows, const Grid &grid, int repetitions) {
     const auto points = static_cast<double>(grid.points());
@@ -656,6 +753,7 @@ int run(int argc, char **argv) {
     int repetitions = 5;
     fs::path directory = here.parent_path() / "scale";
     fs::path host = here / "quorbel-host";
+    bool floorOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         const bool valued = i + 1 < argc;
@@ -673,9 +771,11 @@ int run(int argc, char **argv) {
             directory = argv[++i];
         } else if (option == "--host" && valued) {
             host = argv[++i];
+        } else if (option == "--floor-only") {
+            floorOnly = true;
         } else {
             std::cerr << "usage: quorbel_scale [--side N[,N...] (1000: 10^6 points)] [--repetitions N (5)] [--dir DIR "
-                         "(build/bench/scale)] [--host FILE]\n";
+                         "(build/bench/scale)] [--host FILE] [--floor-only]\n";
             return 1;
         }
     }
@@ -705,6 +805,26 @@ int run(int argc, char **argv) {
         quorbel::bench::writeFile(lwo, quorbel::bench::gridLwo2(grid));
         quorbel::bench::writeFile(directory / "all.txt", quorbel::bench::gridSelection(grid));
         quorbel::bench::writeFile(directory / "edges.txt", quorbel::bench::gridEdges(grid));
+        const std::string list = "@" + (directory / "all.txt").string();
+        const std::vector<FloorScenario> floorScenarios = {
+            {"every point (all)", ".obj", {"--select", "all"}, "all"},
+            {"@FILE list", ".obj", {"--select", list}, list},
+            {"selection set", ".lwo", {"--select-set", "all"}, "set:all"},
+            {"@FILE list", ".lwo", {"--select", list}, list},
+        };
+        std::vector<FloorRow> floorRows;
+        for (const FloorScenario &scenario : floorScenarios) {
+            std::cout << "running SetQuorbel and its floor on grid" << scenario.extension << ", " << scenario.name
+                      << "\n"
+                      << std::flush;
+            floorRows.push_back(measureAgainstFloor(host, here / "quorbel_floor_run", directory,
+                                                    scenario.extension == std::string_view(".obj") ? obj : lwo,
+                                                    scenario, repetitions));
+        }
+        printFloorTable(floorRows, grid, repetitions);
+        if (floorOnly) {
+            continue;
+        }
         std::vector<Row> rows;
         for (const fs::path &mesh : {obj, lwo}) {
             for (const Scenario &scenario : scenarios) {
@@ -735,7 +855,9 @@ int run(int argc, char **argv) {
         }
         inProcess.push_back(std::move(perPoint));
     }
-    printFlatness(inProcess, inProcessNames, grids);
+    if (!floorOnly) {
+        printFlatness(inProcess, inProcessNames, grids);
+    }
     return 0;
 }
 

@@ -31,14 +31,14 @@ std::optional<meshio::Format> parseFormat(std::string_view text) {
 }
 
 meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
-                          std::uint64_t inputLimit) {
+                          std::uint64_t inputLimit, meshio::Polygons polygons) {
     try {
         if (!isStandardStream(path)) {
             if (format && *format != meshio::formatOf(path)) {
                 throw UsageError("--format: " + text::visible(path) + " is not of the format given; its name says " +
                                  (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
             }
-            return meshio::MeshFile::read(path);
+            return meshio::MeshFile::readKeeping(path, polygons);
         }
         if (!format) {
             throw UsageError("a mesh on standard input (-) needs --format obj or --format lwo");
@@ -55,7 +55,7 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
         } catch (const meshio::InputFileError &error) {
             throw UsageError(error.what());
         }
-        return meshio::MeshFile::parse(std::move(bytes), *format, "standard input");
+        return meshio::MeshFile::parse(std::move(bytes), *format, "standard input", polygons);
     } catch (const meshio::MeshFileError &error) {
         throw UsageError(error.what());
     }

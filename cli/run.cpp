@@ -197,10 +197,10 @@ PictureRun pictureRun(const RunOptions &options, const CommandFacts *facts, int 
 // The edited mesh, for --output: moved in order, so that a point moved twice ends where
 // the host left it; the host refuses a move to a place that is not finite.
 void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options, RunReport &report) {
-    for (const RunMove &move : report.moves) {
-        if (report.edit == EditEnd::Kept && std::isfinite(move.to[0]) && std::isfinite(move.to[1]) &&
-            std::isfinite(move.to[2])) {
-            file.setPosition(move.point, move.to);
+    for (const standin::Move &move : report.moves) {
+        const meshio::Position &to = move.position;
+        if (report.edit == EditEnd::Kept && std::isfinite(to[0]) && std::isfinite(to[1]) && std::isfinite(to[2])) {
+            file.setPosition(move.point, to);
         }
     }
     const bool standard = isStandardStream(*options.output);
@@ -238,8 +238,32 @@ RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &opti
     return plan;
 }
 
+// Whether a run reads the mesh's polygons. The module's commands read them in polygons
+// mode alone (GetLength's polygon); the checks of a polygon or edge selection, the
+// layers' renumbering, the picture and a write in the other format read them whatever
+// the mode, and so may another module's command.
+bool readsPolygons(const RunOptions &options, const RunPlan &plan) {
+    if (plan.facts == nullptr || options.selectPolygons || options.selectEdges || options.layers || options.svg ||
+        options.mode.value_or(QB_MODE_POINTS) != QB_MODE_POINTS) {
+        return true;
+    }
+    if (!options.output || isStandardStream(*options.output)) {
+        return false;
+    }
+    // An unknown ending is refused once the mesh is read; the polygons are kept for it.
+    try {
+        const meshio::Format mesh = options.format.value_or(
+            isStandardStream(options.mesh) ? meshio::Format::Obj : meshio::formatOf(options.mesh));
+        return meshio::formatOf(*options.output) != mesh;
+    } catch (const meshio::MeshFileError &) {
+        return true;
+    }
+}
+
 meshio::MeshFile readInput(const RunOptions &options, const RunPlan &plan) {
-    meshio::MeshFile file = readMesh(options.mesh, options.format, options.inputLimit);
+    meshio::MeshFile file =
+        readMesh(options.mesh, options.format, options.inputLimit,
+                 readsPolygons(options, plan) ? meshio::Polygons::Kept : meshio::Polygons::CheckedOnly);
     checkConversion(file, options, plan.meshText);
     return file;
 }
@@ -325,15 +349,16 @@ RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const Run
     report.messages = host.messages();
     report.clipboard = std::move(clipboard.text);
     report.clipboardChange = clipboard.change;
-    {
-        // Taken from the host, and let go before the write.
-        const std::vector<standin::Move> moves = host.takeMoves();
-        report.moves.reserve(moves.size());
-        for (const standin::Move &move : moves) {
-            if (move.point != standin::kNoElement) {
-                const int point = selected.view.fileIndex(move.point, false);
-                report.moves.push_back({point, file.points()[static_cast<std::size_t>(point)], move.position});
-            }
+    // Renumbered in place; a move of a point the host never handed out moved none of the file's.
+    report.moves = host.takeMoves();
+    std::erase_if(report.moves, [](const standin::Move &move) { return move.point == standin::kNoElement; });
+    for (standin::Move &move : report.moves) {
+        move.point = selected.view.fileIndex(move.point, false);
+    }
+    if (options.json) {
+        report.movedFrom.reserve(report.moves.size());
+        for (const standin::Move &move : report.moves) {
+            report.movedFrom.push_back(file.points()[static_cast<std::size_t>(move.point)]);
         }
     }
     if (!host.panels().empty()) {
@@ -358,8 +383,8 @@ std::string picture(const RunOptions &options, const RunPlan &plan, const meshio
                     const Selected &selected, const RunReport &report) {
     std::vector<PictureMove> moves;
     moves.reserve(report.moves.size());
-    for (const RunMove &move : report.moves) {
-        moves.push_back({selected.view.hostIndex(move.point, false), move.to});
+    for (const standin::Move &move : report.moves) {
+        moves.push_back({selected.view.hostIndex(move.point, false), move.position});
     }
     Picture picture{options.command,
                     selected.hostPoints(file),
@@ -488,7 +513,7 @@ std::string pointsMoved(const RunReport &report) {
     // The points moved, each once: a flat sorted array, not a set.
     std::vector<int> moved;
     moved.reserve(report.moves.size());
-    for (const RunMove &move : report.moves) {
+    for (const standin::Move &move : report.moves) {
         moved.push_back(move.point);
     }
     // Commands mostly move points in ascending order; then no sort is needed.
@@ -549,10 +574,14 @@ void messagesJson(JsonWriter::Object &run, const std::vector<standin::Message> &
     }
 }
 
-void movesJson(JsonWriter::Object &run, const std::vector<RunMove> &moves) {
+void movesJson(JsonWriter::Object &run, const RunReport &report) {
+    if (report.movedFrom.size() != report.moves.size()) {
+        throw std::logic_error("a JSON report of moves needs where the points were (RunOptions::json)");
+    }
     JsonWriter::Array list = run.array("moves");
-    for (const RunMove &move : moves) {
-        list.object().field("point", move.point).field("from", move.from).field("to", move.to);
+    for (std::size_t i = 0; i < report.moves.size(); ++i) {
+        const standin::Move &move = report.moves[i];
+        list.object().field("point", move.point).field("from", report.movedFrom[i]).field("to", move.position);
     }
 }
 
@@ -587,7 +616,7 @@ std::string runJson(const RunReport &report) {
         run.field("edit", editText(report.edit));
         messagesJson(run, report.messages);
         run.field("clipboard", report.clipboard).field("clipboardChange", clipboardChangeText(report.clipboardChange));
-        movesJson(run, report.moves);
+        movesJson(run, report);
         panelJson(run, report.panel);
         run.field("mesh", report.mesh).field("measured", report.measured);
     }

@@ -217,7 +217,7 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
         }
         indices.push_back(hostIndex);
     };
-    forEachItem(list, [&](std::string_view item) {
+    const auto takeItem = [&](std::string_view item) {
         if (item == "all") {
             for (std::size_t h = 0; h < view.hostCount(polygons); ++h) {
                 take(view.fileIndex(static_cast<int>(h), polygons));
@@ -243,8 +243,28 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
                 break;
             }
         }
-    });
-    return indices;
+    };
+    // Most items are plain indices in range, read here where they stand; any other goes
+    // through takeItem, as forEachItem would hand it, and is told apart there.
+    constexpr std::size_t kMostDigits = 9;
+    for (std::size_t at = 0;;) {
+        std::size_t end = at;
+        int value = 0;
+        while (end < list.size() && end - at < kMostDigits && list[end] >= '0' && list[end] <= '9') {
+            value = value * 10 + (list[end] - '0');
+            ++end;
+        }
+        if (end > at && (end == list.size() || list[end] == ',') && static_cast<std::size_t>(value) < size) {
+            take(value);
+        } else {
+            end = std::min(list.find(',', at), list.size());
+            takeItem(trimmed(list.substr(at, end - at)));
+        }
+        if (end == list.size()) {
+            return indices;
+        }
+        at = end + 1;
+    }
 }
 
 namespace {

@@ -48,9 +48,10 @@ inline constexpr int kJsonSchema = 2;
 
 // Reads a mesh file, or standard input for "-" (its format then given by `format`, which
 // for a file must match its name's ending when given), of which no more than
-// `inputLimit` bytes are read. Throws UsageError.
+// `inputLimit` bytes are read; `polygons` as MeshFile::readKeeping takes it. Throws UsageError.
 meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
-                          std::uint64_t inputLimit = meshio::kStreamLimit);
+                          std::uint64_t inputLimit = meshio::kStreamLimit,
+                          meshio::Polygons polygons = meshio::Polygons::Kept);
 // "obj" or "lwo"; std::nullopt for anything else.
 std::optional<meshio::Format> parseFormat(std::string_view text);
 // What error messages call a mesh path: "standard input" for "-".
@@ -82,12 +83,6 @@ struct RunOptions {
     // --json's file, staged with the others, or "-": the JSON report takes standard
     // output, which --output - or --svg - then cannot.
     std::optional<std::filesystem::path> json;
-};
-
-struct RunMove {
-    int point;  // its index in the file, across layers
-    meshio::Position from;
-    meshio::Position to;
 };
 
 struct PanelControlValue {
@@ -133,7 +128,12 @@ struct RunReport {
     std::optional<std::string> clipboard;  // the text the command put there, if any
     std::optional<double> measured;        // a measuring command's value, read from that text
     ClipboardChange clipboardChange = ClipboardChange::None;
-    std::vector<RunMove> moves;
+    // The moves in the order the command made them, each point by its index in the file,
+    // across layers: the host's own records, taken over.
+    std::vector<standin::Move> moves;
+    // Where each moved point was, for the JSON report alone: kept when the run writes
+    // one (--json), as a copy of every point moved is as large as the moves.
+    std::vector<meshio::Position> movedFrom;
     std::optional<PanelReport> panel;
     RunTimings timings;
     // What writing --output in the other format lost, a line each (--convert).

@@ -54,8 +54,9 @@ struct ObjContents {
     std::size_t pointsWithExtras = 0;
 };
 
-// `name` is what error messages call the file.
-ObjContents parseObj(std::string_view text, const std::string &name);
+// `name` is what error messages call the file. Without `keepPolygons` the polygons are
+// checked and left out.
+ObjContents parseObj(std::string_view text, const std::string &name, bool keepPolygons = true);
 // The file's text with the moved points' `v` lines rewritten, the rest copied in runs;
 // `vertexLineStarts` is parseObj's for the same text.
 void patchObj(ByteSink &out, std::string_view text, const std::vector<std::size_t> &vertexLineStarts,
@@ -75,9 +76,12 @@ struct Lwo2Contents {
     // (surfaces, UV maps, images).
     KindCounts otherPolygons;
     KindCounts otherChunks;
+    // The points of the polygons read without being kept.
+    std::size_t checkedPolygonPoints = 0;
 };
 
-Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name);
+// As parseObj, for an LWO2 file's bytes.
+Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool keepPolygons = true);
 // Throws the MeshFileError of a moved point's coordinate that float32 cannot hold;
 // `name` is the target.
 void checkLwo2Moves(const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name);

@@ -151,7 +151,8 @@ PolygonCount countPolygons(const Reader &reader, std::size_t at, std::size_t sto
     return counted;
 }
 
-void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, Lwo2Contents &contents) {
+void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std::size_t size, bool keep,
+                  Lwo2Contents &contents) {
     if (size < 4) {
         reader.fail(chunk, "POLS chunk has no polygon type");
     }
@@ -164,7 +165,8 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
     const std::size_t stop = data + size;
     PolygonArrays &polygons = contents.polygons;
     Layer &layer = contents.layers.back();
-    if (known) {
+    const bool kept = known && keep;
+    if (kept) {
         const PolygonCount counted = countPolygons(reader, data + 4, stop);
         reserveMore(polygons.types, counted.polygons);
         reserveMore(polygons.flags, counted.polygons);
@@ -179,7 +181,18 @@ void readPolygons(const Reader &reader, std::size_t chunk, std::size_t data, std
         const std::uint32_t header = reader.u2(at);
         at += 2;
         const std::uint32_t count = header & kMaxPolygonPoints;
-        std::vector<int> &into = known ? polygons.points : skipped;
+        if (known && !keep) {
+            // Checked as it is read, and dropped; counted as the kept ones are, for their limit.
+            for (std::uint32_t i = 0; i < count; ++i) {
+                static_cast<void>(reader.point(at, stop, layer, "polygon point index"));
+            }
+            contents.checkedPolygonPoints += count;
+            if (contents.checkedPolygonPoints > std::numeric_limits<std::uint32_t>::max()) {
+                reader.fail(chunk, "more polygon points than can be numbered");
+            }
+            continue;
+        }
+        std::vector<int> &into = kept ? polygons.points : skipped;
         const std::size_t first = into.size();
         into.resize(first + count);
         int *const corners = into.data() + first;
@@ -289,7 +302,7 @@ std::string_view typeId(std::uint32_t type) {
 
 }  // namespace
 
-Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name) {
+Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool keepPolygons) {
     const Reader reader(bytes, name);
     if (bytes.size() < 12) {
         reader.fail(0, "too short for an LWO2 file (" + std::to_string(bytes.size()) + " bytes)");
@@ -380,7 +393,7 @@ Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name) {
             readPoints(reader, chunk, data, size, contents);
         } else if (id == "POLS") {
             currentLayer();
-            readPolygons(reader, chunk, data, size, contents);
+            readPolygons(reader, chunk, data, size, keepPolygons, contents);
         } else if (id == "BBOX") {
             currentLayer();
             if (contents.boundsOffsets.back() == 0) {
@@ -459,15 +472,28 @@ void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &
         if (boxAt != 0 && boxAt < pointsAt) {
             patch(boxAt, box, sizeof box);
         }
-        for (std::size_t i = first; i < first + count; ++i) {
-            if (moved[i]) {
-                char point[12];
-                const std::array<float, 3> stored = storedOf(i);
-                for (std::size_t k = 0; k < 3; ++k) {
-                    encodeF4(point + 4 * k, stored[k]);
-                }
-                patch(pointsAt + 12 * (i - first), point, sizeof point);
+        // The layer's points go out a block at a time, a block with moved points patched
+        // in a copy, so that many moved points cost a few pieces rather than two each.
+        constexpr std::size_t kBlockPoints = 2048;
+        std::array<char, 12 * kBlockPoints> block{};
+        for (std::size_t begin = first; begin < first + count; begin += kBlockPoints) {
+            const std::size_t end = std::min(begin + kBlockPoints, first + count);
+            const std::size_t at = pointsAt + 12 * (begin - first);
+            const auto from = moved.begin() + static_cast<std::ptrdiff_t>(begin);
+            if (std::find(from, moved.begin() + static_cast<std::ptrdiff_t>(end), true) ==
+                moved.begin() + static_cast<std::ptrdiff_t>(end)) {
+                continue;
             }
+            std::memcpy(block.data(), bytes.data() + at, 12 * (end - begin));
+            for (std::size_t i = begin; i < end; ++i) {
+                if (moved[i]) {
+                    const std::array<float, 3> stored = storedOf(i);
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        encodeF4(block.data() + 12 * (i - begin) + 4 * k, stored[k]);
+                    }
+                }
+            }
+            patch(at, block.data(), 12 * (end - begin));
         }
         if (boxAt != 0 && boxAt > pointsAt) {
             patch(boxAt, box, sizeof box);

@@ -208,7 +208,9 @@ Format formatOf(const fs::path &path) {
     throw MeshFileError(text::visible(path) + ": not a mesh file name (it must end in .obj or .lwo)");
 }
 
-MeshFile MeshFile::read(const fs::path &path) {
+MeshFile MeshFile::read(const fs::path &path) { return readKeeping(path, Polygons::Kept); }
+
+MeshFile MeshFile::readKeeping(const fs::path &path, Polygons polygons) {
     const Format format = formatOf(path);
     std::string bytes;
     try {
@@ -216,14 +218,15 @@ MeshFile MeshFile::read(const fs::path &path) {
     } catch (const InputFileError &error) {
         throw MeshFileError(error.what());
     }
-    return parse(std::move(bytes), format, text::visible(path));
+    return parse(std::move(bytes), format, text::visible(path), polygons);
 }
 
-MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &name) {
+MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &name, Polygons polygons) {
     MeshFile file;
     file.format_ = format;
+    file.polygonsKept_ = polygons == Polygons::Kept;
     if (format == Format::Obj) {
-        detail::ObjContents contents = detail::parseObj(bytes, name);
+        detail::ObjContents contents = detail::parseObj(bytes, name, file.polygonsKept_);
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
         file.vertexLineStarts_ = std::move(contents.vertexLineStarts);
@@ -231,7 +234,7 @@ MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &na
         file.layers_.push_back(
             {0, "", 0, static_cast<int>(file.points_.size()), 0, static_cast<int>(file.polygons_.size())});
     } else {
-        detail::Lwo2Contents contents = detail::parseLwo2(bytes, name);
+        detail::Lwo2Contents contents = detail::parseLwo2(bytes, name, file.polygonsKept_);
         file.unread_ = unreadOf(contents);
         file.points_ = std::move(contents.points);
         file.polygons_ = std::move(contents.polygons);
@@ -246,6 +249,9 @@ MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &na
 }
 
 const std::vector<Polygon> &MeshFile::polygons() const {
+    if (!polygonsKept_) {
+        throw std::logic_error("the mesh was read without its polygons");
+    }
     if (!polygonRecords_) {
         polygonRecords_ = polygons_.records();
     }
@@ -258,6 +264,7 @@ void MeshFile::setPosition(int point, const Position &position) {
                                 std::to_string(points_.size()) + " points in the file)");
     }
     points_[static_cast<std::size_t>(point)] = position;
+    writableAs_.reset();
     if (!moved_[static_cast<std::size_t>(point)]) {
         moved_[static_cast<std::size_t>(point)] = true;
         ++movedCount_;
@@ -282,20 +289,28 @@ std::string MeshFile::contents(Format format, const std::string &name) const {
 }
 
 void MeshFile::checkWritable(Format format, const std::string &name) const {
-    if (format == format_) {
-        if (movedCount_ == 0) {
-            return;
-        }
-        checkFinite(points_, &moved_, name);
-        if (format_ == Format::Lwo2) {
-            detail::checkLwo2Moves(points_, moved_, name);
-        }
+    if (format != format_ && !polygonsKept_) {
+        throw std::logic_error("a mesh read without its polygons cannot be written in the other format");
+    }
+    // A caller checks before it stages the file, and writeTo again: the points are looked
+    // at once until the next move.
+    if (writableAs_ == format) {
         return;
     }
-    checkFinite(points_, nullptr, name);
-    if (format == Format::Lwo2) {
-        detail::checkPlainLwo2(points_, polygons_, name);
+    if (format == format_) {
+        if (movedCount_ != 0) {
+            checkFinite(points_, &moved_, name);
+            if (format_ == Format::Lwo2) {
+                detail::checkLwo2Moves(points_, moved_, name);
+            }
+        }
+    } else {
+        checkFinite(points_, nullptr, name);
+        if (format == Format::Lwo2) {
+            detail::checkPlainLwo2(points_, polygons_, name);
+        }
     }
+    writableAs_ = format;
 }
 
 void MeshFile::writeTo(ByteSink &sink, Format format, const std::string &name) const {
@@ -317,6 +332,9 @@ void MeshFile::writeTo(ByteSink &sink, Format format, const std::string &name) c
 std::vector<std::string> MeshFile::conversionLosses(Format target) const {
     if (target == format_) {
         return {};
+    }
+    if (!polygonsKept_) {
+        throw std::logic_error("a mesh read without its polygons cannot tell what the other format loses");
     }
     std::vector<std::string> losses =
         target == Format::Obj ? objLosses(polygons_, selectionSets_) : lwo2Losses(points_);

@@ -73,15 +73,26 @@ struct Layer {
 
 class ByteSink;
 
+// What reading keeps of the polygons: every one, or none, each still checked as it is
+// read (its points in range, enough of them), for a run that reads no polygon: they are
+// often the larger part of a mesh's memory. A file read without them has none, and
+// cannot be written in the other format.
+enum class Polygons { Kept, CheckedOnly };
+
 class MeshFile {
   public:
     // Reads OBJ or LWO2 by the path's ending. Throws MeshFileError.
     static MeshFile read(const std::filesystem::path &path);
+    // As read(), keeping the polygons or not.
+    static MeshFile readKeeping(const std::filesystem::path &path, Polygons polygons);
     // Reads a file's bytes in the given format; error messages call it `name`. Throws
     // MeshFileError.
-    static MeshFile parse(std::string bytes, Format format, const std::string &name);
+    static MeshFile parse(std::string bytes, Format format, const std::string &name,
+                          Polygons polygons = Polygons::Kept);
 
     Format format() const { return format_; }
+    // Whether the polygons were kept when the file was read (Polygons::Kept).
+    bool polygonsKept() const { return polygonsKept_; }
     // The points and polygons of every layer, in file order.
     const std::vector<Position> &points() const { return points_; }
     const PolygonArrays &polygonArrays() const { return polygons_; }
@@ -122,6 +133,7 @@ class MeshFile {
 
   private:
     Format format_ = Format::Obj;
+    bool polygonsKept_ = true;
     std::vector<Position> points_;
     PolygonArrays polygons_;
     mutable std::optional<std::vector<Polygon>> polygonRecords_;
@@ -129,6 +141,8 @@ class MeshFile {
     std::vector<Layer> layers_;
     std::vector<bool> moved_;
     std::size_t movedCount_ = 0;
+    // The format checkWritable last passed for, until the next move.
+    mutable std::optional<Format> writableAs_;
     // What the file holds besides points, polygons and selection sets, which any write in
     // the other format leaves out: lines for conversionLosses.
     std::vector<std::string> unread_;

@@ -2,7 +2,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -284,7 +286,7 @@ void appendReferences(std::string &out, char keyword, const int *points, std::si
 
 }  // namespace
 
-ObjContents parseObj(std::string_view text, const std::string &name) {
+ObjContents parseObj(std::string_view text, const std::string &name, bool keepPolygons) {
     if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
         throw MeshFileError(name + ":1: the file is UTF-16 text; only ASCII or UTF-8 is read");
     }
@@ -292,14 +294,28 @@ ObjContents parseObj(std::string_view text, const std::string &name) {
     const LineCounts counts = countLines(text);
     reserveLarge(contents.points, counts.points);
     reserveLarge(contents.vertexLineStarts, counts.points);
-    reserveLarge(contents.polygons.types, counts.polygons);
-    reserveLarge(contents.polygons.flags, counts.polygons);
-    reserveLarge(contents.polygons.starts, counts.polygons + 1);
-    // A bound, not a count: each reference takes two bytes or more. Pages never written
-    // are never given memory.
-    reserveLarge(contents.polygons.points, counts.referenceBytes / 2);
+    if (keepPolygons) {
+        reserveLarge(contents.polygons.types, counts.polygons);
+        reserveLarge(contents.polygons.flags, counts.polygons);
+        reserveLarge(contents.polygons.starts, counts.polygons + 1);
+        // A bound, not a count: each reference takes two bytes or more. Pages never
+        // written are never given memory.
+        reserveLarge(contents.polygons.points, counts.referenceBytes / 2);
+    }
     // A line's references are gathered here, then stored once.
     std::vector<int> references;
+    // Without the polygons, their points are counted as add() counts them, so that a file
+    // it refuses is refused alike.
+    std::size_t checkedPoints = 0;
+    const auto store = [&](const int *first, std::size_t count) {
+        if (keepPolygons) {
+            contents.polygons.add(QB_POLYGON_FACE, first, count);
+        } else if (count > std::numeric_limits<std::uint32_t>::max() - checkedPoints) {
+            throw MeshFileError("more polygon points than can be numbered");
+        } else {
+            checkedPoints += count;
+        }
+    };
     const bool returns = std::memchr(text.data(), '\r', text.size()) != nullptr;
     std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
@@ -342,7 +358,7 @@ ObjContents parseObj(std::string_view text, const std::string &name) {
                     parser.fail("a face needs at least three points, this one has " +
                                 std::to_string(references.size()));
                 }
-                contents.polygons.add(QB_POLYGON_FACE, references.data(), references.size());
+                store(references.data(), references.size());
             } else {
                 if (references.size() < 2) {
                     parser.fail("a line needs at least two points, this one has " + std::to_string(references.size()));
@@ -350,7 +366,7 @@ ObjContents parseObj(std::string_view text, const std::string &name) {
                 // The host keeps a line as a two-point polygon; a polyline is one per
                 // segment, so that it does not close into a face.
                 for (std::size_t i = 0; i + 1 < references.size(); ++i) {
-                    contents.polygons.add(QB_POLYGON_FACE, references.data() + i, 2);
+                    store(references.data() + i, 2);
                 }
             }
         } else if (!keyword.empty()) {

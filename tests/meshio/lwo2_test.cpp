@@ -337,6 +337,30 @@ TEST(Lwo2Write, AMovedPointChangesOnlyItsCoordinatesAndItsLayersBox) {
     }
 }
 
+TEST(Lwo2Write, MovedPointsAtTheEdgesOfWriteBlocksChangeOnlyTheirBytes) {
+    // Points go out in blocks of thousands: moves at both ends of a block, and a block
+    // with none between blocks with some.
+    std::vector<Point> points;  // a 100 x 70 grid
+    points.reserve(7000);
+    for (int y = 0; y < 70; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            points.push_back({static_cast<float>(x), static_cast<float>(y), 0.5f});
+        }
+    }
+    const auto build = [](const std::vector<Point> &ps, const Point &min, const Point &max) {
+        return form(layr(0) + pnts(ps) + bbox(min, max) + pols("FACE", {{{0, 1, 101, 100}}}) + chunk("TAIL", "x"));
+    };
+    const ScratchDir dir;
+    MeshFile file = readBytesAs(dir, build(points, {0, 0, 0.5f}, {99, 69, 0.5f}));
+    std::vector<Point> moved = points;
+    for (const int point : {0, 2047, 2048, 4096, 6999}) {
+        file.setPosition(point, {-1, 2, static_cast<double>(point)});
+        moved[static_cast<std::size_t>(point)] = {-1, 2, static_cast<float>(point)};
+    }
+    file.write(dir / "out.lwo");
+    EXPECT_EQ(readBytes(dir / "out.lwo"), build(moved, {-1, 0, 0}, {99, 69, 6999}));
+}
+
 TEST(Lwo2Write, AMovedPointInALaterLayerChangesThatLayersBoxAlone) {
     const auto build = [](const std::vector<Point> &second, const Point &min, const Point &max) {
         return form(layr(0) + pnts(kQuad) + bbox({-10, -10, -10}, {10, 10, 10}) + pols("FACE", {{{0, 1, 2}}}) +
