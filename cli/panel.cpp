@@ -2,11 +2,11 @@
 // tool's own and cancelling; and --panel scripts checked against that panel.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <sstream>
 
 #include "cli/json.h"
 #include "cli/tool.h"
+#include "geometry/vector.h"
 #include "text/visible.h"
 
 namespace quorbel::cli {
@@ -48,7 +48,7 @@ const char *typeWord(std::int32_t type) {
     }
 }
 
-double degrees(double radians) { return radians * (180.0 / std::numbers::pi); }
+double degrees(double radians) { return radians * kDegreesPerRadian; }
 
 std::string numberText(double value) {
     std::ostringstream text;

@@ -12,6 +12,7 @@
 #include "cli/json.h"
 #include "cli/selection.h"
 #include "cli/tool.h"
+#include "geometry/vector.h"
 #include "host/arguments.h"
 #include "host/services.h"
 #include "meshio/formats.h"
@@ -92,7 +93,7 @@ PanelReport panelReport(const standin::PanelRecord &panel, const std::optional<P
         PanelControlValue value{static_cast<int>(i), name, control.label, control.typeName, std::nullopt, std::nullopt};
         switch (control.typeCode) {
         case QB_CONTROL_FLOAT: value.number = control.number; break;
-        case QB_CONTROL_ANGLE: value.number = control.number * (180.0 / 3.14159265358979323846); break;
+        case QB_CONTROL_ANGLE: value.number = control.number * kDegreesPerRadian; break;
         case QB_CONTROL_CHOICE: value.item = controlItem(control); break;
         default: break;
         }
