@@ -10,6 +10,7 @@
 
 #include "meshio/mesh_file.h"
 #include "meshio/output_file.h"
+#include "meshio/source_bytes.h"
 #include "text/visible.h"
 
 namespace quorbel::meshio::detail {
@@ -59,7 +60,7 @@ struct ObjContents {
 ObjContents parseObj(std::string_view text, const std::string &name, bool keepPolygons = true);
 // The file's text with the moved points' `v` lines rewritten, the rest copied in runs;
 // `vertexLineStarts` is parseObj's for the same text.
-void patchObj(ByteSink &out, std::string_view text, const std::vector<std::size_t> &vertexLineStarts,
+void patchObj(ByteSink &out, SourceBytes &text, const std::vector<std::size_t> &vertexLineStarts,
               const std::vector<Position> &points, const std::vector<bool> &moved);
 std::string plainObj(const std::vector<Position> &points, const PolygonArrays &polygons);
 
@@ -87,7 +88,7 @@ Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool kee
 void checkLwo2Moves(const std::vector<Position> &points, const std::vector<bool> &moved, const std::string &name);
 // The file's bytes with the moved points' coordinates, and the boxes of the layers they
 // are in, replaced. checkLwo2Moves must have passed.
-void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &layers,
+void patchLwo2(ByteSink &out, SourceBytes &bytes, const std::vector<Layer> &layers,
                const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
                const std::vector<Position> &points, const std::vector<bool> &moved);
 // Throws the MeshFileError of what plainLwo2 cannot write.

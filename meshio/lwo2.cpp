@@ -421,16 +421,14 @@ void checkLwo2Moves(const std::vector<Position> &points, const std::vector<bool>
     }
 }
 
-void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &layers,
+void patchLwo2(ByteSink &out, SourceBytes &bytes, const std::vector<Layer> &layers,
                const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
                const std::vector<Position> &points, const std::vector<bool> &moved) {
     // Everything before `copied` has gone out; patches come in the order of their bytes,
     // as layers, and their points, come in file order.
     std::size_t copied = 0;
     const auto patch = [&](std::size_t at, const char *data, std::size_t size) {
-        if (at != copied) {
-            out.append(bytes.substr(copied, at - copied));
-        }
+        bytes.copy(out, copied, at);
         out.append({data, size});
         copied = at + size;
     };
@@ -484,7 +482,10 @@ void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &
                 moved.begin() + static_cast<std::ptrdiff_t>(end)) {
                 continue;
             }
-            std::memcpy(block.data(), bytes.data() + at, 12 * (end - begin));
+            // The bytes before the block go out first: the source is read in order.
+            bytes.copy(out, copied, at);
+            copied = at;
+            std::memcpy(block.data(), bytes.read(at, at + 12 * (end - begin)).data(), 12 * (end - begin));
             for (std::size_t i = begin; i < end; ++i) {
                 if (moved[i]) {
                     const std::array<float, 3> stored = storedOf(i);
@@ -499,7 +500,7 @@ void patchLwo2(ByteSink &out, std::string_view bytes, const std::vector<Layer> &
             patch(boxAt, box, sizeof box);
         }
     }
-    out.append(bytes.substr(copied));
+    bytes.copy(out, copied, bytes.size());
 }
 
 void checkPlainLwo2(const std::vector<Position> &points, const PolygonArrays &polygons, const std::string &name) {

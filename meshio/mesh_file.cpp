@@ -218,7 +218,12 @@ MeshFile MeshFile::readKeeping(const fs::path &path, Polygons polygons) {
     } catch (const InputFileError &error) {
         throw MeshFileError(error.what());
     }
-    return parse(std::move(bytes), format, text::visible(path), polygons);
+    const detail::ReadFile source{path, bytes.size(), detail::contentHash(bytes)};
+    MeshFile file = parse(std::move(bytes), format, text::visible(path), polygons);
+    // The bytes are most of what reading holds, and the command and its moves come next.
+    std::string().swap(file.bytes_);
+    file.source_ = source;
+    return file;
 }
 
 MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &name, Polygons polygons) {
@@ -316,13 +321,15 @@ void MeshFile::checkWritable(Format format, const std::string &name) const {
 void MeshFile::writeTo(ByteSink &sink, Format format, const std::string &name) const {
     checkWritable(format, name);
     if (format == format_) {
+        detail::SourceBytes source = source_ ? detail::SourceBytes(*source_, name) : detail::SourceBytes(bytes_);
         if (movedCount_ == 0) {
-            sink.append(bytes_);
+            source.copy(sink, 0, source.size());
         } else if (format_ == Format::Obj) {
-            detail::patchObj(sink, bytes_, vertexLineStarts_, points_, moved_);
+            detail::patchObj(sink, source, vertexLineStarts_, points_, moved_);
         } else {
-            detail::patchLwo2(sink, bytes_, layers_, pointsOffsets_, boundsOffsets_, points_, moved_);
+            detail::patchLwo2(sink, source, layers_, pointsOffsets_, boundsOffsets_, points_, moved_);
         }
+        source.finish();
         return;
     }
     sink.append(format == Format::Obj ? detail::plainObj(points_, polygons_)

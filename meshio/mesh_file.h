@@ -1,6 +1,6 @@
 // Mesh files the stand-in host's tool reads and writes: Wavefront OBJ and LWO2. A file
-// is read into one buffer and flat arrays, and written back from that buffer with only
-// the moved points changed; everything else in it stays as it was, byte for byte.
+// is read into flat arrays, and written back with only the moved points changed;
+// everything else in it stays as it was, byte for byte, copied from the file again.
 #pragma once
 
 #include <array>
@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "meshio/source_bytes.h"
 
 namespace quorbel::meshio {
 
@@ -81,12 +83,13 @@ enum class Polygons { Kept, CheckedOnly };
 
 class MeshFile {
   public:
-    // Reads OBJ or LWO2 by the path's ending. Throws MeshFileError.
+    // Reads OBJ or LWO2 by the path's ending. Throws MeshFileError. The file's bytes are
+    // not kept: a write reads them again, and refuses if the file is not as it was read.
     static MeshFile read(const std::filesystem::path &path);
     // As read(), keeping the polygons or not.
     static MeshFile readKeeping(const std::filesystem::path &path, Polygons polygons);
-    // Reads a file's bytes in the given format; error messages call it `name`. Throws
-    // MeshFileError.
+    // Reads a file's bytes in the given format, and keeps them to write back; error
+    // messages call it `name`. Throws MeshFileError.
     static MeshFile parse(std::string bytes, Format format, const std::string &name,
                           Polygons polygons = Polygons::Kept);
 
@@ -146,8 +149,9 @@ class MeshFile {
     // What the file holds besides points, polygons and selection sets, which any write in
     // the other format leaves out: lines for conversionLosses.
     std::vector<std::string> unread_;
-    // What the file was, to write it back.
+    // What the file was, to write it back: its bytes, or where to read them again.
     std::string bytes_;
+    std::optional<detail::ReadFile> source_;
     std::vector<std::size_t> vertexLineStarts_;  // OBJ: where each point's line starts
     std::vector<std::size_t> pointsOffsets_;     // LWO2: where each layer's PNTS data starts
     std::vector<std::size_t> boundsOffsets_;     // LWO2: each layer's BBOX data, 0 when none

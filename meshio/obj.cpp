@@ -1,4 +1,5 @@
 // Wavefront OBJ: the points and polygons of a file, written back line for line.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -58,6 +59,21 @@ std::size_t lineEnd(std::string_view text, std::size_t begin, bool returns = tru
     }
     const auto at = static_cast<std::size_t>(ret - text.data());
     return at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
+}
+
+// The line that starts at `begin`, its ending included, as lineEnd finds it: its bytes
+// are asked for in longer runs until they hold the whole line.
+std::string_view lineAt(SourceBytes &text, std::size_t begin) {
+    constexpr std::size_t kLineGuess = 128;
+    for (std::size_t wanted = kLineGuess;; wanted *= 2) {
+        const std::size_t to = std::min(text.size(), begin + wanted);
+        const std::string_view run = text.read(begin, to);
+        const std::size_t end = lineEnd(run, 0);
+        // A run that ends in a '\r' may end before the '\n' of the same ending.
+        if (end < run.size() || to == text.size() || run.back() == '\n') {
+            return run.substr(0, end);
+        }
+    }
 }
 
 // A line's text without its ending.
@@ -376,22 +392,20 @@ ObjContents parseObj(std::string_view text, const std::string &name, bool keepPo
     return contents;
 }
 
-void patchObj(ByteSink &out, std::string_view text, const std::vector<std::size_t> &vertexLineStarts,
+void patchObj(ByteSink &out, SourceBytes &text, const std::vector<std::size_t> &vertexLineStarts,
               const std::vector<Position> &points, const std::vector<bool> &moved) {
     // Everything up to here has gone out already; the text between moved lines goes whole.
     std::size_t copied = 0;
     std::string rewritten;
-    const bool returns = std::memchr(text.data(), '\r', text.size()) != nullptr;
     for (std::size_t point = 0; point < points.size(); ++point) {
         if (!moved[point]) {
             continue;
         }
         const std::size_t lineStart = vertexLineStarts[point];
-        const std::size_t end = lineEnd(text, lineStart, returns);
-        out.append(text.substr(copied, lineStart - copied));
-        copied = end;
+        text.copy(out, copied, lineStart);
+        const std::string_view line = lineAt(text, lineStart);
+        copied = lineStart + line.size();
 
-        const std::string_view line = text.substr(lineStart, end - lineStart);
         const std::string_view content = contentOf(line);
         std::string_view rest = content;
         rewritten.clear();
@@ -413,7 +427,7 @@ void patchObj(ByteSink &out, std::string_view text, const std::vector<std::size_
         rewritten += line.substr(content.size());
         out.append(rewritten);
     }
-    out.append(text.substr(copied));
+    text.copy(out, copied, text.size());
 }
 
 std::string plainObj(const std::vector<Position> &points, const PolygonArrays &polygons) {

@@ -132,41 +132,59 @@ long long readRetrying(const std::string &name, int descriptor, char *data, std:
     }
 }
 
-// Only read from: nothing is lost if closing fails.
-struct Descriptor {
-    int value;
-    ~Descriptor() {
-        if (value >= 0) {
-            closeFile(value);
-        }
-    }
-};
-
 }  // namespace
 
-std::string readRegularFile(const fs::path &path) {
+InputFile::InputFile(const fs::path &path) : name_(text::visible(path)) {
     // Looked at before opening too: opening a device may already do something (a tape
     // rewinds), and a socket cannot be opened at all.
     std::error_code statusUnknown;
     const fs::file_status status = fs::status(path, statusUnknown);
     if (!statusUnknown && fs::exists(status) && !fs::is_regular_file(status)) {
-        throw cannotRead(path, whyNotRegular(status.type()));
+        throw cannotRead(name_, whyNotRegular(status.type()));
     }
 
     errno = 0;
-    const Descriptor file{openForReading(path)};
-    if (file.value < 0) {
-        throw cannotRead(path, errnoText(errno != 0 ? errno : EIO));
+    descriptor_ = openForReading(path);
+    if (descriptor_ < 0) {
+        throw cannotRead(name_, errnoText(errno != 0 ? errno : EIO));
     }
-    std::uintmax_t size = 0;
-    const fs::file_type type = kindOf(file.value, size);
+    // Only read from: nothing is lost if closing fails.
+    struct CloseOnFailure {
+        int &descriptor;
+        bool done = false;
+        ~CloseOnFailure() {
+            if (!done) {
+                closeFile(descriptor);
+            }
+        }
+    } guard{descriptor_};
+    const fs::file_type type = kindOf(descriptor_, size_);
     if (type == fs::file_type::none) {
-        throw cannotRead(path, errnoText(errno));
+        throw cannotRead(name_, errnoText(errno));
     }
     if (type != fs::file_type::regular) {
-        throw cannotRead(path, whyNotRegular(type));
+        throw cannotRead(name_, whyNotRegular(type));
     }
+    guard.done = true;
+}
 
+InputFile::~InputFile() { closeFile(descriptor_); }
+
+std::size_t InputFile::read(char *data, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const long long count = readRetrying(name_, descriptor_, data + filled, size - filled);
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    return filled;
+}
+
+std::string readRegularFile(const fs::path &path) {
+    InputFile file(path);
+    const std::uintmax_t size = file.size();
     const std::uintmax_t limit = size + kReadGrowthMargin;
     std::string bytes;
     try {
@@ -178,31 +196,23 @@ std::string readRegularFile(const fs::path &path) {
     } catch (const std::bad_alloc &) {
         throw cannotRead(path, "it is too large to hold in memory (" + std::to_string(size) + " bytes)");
     }
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const long long count =
-            readRetrying(text::visible(path), file.value, bytes.data() + filled, bytes.size() - filled);
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
-    }
-    bytes.resize(filled);
+    bytes.resize(file.read(bytes.data(), bytes.size()));
     // Whatever the file holds beyond the size it had (those of /proc report 0).
     char buffer[65536];
-    for (bool more = filled == static_cast<std::size_t>(size); more;) {
+    for (bool more = bytes.size() == static_cast<std::size_t>(size); more;) {
         // One byte past the limit is asked for, to tell a file that grew too much.
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit + 1 - bytes.size()));
-        const long long count = readRetrying(text::visible(path), file.value, buffer, wanted);
+        const std::size_t count = file.read(buffer, wanted);
         if (count == 0) {
             break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        bytes.append(buffer, count);
         if (bytes.size() > limit) {
             throw cannotRead(path,
                              "it grew by more than " + std::to_string(kReadGrowthMargin) + " bytes while it was read");
         }
+        more = count == wanted;
     }
     return bytes;
 }

@@ -33,6 +33,29 @@ inline constexpr std::size_t kReadGrowthMargin = std::size_t{64} * 1024;
 // it is read is refused. Throws InputFileError.
 std::string readRegularFile(const std::filesystem::path &path);
 
+// A regular file opened as readRegularFile opens it, for reading in pieces from its
+// start. Throws InputFileError.
+class InputFile {
+  public:
+    explicit InputFile(const std::filesystem::path &path);
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+    InputFile(InputFile &&) = delete;
+    InputFile &operator=(InputFile &&) = delete;
+
+    // The size the file had when it was opened.
+    std::uintmax_t size() const { return size_; }
+    // Up to `size` bytes from where the last read ended into `data`: fewer only at the
+    // end of the file, and 0 there. Throws InputFileError.
+    std::size_t read(char *data, std::size_t size);
+
+  private:
+    std::string name_;  // as messages call the file
+    int descriptor_ = -1;
+    std::uintmax_t size_ = 0;
+};
+
 // How much of a stream (standard input) is read by default: a mesh larger than this is
 // not one a user pipes in, and an endless stream (/dev/zero) ends here.
 inline constexpr std::uint64_t kStreamLimit = std::uint64_t{4} * 1024 * 1024 * 1024;
