@@ -407,6 +407,12 @@ std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name
                            const LayerView &view) {
     const auto &sets = file.selectionSets();
     std::vector<int> points;
+    // Stored once, not moved each time the list grows: a set may hold every point.
+    std::size_t held = 0;
+    for (const meshio::SelectionSet &set : sets) {
+        held += set.name == name ? set.points.size() : 0;
+    }
+    points.reserve(held);
     bool found = false;
     for (const meshio::SelectionSet &set : sets) {
         if (set.name != name) {

@@ -57,9 +57,18 @@ void ContentHash::add(std::string_view bytes) {
         addStripe(pending_.data());
         pendingSize_ = 0;
     }
+    // The lanes in locals: the bytes, as chars, might alias members kept in place.
+    std::uint64_t lane0 = lanes_[0];
+    std::uint64_t lane1 = lanes_[1];
+    std::uint64_t lane2 = lanes_[2];
+    std::uint64_t lane3 = lanes_[3];
     for (; size >= kStripe; data += kStripe, size -= kStripe) {
-        addStripe(data);
+        lane0 = mixed(lane0, wordAt(data));
+        lane1 = mixed(lane1, wordAt(data + 8));
+        lane2 = mixed(lane2, wordAt(data + 16));
+        lane3 = mixed(lane3, wordAt(data + 24));
     }
+    lanes_ = {lane0, lane1, lane2, lane3};
     std::memcpy(pending_.data(), data, size);
     pendingSize_ = size;
 }
@@ -164,7 +173,8 @@ void SourceBytes::hold(std::size_t from, std::size_t to) {
         bufferStart_ = from;
     }
     if (to - from > capacity_) {
-        auto larger = std::make_unique<char[]>(to - from);
+        // Not zeroed: every byte is read into before it is used.
+        std::unique_ptr<char[]> larger(new char[to - from]);
         std::memcpy(larger.get(), buffer_.get(), readTo_ - bufferStart_);
         buffer_ = std::move(larger);
         capacity_ = to - from;
