@@ -10,7 +10,7 @@
 
 #include "interface/host_api.h"
 #include "meshio/formats.h"
-#include "meshio/large_pages.h"
+#include "memory/large_pages.h"
 #include "meshio/lwo2_chunks.h"
 
 namespace quorbel::meshio::detail {
@@ -95,7 +95,7 @@ template <class T>
 void reserveMore(std::vector<T> &list, std::size_t more) {
     // Geometric growth still, for a file of many small PNTS or POLS chunks.
     if (list.size() + more > list.capacity()) {
-        reserveLarge(list, std::max(list.size() + more, 2 * list.capacity()));
+        memory::reserveLarge(list, std::max(list.size() + more, 2 * list.capacity()));
     }
 }
 
@@ -241,7 +241,7 @@ void readVertexMap(const Reader &reader, std::size_t chunk, std::size_t data, st
     // The name with its null is padded to an even length.
     std::size_t at = nameAt + ((nul - nameAt + 2) & ~std::size_t{1});
     // Each entry takes two bytes or more: a bound for the list.
-    reserveLarge(set.points, at < stop ? (stop - at) / (2 + 4 * dimension) + 1 : 0);
+    memory::reserveLarge(set.points, at < stop ? (stop - at) / (2 + 4 * dimension) + 1 : 0);
     while (at < stop) {
         set.points.push_back(reader.point(at, stop, contents.layers.back(), "selection set point index"));
         if ((stop - at) / 4 < dimension) {

@@ -11,7 +11,7 @@
 
 #include "interface/host_api.h"
 #include "meshio/formats.h"
-#include "meshio/large_pages.h"
+#include "memory/large_pages.h"
 
 namespace quorbel::meshio::detail {
 
@@ -308,15 +308,15 @@ ObjContents parseObj(std::string_view text, const std::string &name, bool keepPo
     }
     ObjContents contents;
     const LineCounts counts = countLines(text);
-    reserveLarge(contents.points, counts.points);
-    reserveLarge(contents.vertexLineStarts, counts.points);
+    memory::reserveLarge(contents.points, counts.points);
+    memory::reserveLarge(contents.vertexLineStarts, counts.points);
     if (keepPolygons) {
-        reserveLarge(contents.polygons.types, counts.polygons);
-        reserveLarge(contents.polygons.flags, counts.polygons);
-        reserveLarge(contents.polygons.starts, counts.polygons + 1);
+        memory::reserveLarge(contents.polygons.types, counts.polygons);
+        memory::reserveLarge(contents.polygons.flags, counts.polygons);
+        memory::reserveLarge(contents.polygons.starts, counts.polygons + 1);
         // A bound, not a count: each reference takes two bytes or more. Pages never
         // written are never given memory.
-        reserveLarge(contents.polygons.points, counts.referenceBytes / 2);
+        memory::reserveLarge(contents.polygons.points, counts.referenceBytes / 2);
     }
     // A line's references are gathered here, then stored once.
     std::vector<int> references;

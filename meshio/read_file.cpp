@@ -10,7 +10,7 @@
 #include <new>
 #include <system_error>
 
-#include "meshio/large_pages.h"
+#include "memory/large_pages.h"
 #include "text/visible.h"
 
 #ifdef _WIN32
@@ -191,7 +191,7 @@ std::string readRegularFile(const fs::path &path) {
         // The file is read straight into its one buffer, so that it is not copied again.
         const auto room = static_cast<std::size_t>(std::min<std::uintmax_t>(size, bytes.max_size()));
         bytes.reserve(room);
-        detail::preferLargePages(bytes.data(), bytes.capacity());
+        memory::preferLargePages(bytes.data(), bytes.capacity());
         bytes.resize(room);
     } catch (const std::bad_alloc &) {
         throw cannotRead(path, "it is too large to hold in memory (" + std::to_string(size) + " bytes)");

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "memory/large_pages.h"
 #include "standin/module.h"
 #include "standin/system.h"
 
@@ -843,8 +844,8 @@ void Host::serve(const MeshView &view) {
     view_ = view;
     serving_ = true;
     // Commands move selected points: room for one move each, which costs memory only
-    // as it is used.
-    moves_.reserve(view.pointSelection.size());
+    // as it is used, on large pages as the mesh's arrays are.
+    memory::reserveLarge(moves_, view.pointSelection.size());
 }
 
 std::vector<Move> Host::takeMoves() { return recordCalls_ ? moves() : std::exchange(moves_, {}); }

@@ -1,5 +1,6 @@
 // Large arrays on large pages where the system offers them on request, so that filling
-// a mesh of millions of points takes a few hundred page faults, not tens of thousands.
+// millions of records takes a few hundred page faults, not tens of thousands: the tool's
+// meshes as read, and the stand-in host's record of the moves.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace quorbel::meshio::detail {
+namespace quorbel::memory {
 
 // Advises the system to back the whole 2 MiB pages inside [data, data + bytes) with
 // large pages. Only advice: nothing changes where the system does not take it.
@@ -35,4 +36,4 @@ void reserveLarge(std::vector<T> &list, std::size_t count) {
     preferLargePages(list.data(), list.capacity() * sizeof(T));
 }
 
-}  // namespace quorbel::meshio::detail
+}  // namespace quorbel::memory
