@@ -765,7 +765,7 @@ int Host::run(const LoadedModule &module, std::string_view command) {
     calls_.clear();
     moves_.clear();
     if (serving_) {
-        moves_.reserve(view_.pointSelection.size());
+        memory::reserveLarge(moves_, view_.pointSelection.size());
     }
     doneCodes_.clear();
     messages_.clear();
