@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "interface/host_api.h"
-#include "meshio/formats.h"
 #include "memory/large_pages.h"
+#include "meshio/formats.h"
 #include "meshio/lwo2_chunks.h"
 
 namespace quorbel::meshio::detail {

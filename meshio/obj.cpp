@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "interface/host_api.h"
-#include "meshio/formats.h"
 #include "memory/large_pages.h"
+#include "meshio/formats.h"
 
 namespace quorbel::meshio::detail {
 

@@ -12,7 +12,8 @@ namespace quorbel::meshio::detail {
 
 namespace {
 
-// Multipliers with well-spread bits, as 64-bit hashes of this shape use them.
+// xxHash's 64-bit primes, its round and its seeds of the lanes, with a simpler finish:
+// the value is this hash's own, not xxHash64's.
 constexpr std::uint64_t kPrime1 = 0x9e3779b185ebca87;
 constexpr std::uint64_t kPrime2 = 0xc2b2ae3d27d4eb4f;
 constexpr std::uint64_t kPrime3 = 0x165667b19e3779f9;
@@ -30,7 +31,8 @@ std::uint64_t wordAt(const unsigned char *bytes) {
     return word;
 }
 
-// A read again is this large: enough that a call moves much, small beside a mesh.
+// The file is read again in pieces this large: enough that a call moves much, small
+// beside a mesh.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 }  // namespace

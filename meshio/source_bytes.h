@@ -44,8 +44,9 @@ struct ReadFile {
 };
 
 // A writer's view of the source bytes. Ranges are asked for in ascending order: each
-// starts at or after the end of the last. Read again, the file passes through a small
-// buffer, every byte of it hashed once, so that a whole file is never held.
+// starts at or after the start of the last. Read again, the file passes through one
+// buffer, small unless a range is larger, every byte of it hashed once, so that a whole
+// file is never held.
 class SourceBytes {
   public:
     explicit SourceBytes(std::string_view held);
