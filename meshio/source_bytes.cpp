@@ -37,10 +37,19 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 }  // namespace
 
-void ContentHash::addStripe(const unsigned char *stripe) {
-    for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
-        lanes_[lane] = mixed(lanes_[lane], wordAt(stripe + 8 * lane));
+void ContentHash::addStripes(const unsigned char *data, std::size_t stripes) {
+    // The lanes in locals: the bytes, as chars, might alias members kept in place.
+    std::uint64_t lane0 = lanes_[0];
+    std::uint64_t lane1 = lanes_[1];
+    std::uint64_t lane2 = lanes_[2];
+    std::uint64_t lane3 = lanes_[3];
+    for (; stripes != 0; --stripes, data += kStripe) {
+        lane0 = mixed(lane0, wordAt(data));
+        lane1 = mixed(lane1, wordAt(data + 8));
+        lane2 = mixed(lane2, wordAt(data + 16));
+        lane3 = mixed(lane3, wordAt(data + 24));
     }
+    lanes_ = {lane0, lane1, lane2, lane3};
 }
 
 void ContentHash::add(std::string_view bytes) {
@@ -56,21 +65,12 @@ void ContentHash::add(std::string_view bytes) {
         if (pendingSize_ < kStripe) {
             return;
         }
-        addStripe(pending_.data());
+        addStripes(pending_.data(), 1);
         pendingSize_ = 0;
     }
-    // The lanes in locals: the bytes, as chars, might alias members kept in place.
-    std::uint64_t lane0 = lanes_[0];
-    std::uint64_t lane1 = lanes_[1];
-    std::uint64_t lane2 = lanes_[2];
-    std::uint64_t lane3 = lanes_[3];
-    for (; size >= kStripe; data += kStripe, size -= kStripe) {
-        lane0 = mixed(lane0, wordAt(data));
-        lane1 = mixed(lane1, wordAt(data + 8));
-        lane2 = mixed(lane2, wordAt(data + 16));
-        lane3 = mixed(lane3, wordAt(data + 24));
-    }
-    lanes_ = {lane0, lane1, lane2, lane3};
+    addStripes(data, size / kStripe);
+    data += size - size % kStripe;
+    size %= kStripe;
     std::memcpy(pending_.data(), data, size);
     pendingSize_ = size;
 }

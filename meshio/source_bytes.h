@@ -26,7 +26,8 @@ class ContentHash {
 
   private:
     static constexpr std::size_t kStripe = 32;
-    void addStripe(const unsigned char *stripe);
+    // Mixes `stripes` whole stripes from `data` into the lanes.
+    void addStripes(const unsigned char *data, std::size_t stripes);
 
     std::array<std::uint64_t, 4> lanes_{0x60ea27eeadc0b5d6, 0xc2b2ae3d27d4eb4f, 0, 0x61c8864e7a143579};
     std::array<unsigned char, kStripe> pending_{};
