@@ -12,11 +12,14 @@ mkdir -p "$folder"
 cd "$folder" || exit 1
 # A mesh large enough that writing it takes a while.
 awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "v %d.125 %d.5 0.25\n", i, i % 7; print "f 1 2 3" }' >big.obj
+# What the run writes when it is not killed: a kill that comes only after the file is in
+# place, as the process ends, finds this there.
+"$runner" "$program" run SetRightAngle --mesh big.obj --select 0,1,2 --output whole.obj >/dev/null 2>&1 || exit 1
 echo "old" >out.obj
 
 temporaries() { find . -maxdepth 1 -name '.out.obj.*.tmp' | wc -l; }
 
-for attempt in 1 2 3; do
+for attempt in $(seq 1 10); do
   "$runner" "$program" run SetRightAngle --mesh big.obj --select 0,1,2 --output out.obj >/dev/null 2>&1 &
   started=$!
   # Killed as soon as its temporary file is there, while it is being written.
@@ -40,6 +43,10 @@ for attempt in 1 2 3; do
   fi
   if [ "$status" -ne 137 ] && [ "$status" -ne 0 ]; then
     echo "the run failed with status $status before it was killed" && exit 1
+  fi
+  # Killed after it put the file in place: as good as finished, so try again.
+  if [ "$status" -eq 137 ] && cmp -s out.obj whole.obj; then
+    status=0
   fi
   if [ "$status" -eq 137 ]; then
     if [ "$(cat out.obj)" != "old" ]; then
