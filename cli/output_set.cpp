@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <utility>
@@ -34,7 +35,7 @@ struct FileIdentity {
 
 // A standard stream is a file of the run when it is a regular file; a terminal, a pipe or
 // /dev/null may well be both standard input and standard output.
-enum class Stream { Input, Output };
+enum class Stream { Input, Output, Error };
 
 #if defined(_WIN32)
 std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
@@ -57,9 +58,17 @@ std::optional<FileIdentity> identityOf(const fs::path &path) {
     CloseHandle(handle);
     return identity;
 }
-std::optional<FileIdentity> identityOf(Stream stream) {
-    return identityOfHandle(GetStdHandle(stream == Stream::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE));
+HANDLE handleOf(Stream stream) {
+    switch (stream) {
+    case Stream::Input: return GetStdHandle(STD_INPUT_HANDLE);
+    case Stream::Output: return GetStdHandle(STD_OUTPUT_HANDLE);
+    case Stream::Error: return GetStdHandle(STD_ERROR_HANDLE);
+    }
+    return INVALID_HANDLE_VALUE;
 }
+std::optional<FileIdentity> identityOf(Stream stream) { return identityOfHandle(handleOf(stream)); }
+// Windows names no pipe or console by a path a target could give.
+std::optional<FileIdentity> identityOfAny(Stream stream) { return identityOf(stream); }
 #else
 std::optional<FileIdentity> identityOf(const fs::path &path) {
     struct stat status {};
@@ -68,13 +77,24 @@ std::optional<FileIdentity> identityOf(const fs::path &path) {
     }
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
-std::optional<FileIdentity> identityOf(Stream stream) {
+int descriptorOf(Stream stream) {
+    switch (stream) {
+    case Stream::Input: return 0;
+    case Stream::Output: return 1;
+    case Stream::Error: return 2;
+    }
+    return -1;
+}
+std::optional<FileIdentity> identityOf(Stream stream, bool regularOnly) {
     struct stat status {};
-    if (::fstat(stream == Stream::Input ? 0 : 1, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptorOf(stream), &status) != 0 || (regularOnly && !S_ISREG(status.st_mode))) {
         return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
+std::optional<FileIdentity> identityOf(Stream stream) { return identityOf(stream, true); }
+// Whatever the stream is: a pipe or a terminal too, which /dev/stdout and its kin name.
+std::optional<FileIdentity> identityOfAny(Stream stream) { return identityOf(stream, false); }
 #endif
 
 // The file a path designates: standard input for a read of "-".
@@ -113,7 +133,7 @@ void OutputSet::reads(const fs::path &path, std::string what, bool writableInPla
 }
 
 void OutputSet::writes(std::string option, const fs::path &path) {
-    targets_.push_back({std::move(option), path, std::nullopt});
+    targets_.push_back({std::move(option), path, std::nullopt, std::nullopt});
 }
 
 bool OutputSet::writesStandardOutput() const {
@@ -125,7 +145,27 @@ bool OutputSet::writesStandardOutput() const {
     return false;
 }
 
-void OutputSet::check() const {
+// A target that is standard output or standard error, by whatever name: what it wrote
+// would land in the report or in the messages, or in the log they are sent to.
+void OutputSet::checkNotAStream(const Target &target) {
+    const std::optional<FileIdentity> identity = identityOf(target.path);
+    if (!identity) {
+        return;
+    }
+    const std::string named = target.option + ": " + text::visible(target.path);
+    if (identity == identityOf(Stream::Output)) {
+        throw UsageError(named + " is standard output, where the report goes: give " + target.option +
+                         " - to have it there instead");
+    }
+    if (identity == identityOfAny(Stream::Output)) {
+        throw UsageError(named + " is standard output; use " + target.option + " -");
+    }
+    if (identity == identityOfAny(Stream::Error)) {
+        throw UsageError(named + " is standard error, where messages go: give another file");
+    }
+}
+
+void OutputSet::check() {
     const std::optional<FileIdentity> output = identityOf(Stream::Output);
     // Standard output carries the report whatever the options, so no file read may be it.
     for (const Read &read : reads_) {
@@ -150,16 +190,16 @@ void OutputSet::check() const {
             continue;
         }
         for (const Read &read : reads_) {
-            if (!(read.writableInPlace && target.option == "--output") && sameFile(target.path, read.path)) {
+            if (!sameFile(target.path, read.path)) {
+                continue;
+            }
+            if (!(read.writableInPlace && target.option == "--output")) {
                 throw UsageError(target.option + ": " + text::visible(target.path) + " is " + read.what + "; " +
                                  target.option + " would replace it");
             }
+            inPlace_ = read.path;
         }
-        if (output && identityOf(target.path) == output) {
-            throw UsageError(target.option + ": " + text::visible(target.path) +
-                             " is standard output, where the report goes: give " + target.option +
-                             " - to have it there instead");
-        }
+        checkNotAStream(target);
     }
     for (const Target &target : targets_) {
         if (!isStandardStream(target.path)) {
@@ -198,6 +238,26 @@ void OutputSet::put(const fs::path &path, const std::function<void(meshio::ByteS
     } catch (const meshio::OutputFileError &error) {
         throw UsageError(target.option + ": " + error.what());
     }
+    if (target.replacesRead) {
+        target.staged->replaceOnly(target.replacesRead->first, target.replacesRead->second);
+    }
+}
+
+void OutputSet::replacesRead(const fs::path &path, const meshio::FileStamp &read, std::string changedMessage) {
+    target(path).replacesRead.emplace(read, std::move(changedMessage));
+}
+
+void OutputSet::report(std::string text) { report_ += text; }
+
+void OutputSet::lockFileWrittenInPlace() {
+    if (!inPlace_) {
+        return;
+    }
+    try {
+        lock_.emplace(*inPlace_, meshio::kLockPatience);
+    } catch (const meshio::OutputFileError &error) {
+        throw UsageError(error.what());
+    }
 }
 
 std::string OutputSet::staged() const {
@@ -210,34 +270,76 @@ std::string OutputSet::staged() const {
     return list;
 }
 
+namespace {
+
+// Writes all of `bytes` to `stream` and flushes it; false when it did not take them.
+bool writeWhole(std::ostream &stream, const std::string &bytes) {
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    stream.flush();
+    return static_cast<bool>(stream);
+}
+
+}  // namespace
+
 void OutputSet::commit() {
-    // Standard output first, as it cannot be taken back: a report that does not reach
-    // it fails the run before any file is put in place.
-    if (standardOutput_) {
-        std::cout.flush();
+    meshio::stopForTest("staged");
+    // A file to be replaced in place that another program changed since the run read it
+    // fails the run now, before its report says it is done.
+    for (const Target &target : targets_) {
+        if (target.staged) {
+            try {
+                target.staged->checkUnchanged();
+            } catch (const meshio::TargetChangedError &error) {
+                throw UsageError(error.what());
+            }
+        }
+    }
+    // The report, then standard output, as they cannot be taken back: a report that does
+    // not reach it fails the run before any file is put in place. A target on standard
+    // output sends the report to standard error.
+    const bool reportOnError = writesStandardOutput();
+    if (reportOnError && !report_.empty()) {
+        std::cerr.flush();
+        static_cast<void>(std::fwrite(report_.data(), 1, report_.size(), stderr));
+        static_cast<void>(std::fflush(stderr));
+    }
+    std::cout.flush();
 #if defined(_WIN32)
+    if (standardOutput_) {
         // The bytes as they are: no line ending rewritten.
         _setmode(_fileno(stdout), _O_BINARY);
-#endif
-        std::cout.write(standardOutput_->data(), static_cast<std::streamsize>(standardOutput_->size()));
     }
+#endif
     errno = 0;
-    std::cout.flush();
-    if (!std::cout) {
+    const std::string none;
+    if (!writeWhole(std::cout, reportOnError ? standardOutput_.value_or(none) : report_)) {
         throw UsageError(std::string("standard output: cannot be written: ") + std::strerror(errno != 0 ? errno : EIO));
     }
+    meshio::stopForTest("reported");
+#if defined(_WIN32)
+    // Windows replaces no file that is open, the lock's included.
+    if (lock_) {
+        lock_->release();
+    }
+#endif
+    // A file replaced in place first: it is the one that can still find it changed.
     std::string done;
-    for (Target &target : targets_) {
-        if (!target.staged) {
-            continue;
+    for (const bool inPlace : {true, false}) {
+        for (Target &target : targets_) {
+            if (!target.staged || target.staged->replacesInPlace() != inPlace) {
+                continue;
+            }
+            try {
+                target.staged->commit();
+            } catch (const meshio::TargetChangedError &error) {
+                throw UsageError(error.what() + (done.empty() ? "" : " (already written: " + done + ")"));
+            } catch (const meshio::OutputFileError &error) {
+                throw UsageError(target.option + ": " + error.what() +
+                                 (done.empty() ? "" : " (already written: " + done + ")"));
+            }
+            done += (done.empty() ? "" : ", ") + target.option + " " + text::visible(target.path);
+            meshio::stopForTest("committed");
         }
-        try {
-            target.staged->commit();
-        } catch (const meshio::OutputFileError &error) {
-            throw UsageError(target.option + ": " + error.what() +
-                             (done.empty() ? "" : " (already written: " + done + ")"));
-        }
-        done += (done.empty() ? "" : ", ") + target.option + " " + text::visible(target.path);
     }
 }
 

@@ -214,6 +214,11 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
     }
     // The moved points round too.
     report.conversionLosses = file.conversionLosses(format);
+    if (files.writesInPlace() && file.readStamp()) {
+        files.replacesRead(*options.output, *file.readStamp(),
+                           text::visible(options.mesh) + ": changed since it was read, so " + text::visible(name) +
+                               " is not written from it");
+    }
     // Written straight from the file's buffer and its moved points.
     files.put(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
 }
@@ -464,6 +469,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
     RunTimings timings;
     meshio::MeshFile file = readInput(options, plan);
     timings.read = clock.lap();
+    meshio::stopForTest("read");
     const Selected selected = select(file, options, plan);
     Host host;
     const ClipboardWatch clipboardWatch(standin::hostWindow());

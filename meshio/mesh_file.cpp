@@ -213,12 +213,13 @@ MeshFile MeshFile::read(const fs::path &path) { return readKeeping(path, Polygon
 MeshFile MeshFile::readKeeping(const fs::path &path, Polygons polygons) {
     const Format format = formatOf(path);
     std::string bytes;
+    FileStamp stamp;
     try {
-        bytes = readRegularFile(path);
+        bytes = readStampedFile(stamp, path);
     } catch (const InputFileError &error) {
         throw MeshFileError(error.what());
     }
-    const detail::ReadFile source{path, bytes.size(), detail::contentHash(bytes)};
+    const detail::ReadFile source{path, bytes.size(), detail::contentHash(bytes), stamp};
     MeshFile file = parse(std::move(bytes), format, text::visible(path), polygons);
     // The bytes are most of what reading holds, and the command and its moves come next.
     std::string().swap(file.bytes_);

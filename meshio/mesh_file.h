@@ -105,6 +105,9 @@ class MeshFile {
     // LWO2: the sets of every layer, their points numbered across the layers.
     const std::vector<SelectionSet> &selectionSets() const { return selectionSets_; }
     const std::vector<Layer> &layers() const { return layers_; }
+    // The stamp of the file read (read(), readKeeping()) as it was opened; none for bytes
+    // parsed from elsewhere.
+    std::optional<FileStamp> readStamp() const { return source_ ? source_->stamp : std::nullopt; }
 
     // Moves a point; the change reaches the file when it is written. Throws
     // std::out_of_range for an index out of range.

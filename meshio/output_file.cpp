@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <system_error>
@@ -117,6 +119,12 @@ std::error_code moveOver(const fs::path &from, const fs::path &to) {
     return {static_cast<int>(GetLastError()), std::system_category()};
 }
 void syncFolder(const fs::path & /*folder*/) {}
+// Windows has no swap of two names: the target is checked just before it is replaced.
+int exchangeFiles(const fs::path & /*from*/, const fs::path & /*to*/) {
+    errno = ENOSYS;
+    return -1;
+}
+bool exchangeUnsupported(int /*error*/) { return true; }
 #else
 int openUnnamed(const fs::path &folder) {
 #ifdef O_TMPFILE
@@ -161,6 +169,19 @@ std::error_code moveOver(const fs::path &from, const fs::path &to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code()
                                                       : std::error_code(errno, std::generic_category());
 }
+// Swaps what the two names designate, in one step.
+int exchangeFiles(const fs::path &from, const fs::path &to) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+#else
+    static_cast<void>(from);
+    static_cast<void>(to);
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+// What a kernel or file system that cannot swap two names answers.
+bool exchangeUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 void syncFolder(const fs::path &folder) {
     // The rename itself reaches the disk; a failure here loses nothing already written.
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -287,6 +308,25 @@ int folderProblem(const fs::path &folder) {
 #endif
 }
 
+// Whether a rename over `file` would be refused by its folder's sticky bit: there, only
+// the file's owner, the folder's, or a privileged user may replace a file.
+bool stickyForbids(const fs::path &file, const fs::path &folder) {
+#ifdef _WIN32
+    static_cast<void>(file);
+    static_cast<void>(folder);
+    return false;
+#else
+    struct stat fileStatus {};
+    struct stat folderStatus {};
+    if (::stat(file.c_str(), &fileStatus) != 0 || ::stat(folder.c_str(), &folderStatus) != 0 ||
+        (folderStatus.st_mode & S_ISVTX) == 0) {
+        return false;
+    }
+    const uid_t user = ::geteuid();
+    return user != 0 && user != fileStatus.st_uid && user != folderStatus.st_uid;
+#endif
+}
+
 // Checks `file`, which `target` designates, as a target: what exists there is a regular
 // file the user may write, and a file may be made beside it. Gives whether it exists.
 bool checkTarget(const fs::path &target, const fs::path &file) {
@@ -310,6 +350,11 @@ bool checkTarget(const fs::path &target, const fs::path &file) {
     const fs::path folder = folderOf(file);
     if (const int problem = folderProblem(folder); problem != 0) {
         throw cannotWrite(target, folderFailure(folder, problem));
+    }
+    if (existed && stickyForbids(file, folder)) {
+        throw cannotWrite(target, "its folder " + text::visible(folder) +
+                                      " lets only a file's owner replace it, and it is another user's (" +
+                                      errnoText(EPERM) + ")");
     }
     if (file.filename().native().size() > longestName(folder)) {
         throw cannotWrite(target, errnoText(ENAMETOOLONG));
@@ -443,7 +488,9 @@ StagedFile::StagedFile(StagedFile &&other) noexcept
       temporary_(std::exchange(other.temporary_, {})),
       descriptor_(std::exchange(other.descriptor_, -1)),
       existed_(other.existed_),
-      committed_(std::exchange(other.committed_, true)) {}
+      committed_(std::exchange(other.committed_, true)),
+      expected_(other.expected_),
+      changedMessage_(std::move(other.changedMessage_)) {}
 
 StagedFile::~StagedFile() {
     if (!committed_) {
@@ -463,12 +510,60 @@ void StagedFile::discard() noexcept {
     }
 }
 
+void StagedFile::replaceOnly(const FileStamp &read, std::string changedMessage) {
+    expected_ = read;
+    changedMessage_ = std::move(changedMessage);
+}
+
+void StagedFile::checkUnchanged() const {
+    if (expected_ && stampOf(file_) != expected_) {
+        throw TargetChangedError(changedMessage_);
+    }
+}
+
 void StagedFile::commit() {
     if (committed_) {
         return;
     }
-    // An unnamed file gets its name only now, so that a process killed before this
-    // point leaves nothing behind; the rename that follows is one step.
+    try {
+        checkUnchanged();
+    } catch (const TargetChangedError &) {
+        discard();
+        throw;
+    }
+    // A file that is new needs no other name on its way: linked under its own, it cannot
+    // replace one that another program made there since the check.
+    if (temporary_.empty() && !existed_ && !expected_) {
+        if (nameUnnamed(descriptor_, file_) == 0) {
+            const int closed = closeFile(descriptor_);
+            const int closeError = errno;
+            descriptor_ = -1;
+            committed_ = true;
+            if (closed != 0) {
+                std::error_code ignored;
+                fs::remove(file_, ignored);
+                throw cannotWrite(target_, errnoText(closeError));
+            }
+            syncFolder(folderOf(file_));
+            return;
+        }
+        if (errno != EEXIST) {
+            const int reason = errno;
+            discard();
+            throw cannotWrite(target_, errnoText(reason));
+        }
+    }
+    nameTemporary();
+    stopForTest("named");
+    if (expected_) {
+        exchangeInPlace();
+    } else {
+        putInPlace();
+    }
+}
+
+// Gives the staged file a name beside the target, unless it has one, and closes it.
+void StagedFile::nameTemporary() {
     for (int attempt = 0; attempt < kNameAttempts && temporary_.empty(); ++attempt) {
         const fs::path name = temporaryBeside(file_);
         if (nameUnnamed(descriptor_, name) == 0) {
@@ -495,6 +590,18 @@ void StagedFile::commit() {
         discard();
         throw cannotWrite(target_, errnoText(closeError));
     }
+}
+
+void StagedFile::putInPlace() {
+    if (expected_) {
+        // As late as this system allows: nothing swaps two names here.
+        try {
+            checkUnchanged();
+        } catch (const TargetChangedError &) {
+            discard();
+            throw;
+        }
+    }
     const std::error_code moved = moveOver(temporary_, file_);
     if (moved) {
         discard();
@@ -503,6 +610,78 @@ void StagedFile::commit() {
     temporary_.clear();
     committed_ = true;
     syncFolder(folderOf(file_));
+}
+
+namespace {
+
+// Whether `now` is the file `read` stamps with the same bytes, its status change aside:
+// a rename changes that.
+bool sameBytes(const std::optional<FileStamp> &now, const FileStamp &read) {
+    return now && now->device == read.device && now->file == read.file && now->size == read.size &&
+           now->modified == read.modified;
+}
+
+}  // namespace
+
+// The staged file and the target swap names; the file taken out must be the one read, or
+// they swap back. Whatever another program does to the target's name, a file it made
+// there is never removed.
+void StagedFile::exchangeInPlace() {
+    try {
+        checkUnchanged();
+    } catch (const TargetChangedError &) {
+        discard();
+        throw;
+    }
+    stopForTest("exchanging");
+    if (exchangeFiles(temporary_, file_) != 0) {
+        if (exchangeUnsupported(errno)) {
+            putInPlace();
+            return;
+        }
+        const int reason = errno;
+        discard();
+        throw cannotWrite(target_, errnoText(reason));
+    }
+    stopForTest("exchanged");
+    if (!sameBytes(stampOf(temporary_), *expected_)) {
+        if (exchangeFiles(temporary_, file_) != 0) {
+            const std::string kept = text::visible(temporary_);
+            temporary_.clear();
+            committed_ = true;
+            throw TargetChangedError(changedMessage_ + "; what was there is kept as " + kept + ", and " +
+                                     text::visible(target_) + " holds the new bytes");
+        }
+        discard();
+        throw TargetChangedError(changedMessage_);
+    }
+    // The name now holds the file read, which the new one replaced.
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    temporary_.clear();
+    committed_ = true;
+    syncFolder(folderOf(file_));
+}
+
+void stopForTest(std::string_view step) {
+#ifdef _WIN32
+    static_cast<void>(step);
+#else
+    // Read once: the environment does not change during a run.
+    static const char *const steps = std::getenv("QUORBEL_HOST_TEST_STOP");  // NOLINT(concurrency-mt-unsafe)
+    if (steps == nullptr) {
+        return;
+    }
+    std::string_view rest(steps);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == step) {
+            static_cast<void>(std::raise(SIGSTOP));
+            return;
+        }
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+#endif
 }
 
 void checkTarget(const fs::path &target) { static_cast<void>(checkTarget(target, writtenFile(target))); }

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "meshio/read_file.h"
 
 namespace quorbel::meshio {
 
@@ -16,6 +19,13 @@ namespace quorbel::meshio {
 class OutputFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// A file to be replaced in place that is no longer the one read: another program wrote
+// it, or put another file in its place. what() is the message the caller gave.
+class TargetChangedError : public OutputFileError {
+  public:
+    using OutputFileError::OutputFileError;
 };
 
 // Where bytes go a piece at a time: a file being staged, or a string.
@@ -69,8 +79,23 @@ class StagedFile {
     StagedFile &operator=(const StagedFile &) = delete;
     StagedFile &operator=(StagedFile &&) = delete;
 
+    // Makes commit() replace the target only while it is the file `read` stamps, with
+    // nothing written to it since: a file replaced in place never loses what another
+    // program put there after it was read. `changedMessage` is what TargetChangedError
+    // says when it is not.
+    void replaceOnly(const FileStamp &read, std::string changedMessage);
+    // Throws TargetChangedError when the target is already not the file replaceOnly
+    // names; nothing when there is none. commit() checks again, as late as it can.
+    void checkUnchanged() const;
+    // Whether replaceOnly was given.
+    bool replacesInPlace() const { return expected_.has_value(); }
+
     // Replaces the target with the staged bytes in one step: a reader sees the old
-    // file or the new one, never a part of either. Throws OutputFileError.
+    // file or the new one, never a part of either. A target that did not exist gets
+    // the staged file under its own name straight away, so that no other name is ever
+    // seen. With replaceOnly, on Linux the two files are swapped in one step and the
+    // one taken out is checked to be the file read; if not, they are swapped back.
+    // Throws OutputFileError, TargetChangedError.
     void commit();
 
     // The file that commit() replaces, a link's target resolved.
@@ -80,6 +105,9 @@ class StagedFile {
     void open();
     void finish(int failure);
     void discard() noexcept;
+    void nameTemporary();
+    void putInPlace();
+    void exchangeInPlace();
 
     std::filesystem::path target_;  // as given, for messages
     std::filesystem::path file_;
@@ -87,6 +115,8 @@ class StagedFile {
     int descriptor_ = -1;
     bool existed_ = false;
     bool committed_ = false;
+    std::optional<FileStamp> expected_;
+    std::string changedMessage_;
 };
 
 // The checks a StagedFile makes of its target before it writes anything, for a caller
@@ -94,6 +124,11 @@ class StagedFile {
 // regular file that the user may write, its folder exists and may be written, and its
 // name fits. Throws OutputFileError.
 void checkTarget(const std::filesystem::path &target);
+
+// Stops the process (SIGSTOP) at a named step of a run when the environment variable
+// QUORBEL_HOST_TEST_STOP lists the step, comma-separated, so that a test can change or
+// kill what the run works on at exactly that point, not by timing. Nothing elsewhere.
+void stopForTest(std::string_view step);
 
 // Stages and commits one file.
 void replaceFile(const std::filesystem::path &target, std::string_view bytes);

@@ -73,6 +73,34 @@ fs::file_type kindOf(int descriptor, std::uintmax_t &size) {
     size = static_cast<std::uintmax_t>(status.st_size);
     return fs::file_type::regular;
 }
+std::optional<FileStamp> stampOfDescriptor(int descriptor) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &information) == 0) {
+        return std::nullopt;
+    }
+    return FileStamp{information.dwVolumeSerialNumber,
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+                     (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow,
+                     static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                               information.ftLastWriteTime.dwLowDateTime),
+                     0};
+}
+std::optional<FileStamp> stampOfPath(const fs::path &path) {
+    // Opened for no access at all, which neither changes the file nor waits for it.
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return std::nullopt;
+    }
+    const std::optional<FileStamp> stamp = stampOfDescriptor(descriptor);
+    static_cast<void>(_close(descriptor));
+    return stamp;
+}
 long long readSome(int descriptor, char *data, std::size_t size) {
     return _read(descriptor, data, static_cast<unsigned int>(size));
 }
@@ -113,6 +141,21 @@ fs::file_type kindOf(int descriptor, std::uintmax_t &size) {
         return fs::file_type::socket;
     }
     return fs::file_type::unknown;
+}
+FileStamp stampOfStatus(const struct stat &status) {
+    constexpr std::int64_t kNanoseconds = 1000000000;
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * kNanoseconds + status.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(status.st_ctim.tv_sec) * kNanoseconds + status.st_ctim.tv_nsec};
+}
+std::optional<FileStamp> stampOfDescriptor(int descriptor) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 ? std::optional(stampOfStatus(status)) : std::nullopt;
+}
+std::optional<FileStamp> stampOfPath(const fs::path &path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? std::optional(stampOfStatus(status)) : std::nullopt;
 }
 long long readSome(int descriptor, char *data, std::size_t size) { return ::read(descriptor, data, size); }
 void closeFile(int descriptor) { static_cast<void>(::close(descriptor)); }
@@ -165,6 +208,11 @@ InputFile::InputFile(const fs::path &path) : name_(text::visible(path)) {
     if (type != fs::file_type::regular) {
         throw cannotRead(name_, whyNotRegular(type));
     }
+    const std::optional<FileStamp> stamp = stampOfDescriptor(descriptor_);
+    if (!stamp) {
+        throw cannotRead(name_, errnoText(errno != 0 ? errno : EIO));
+    }
+    stamp_ = *stamp;
     guard.done = true;
 }
 
@@ -182,8 +230,16 @@ std::size_t InputFile::read(char *data, std::size_t size) {
     return filled;
 }
 
+std::optional<FileStamp> stampOf(const fs::path &path) { return stampOfPath(path); }
+
 std::string readRegularFile(const fs::path &path) {
+    FileStamp ignored;
+    return readStampedFile(ignored, path);
+}
+
+std::string readStampedFile(FileStamp &stamp, const fs::path &path) {
     InputFile file(path);
+    stamp = file.stamp();
     const std::uintmax_t size = file.size();
     const std::uintmax_t limit = size + kReadGrowthMargin;
     std::string bytes;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -27,11 +28,28 @@ class InputTooLargeError : public InputFileError {
 // that report less than they hold (those of /proc report 0) are read up to this much.
 inline constexpr std::size_t kReadGrowthMargin = std::size_t{64} * 1024;
 
+// What tells one file from another and from itself changed: which file it is (device
+// and file number), its size, and when its bytes and its status last changed (in
+// nanoseconds of the system's clock). Windows keeps no status change: 0 there.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of the file at `path` (a link is followed), if there is one.
+std::optional<FileStamp> stampOf(const std::filesystem::path &path);
+
 // The bytes of the regular file at `path` (a link is followed). Anything else (a
 // directory, a FIFO, a device, a socket) is refused without reading from it; a FIFO
 // with no writer does not block. A file that grows by more than kReadGrowthMargin while
 // it is read is refused. Throws InputFileError.
 std::string readRegularFile(const std::filesystem::path &path);
+// As above, and `stamp` is the file's as it was opened.
+std::string readStampedFile(FileStamp &stamp, const std::filesystem::path &path);
 
 // A regular file opened as readRegularFile opens it, for reading in pieces from its
 // start. Throws InputFileError.
@@ -46,6 +64,8 @@ class InputFile {
 
     // The size the file had when it was opened.
     std::uintmax_t size() const { return size_; }
+    // The file's stamp when it was opened.
+    const FileStamp &stamp() const { return stamp_; }
     // Up to `size` bytes from where the last read ended into `data`: fewer only at the
     // end of the file, and 0 there. Throws InputFileError.
     std::size_t read(char *data, std::size_t size);
@@ -54,6 +74,7 @@ class InputFile {
     std::string name_;  // as messages call the file
     int descriptor_ = -1;
     std::uintmax_t size_ = 0;
+    FileStamp stamp_;
 };
 
 // How much of a stream (standard input) is read by default: a mesh larger than this is

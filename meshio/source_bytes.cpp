@@ -110,6 +110,10 @@ SourceBytes::SourceBytes(const ReadFile &file, const std::string &target)
     } catch (const InputFileError &error) {
         throw MeshFileError(error.what());
     }
+    // Another file in its place, or the file written to since, even with the same bytes.
+    if (file.stamp && input_->stamp() != *file.stamp) {
+        changed();
+    }
 }
 
 void SourceBytes::copy(ByteSink &out, std::size_t from, std::size_t to) {

@@ -42,6 +42,7 @@ struct ReadFile {
     std::filesystem::path path;
     std::size_t size = 0;
     std::uint64_t hash = 0;
+    std::optional<FileStamp> stamp;  // none where the file's stamp was not taken
 };
 
 // A writer's view of the source bytes. Ranges are asked for in ascending order: each

@@ -46,7 +46,7 @@ OutputSet reportFiles(const std::string &json,
 
 void writeReport(OutputSet &files, const std::string &text, const std::string &jsonTarget) {
     if (jsonTarget.empty() || jsonTarget == "-") {
-        std::cout << text;
+        files.report(text);
     } else {
         files.put(pathArgument(jsonTarget), text);
     }

@@ -84,14 +84,15 @@ RunOptions runOptions(const RunArguments &arguments) {
     return options;
 }
 
-// The report on standard output (standard error when a file takes it), the JSON where
-// --json names, then the files put in place and the notes on standard error.
+// The report on standard output (standard error when a file takes it) and the JSON
+// where --json names, staged with the files and put out with them; then the notes on
+// standard error.
 int report(const RunArguments &arguments, const RunOptions &options, const RunReport &report, OutputSet &files) {
     const bool done = report.outcome == RunOutcome::Done;
     if (arguments.json == "-") {
-        std::cout << runJson(report);
+        files.put(*options.json, runJson(report));
     } else {
-        (files.writesStandardOutput() ? std::cerr : std::cout) << describeRun(report);
+        files.report(describeRun(report));
         if (!arguments.json.empty() && done) {
             files.put(*options.json, runJson(report));
         }
@@ -118,6 +119,7 @@ int run(const RunArguments &arguments, const Context &context) {
     OutputSet files;
     declareRunFiles(files, loaded, options);
     files.check();
+    files.lockFileWrittenInPlace();
     return report(arguments, options, runCommand(loaded, options, files), files);
 }
 

@@ -69,7 +69,7 @@ validator::Options validatorOptions(const ValidateOptions &given, const Context 
 
 int report(const validator::Report &report, OutputSet &files, const std::string &json) {
     if (!json.empty() && json != "-") {
-        std::cout << describeValidation(report);
+        files.report(describeValidation(report));
     }
     writeReport(files, json.empty() ? describeValidation(report) : validationJson(report), json);
     if (report.moduleFailed()) {
