@@ -380,5 +380,54 @@ TEST(OutputFile, ConcurrentWritersEachReplaceTheTargetWhole) {
     EXPECT_EQ(listing(dir.path()), std::set<std::string>{"pic.svg"});
 }
 
+// A file replaced in place is replaced only while it is the file read, unchanged: what
+// another program did to it between the read and the commit stays, and the staged bytes
+// go. A file left as it was is replaced, and a new one made where there was none.
+TEST(OutputFile, AFileReplacedInPlaceKeepsWhatAnotherProgramWroteSinceItWasRead) {
+    struct Row {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+        bool replaced;
+    };
+    const std::vector<Row> rows = {
+        {"left as it was", [](const fs::path &) {}, true},
+        {"written where it is", [](const fs::path &path) { writeBytes(path, "theirs\n"); }, false},
+        {"another file renamed over it",
+         [](const fs::path &path) {
+             writeBytes(path.string() + ".new", "theirs\n");
+             fs::rename(path.string() + ".new", path);
+         },
+         false},
+        {"the same bytes in another file",
+         [](const fs::path &path) {
+             writeBytes(path.string() + ".new", "read\n");
+             fs::rename(path.string() + ".new", path);
+         },
+         false},
+        {"removed", [](const fs::path &path) { fs::remove(path); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDir dir;
+        const fs::path target = dir / "mesh.obj";
+        writeBytes(target, "read\n");
+        FileStamp read;
+        static_cast<void>(readStampedFile(read, target));
+        StagedFile staged(target, "new\n");
+        staged.replaceOnly(read, "mesh.obj: changed");
+        row.change(target);
+        const std::string before = fs::exists(target) ? readBytes(target) : "";
+        if (row.replaced) {
+            staged.commit();
+            EXPECT_EQ(readBytes(target), "new\n");
+        } else {
+            EXPECT_THROW(staged.commit(), TargetChangedError);
+            EXPECT_EQ(fs::exists(target) ? readBytes(target) : "", before);
+        }
+        EXPECT_EQ(listing(dir.path()),
+                  fs::exists(target) ? std::set<std::string>{"mesh.obj"} : std::set<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace quorbel::meshio::test
