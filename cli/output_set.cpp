@@ -247,7 +247,7 @@ void OutputSet::replacesRead(const fs::path &path, const meshio::FileStamp &read
     target(path).replacesRead.emplace(read, std::move(changedMessage));
 }
 
-void OutputSet::report(std::string text) { report_ += text; }
+void OutputSet::report(std::string_view text) { report_ += text; }
 
 void OutputSet::lockFileWrittenInPlace() {
     if (!inPlace_) {

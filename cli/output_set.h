@@ -51,7 +51,7 @@ class OutputSet {
     void replacesRead(const std::filesystem::path &path, const meshio::FileStamp &read, std::string changedMessage);
     // The run's report: written to standard output by commit(), or to standard error when
     // a target has standard output, once every target is staged.
-    void report(std::string text);
+    void report(std::string_view text);
 
     // What was put for standard output, if anything.
     const std::optional<std::string> &standardOutput() const { return standardOutput_; }
