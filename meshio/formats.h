@@ -71,7 +71,7 @@ struct Lwo2Contents {
     std::vector<SelectionSet> selectionSets;
     std::vector<Layer> layers;
     std::vector<std::size_t> pointsOffsets;  // per layer; its points' bytes are 12 each from there
-    std::vector<std::size_t> boundsOffsets;  // per layer, 0 when the layer has no BBOX
+    std::vector<Lwo2Box> boxes;              // every BBOX, in file order
     // What a plain file of the points, polygons and selection sets leaves out: the
     // polygons of types the host has not (SUBD, MBAL), and the chunks of any other kind
     // (surfaces, UV maps, images).
@@ -89,7 +89,7 @@ void checkLwo2Moves(const std::vector<Position> &points, const std::vector<bool>
 // The file's bytes with the moved points' coordinates, and the boxes of the layers they
 // are in, replaced. checkLwo2Moves must have passed.
 void patchLwo2(ByteSink &out, SourceBytes &bytes, const std::vector<Layer> &layers,
-               const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
+               const std::vector<std::size_t> &pointsOffsets, const std::vector<Lwo2Box> &boxes,
                const std::vector<Position> &points, const std::vector<bool> &moved);
 // Throws the MeshFileError of what plainLwo2 cannot write.
 void checkPlainLwo2(const std::vector<Position> &points, const PolygonArrays &polygons, const std::string &name);

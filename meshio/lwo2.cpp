@@ -291,6 +291,37 @@ Bounds boundsOf(const std::vector<std::array<float, 3>> &points) {
     return bounds;
 }
 
+bool anyMoved(const std::vector<bool> &moved, std::size_t first, std::size_t count) {
+    const auto from = moved.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = from + static_cast<std::ptrdiff_t>(count);
+    return std::find(from, to, true) != to;
+}
+
+// A point as LWO2's floats hold it. Unmoved points were read from float32, so this gives
+// their bytes' value.
+std::array<float, 3> storedOf(const Position &point) {
+    return {static_cast<float>(point[0]), static_cast<float>(point[1]), static_cast<float>(point[2])};
+}
+
+// A BBOX's data for the `count` points from `first`, at least one: the least x, y and z,
+// then the greatest, of the points as stored.
+std::array<char, 24> encodedBox(const std::vector<Position> &points, std::size_t first, std::size_t count) {
+    Bounds bounds;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::array<float, 3> point = storedOf(points[i]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            bounds.min[k] = i == first ? point[k] : std::min(bounds.min[k], point[k]);
+            bounds.max[k] = i == first ? point[k] : std::max(bounds.max[k], point[k]);
+        }
+    }
+    std::array<char, 24> box{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        encodeF4(box.data() + 4 * k, bounds.min[k]);
+        encodeF4(box.data() + 12 + 4 * k, bounds.max[k]);
+    }
+    return box;
+}
+
 std::string_view typeId(std::uint32_t type) {
     switch (type) {
     case QB_POLYGON_CURVE: return "CURV";
@@ -328,7 +359,6 @@ Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool kee
         const auto polygons = static_cast<int>(contents.polygons.size());
         contents.layers.push_back({number, std::move(layerName), points, 0, polygons, 0});
         contents.pointsOffsets.push_back(0);
-        contents.boundsOffsets.push_back(0);
     };
     // Data before any LAYR is a layer of its own, number 0. A second PNTS in a layer
     // starts another of the same number and name, so that its polygons can be told
@@ -337,6 +367,19 @@ Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool kee
         if (contents.layers.empty()) {
             startLayer(0, "");
         }
+    };
+    // A BBOX bounds its whole layer, every PNTS up to the next LAYR, wherever it stands
+    // among them: its points are known once the layer ends. `layerBoxes` is the first
+    // box of the layer being read.
+    std::size_t layerBoxes = 0;
+    std::size_t layerFirstPoint = 0;
+    const auto endLayer = [&]() {
+        for (std::size_t b = layerBoxes; b < contents.boxes.size(); ++b) {
+            contents.boxes[b].firstPoint = layerFirstPoint;
+            contents.boxes[b].pointCount = contents.points.size() - layerFirstPoint;
+        }
+        layerBoxes = contents.boxes.size();
+        layerFirstPoint = contents.points.size();
     };
     const std::size_t end = 8 + formSize;
     // The chunk before, to tell a missing pad byte from other damage.
@@ -383,6 +426,7 @@ Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool kee
                 const std::string_view rest = bytes.substr(data + kNameAt, size - kNameAt);
                 layerName = std::string(rest.substr(0, rest.find('\0')));
             }
+            endLayer();
             startLayer(number, std::move(layerName));
         } else if (id == "PNTS") {
             currentLayer();
@@ -396,18 +440,18 @@ Lwo2Contents parseLwo2(std::string_view bytes, const std::string &name, bool kee
             readPolygons(reader, chunk, data, size, keepPolygons, contents);
         } else if (id == "BBOX") {
             currentLayer();
-            if (contents.boundsOffsets.back() == 0) {
-                if (size != 24) {
-                    reader.fail(chunk, "BBOX chunk of " + std::to_string(size) + " bytes, not 24");
-                }
-                contents.boundsOffsets.back() = data;
+            // Every box of a layer is rewritten when its points move, so each must be one.
+            if (size != 24) {
+                reader.fail(chunk, "BBOX chunk of " + std::to_string(size) + " bytes, not 24");
             }
+            contents.boxes.push_back({data, 0, 0});
         } else if (id == "VMAP") {
             currentLayer();
             readVertexMap(reader, chunk, data, size, contents);
         }
     }
     currentLayer();
+    endLayer();
     return contents;
 }
 
@@ -422,54 +466,47 @@ void checkLwo2Moves(const std::vector<Position> &points, const std::vector<bool>
 }
 
 void patchLwo2(ByteSink &out, SourceBytes &bytes, const std::vector<Layer> &layers,
-               const std::vector<std::size_t> &pointsOffsets, const std::vector<std::size_t> &boundsOffsets,
+               const std::vector<std::size_t> &pointsOffsets, const std::vector<Lwo2Box> &boxes,
                const std::vector<Position> &points, const std::vector<bool> &moved) {
     // Everything before `copied` has gone out; patches come in the order of their bytes,
-    // as layers, and their points, come in file order.
+    // as layers, their points and their boxes come in file order.
     std::size_t copied = 0;
     const auto patch = [&](std::size_t at, const char *data, std::size_t size) {
         bytes.copy(out, copied, at);
         out.append({data, size});
         copied = at + size;
     };
-    const auto storedOf = [&](std::size_t point) {
-        std::array<float, 3> stored{};
-        for (std::size_t k = 0; k < 3; ++k) {
-            // Unmoved points were read from float32, so this gives their bytes' value.
-            stored[k] = static_cast<float>(points[point][k]);
+    // Patches the boxes that start before `at`. A layer's boxes bound the same points, so
+    // its box is made once however many BBOX chunks it has.
+    std::size_t nextBox = 0;
+    const Lwo2Box *made = nullptr;
+    bool madeMoved = false;
+    std::array<char, 24> box{};
+    const auto patchBoxesBefore = [&](std::size_t at) {
+        for (; nextBox < boxes.size() && boxes[nextBox].offset < at; ++nextBox) {
+            const Lwo2Box &next = boxes[nextBox];
+            if (made == nullptr || next.firstPoint != made->firstPoint || next.pointCount != made->pointCount) {
+                made = &next;
+                madeMoved = anyMoved(moved, next.firstPoint, next.pointCount);
+                if (madeMoved) {
+                    box = encodedBox(points, next.firstPoint, next.pointCount);
+                }
+            }
+            // Only a layer where a point moved, so that others keep a box their writer may
+            // have made looser.
+            if (madeMoved) {
+                patch(next.offset, box.data(), box.size());
+            }
         }
-        return stored;
     };
     for (std::size_t l = 0; l < layers.size(); ++l) {
         const auto first = static_cast<std::size_t>(layers[l].firstPoint);
         const auto count = static_cast<std::size_t>(layers[l].pointCount);
-        const auto touched = std::find(moved.begin() + static_cast<std::ptrdiff_t>(first),
-                                       moved.begin() + static_cast<std::ptrdiff_t>(first + count), true);
-        if (touched == moved.begin() + static_cast<std::ptrdiff_t>(first + count)) {
+        if (!anyMoved(moved, first, count)) {
             continue;
         }
-        // The box is recomputed only in a layer where a point moved, so that others keep
-        // a box their writer may have made looser.
-        char box[24];
-        const std::size_t boxAt = boundsOffsets[l];
-        if (boxAt != 0) {
-            Bounds bounds;
-            for (std::size_t i = first; i < first + count; ++i) {
-                const std::array<float, 3> point = storedOf(i);
-                for (std::size_t k = 0; k < 3; ++k) {
-                    bounds.min[k] = i == first ? point[k] : std::min(bounds.min[k], point[k]);
-                    bounds.max[k] = i == first ? point[k] : std::max(bounds.max[k], point[k]);
-                }
-            }
-            for (std::size_t k = 0; k < 3; ++k) {
-                encodeF4(box + 4 * k, bounds.min[k]);
-                encodeF4(box + 12 + 4 * k, bounds.max[k]);
-            }
-        }
         const std::size_t pointsAt = pointsOffsets[l];
-        if (boxAt != 0 && boxAt < pointsAt) {
-            patch(boxAt, box, sizeof box);
-        }
+        patchBoxesBefore(pointsAt);
         // The layer's points go out a block at a time, a block with moved points patched
         // in a copy, so that many moved points cost a few pieces rather than two each.
         constexpr std::size_t kBlockPoints = 2048;
@@ -477,9 +514,7 @@ void patchLwo2(ByteSink &out, SourceBytes &bytes, const std::vector<Layer> &laye
         for (std::size_t begin = first; begin < first + count; begin += kBlockPoints) {
             const std::size_t end = std::min(begin + kBlockPoints, first + count);
             const std::size_t at = pointsAt + 12 * (begin - first);
-            const auto from = moved.begin() + static_cast<std::ptrdiff_t>(begin);
-            if (std::find(from, moved.begin() + static_cast<std::ptrdiff_t>(end), true) ==
-                moved.begin() + static_cast<std::ptrdiff_t>(end)) {
+            if (!anyMoved(moved, begin, end - begin)) {
                 continue;
             }
             // The bytes before the block go out first: the source is read in order.
@@ -488,7 +523,7 @@ void patchLwo2(ByteSink &out, SourceBytes &bytes, const std::vector<Layer> &laye
             std::memcpy(block.data(), bytes.read(at, at + 12 * (end - begin)).data(), 12 * (end - begin));
             for (std::size_t i = begin; i < end; ++i) {
                 if (moved[i]) {
-                    const std::array<float, 3> stored = storedOf(i);
+                    const std::array<float, 3> stored = storedOf(points[i]);
                     for (std::size_t k = 0; k < 3; ++k) {
                         encodeF4(block.data() + 12 * (i - begin) + 4 * k, stored[k]);
                     }
@@ -496,10 +531,8 @@ void patchLwo2(ByteSink &out, SourceBytes &bytes, const std::vector<Layer> &laye
             }
             patch(at, block.data(), 12 * (end - begin));
         }
-        if (boxAt != 0 && boxAt > pointsAt) {
-            patch(boxAt, box, sizeof box);
-        }
     }
+    patchBoxesBefore(bytes.size());
     bytes.copy(out, copied, bytes.size());
 }
 

@@ -247,7 +247,7 @@ MeshFile MeshFile::parse(std::string bytes, Format format, const std::string &na
         file.selectionSets_ = std::move(contents.selectionSets);
         file.layers_ = std::move(contents.layers);
         file.pointsOffsets_ = std::move(contents.pointsOffsets);
-        file.boundsOffsets_ = std::move(contents.boundsOffsets);
+        file.boxes_ = std::move(contents.boxes);
     }
     file.bytes_ = std::move(bytes);
     file.moved_.assign(file.points_.size(), false);
@@ -328,7 +328,7 @@ void MeshFile::writeTo(ByteSink &sink, Format format, const std::string &name) c
         } else if (format_ == Format::Obj) {
             detail::patchObj(sink, source, vertexLineStarts_, points_, moved_);
         } else {
-            detail::patchLwo2(sink, source, layers_, pointsOffsets_, boundsOffsets_, points_, moved_);
+            detail::patchLwo2(sink, source, layers_, pointsOffsets_, boxes_, points_, moved_);
         }
         source.finish();
         return;

@@ -75,6 +75,16 @@ struct Layer {
 
 class ByteSink;
 
+namespace detail {
+// Where an LWO2 BBOX chunk's data starts, and the points it bounds: all of its layer's,
+// in every PNTS from the layer's LAYR to the next.
+struct Lwo2Box {
+    std::size_t offset = 0;
+    std::size_t firstPoint = 0;
+    std::size_t pointCount = 0;
+};
+}  // namespace detail
+
 // What reading keeps of the polygons: every one, or none, each still checked as it is
 // read (its points in range, enough of them), for a run that reads no polygon: they are
 // often the larger part of a mesh's memory. A file read without them has none, and
@@ -157,7 +167,7 @@ class MeshFile {
     std::optional<detail::ReadFile> source_;
     std::vector<std::size_t> vertexLineStarts_;  // OBJ: where each point's line starts
     std::vector<std::size_t> pointsOffsets_;     // LWO2: where each layer's PNTS data starts
-    std::vector<std::size_t> boundsOffsets_;     // LWO2: each layer's BBOX data, 0 when none
+    std::vector<detail::Lwo2Box> boxes_;         // LWO2: every BBOX and the points it bounds
 };
 
 }  // namespace quorbel::meshio

@@ -907,6 +907,26 @@ TEST_F(QuorbelHost, AMoveInALaterLayerChangesThatLayersBytesAlone) {
     }
 }
 
+// A layer whose points come in two PNTS, its box before both: a move in the second list
+// makes the box that of all the layer's points, the box info then reports.
+TEST_F(QuorbelHost, AMoveInALayersSecondPointListMakesItsBoxTheOneInfoReports) {
+    using namespace lwo2;
+    const auto build = [](const Point &moved, const Point &max) {
+        return form(layr(0) + bbox({0, 0, 0}, max) + pnts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                    pnts({{0, 0, 0}, moved}) + pols("FACE", {{{0, 1}}}));
+    };
+    const std::string mesh = written("lists.lwo", build({9, 0, 0}, {9, 9, 9}));
+    const fs::path out = file("out.lwo");
+    // Point 5 is pulled out along x from point 4, to 33.3.
+    const Outcome run = host({"run", "SetQuorbel", "--mesh", mesh, "--select", "4,5", "--panel", "set:Length=33.3",
+                              "--output", out.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(out), build({33.3F, 0, 0}, {33.3F, 1, 0}));
+    const Outcome info = host({"info", out.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("  bounding box: x 0 to 33.3, y 0 to 1, z 0 to 0\n"), std::string::npos) << info.out;
+}
+
 TEST_F(QuorbelHost, SelectionsTakeRangesAllAndSpaces) {
     const std::string mesh = example("corner.obj");
     const struct {

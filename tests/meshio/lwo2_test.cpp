@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "interface/host_api.h"
 #include "meshio/mesh_file.h"
@@ -242,6 +244,9 @@ TEST(Lwo2Read, DamagedFilesAreErrorsNamingTheByteOffset) {
          "name runs past"},
         {"BBOX of the wrong size", form(points + chunk("BBOX", f4(0) + f4(0))), 12 + points.size(),
          "BBOX chunk of 8 bytes, not 24"},
+        // A move rewrites every box of its layer, the second as the first.
+        {"a second BBOX of the wrong size", form(points + bbox({0, 0, 0}, {1, 1, 0}) + chunk("BBOX", f4(0))),
+         12 + points.size() + 32, "BBOX chunk of 4 bytes, not 24"},
         {"damage in a later layer", form(layr(0) + points + layr(1) + "PNTS" + u4(400) + points.substr(8)),
          12 + layr(0).size() + points.size() + layr(1).size(), "PNTS chunk of 400 bytes"},
         // The OBJ reader refuses them too; the offset is the coordinate's own.
@@ -389,6 +394,104 @@ TEST(Lwo2Write, AMovedPointOfALaterLayerChangesItsLayersBytesAlone) {
     file.setPosition(5, {0.5, 4, -2});
     file.write(dir / "out.lwo");
     EXPECT_EQ(readBytes(dir / "out.lwo"), build({0.5f, 4, -2}, {0, 0, -2}, {1, 4, 0}));
+}
+
+// A layer of two point lists: the quad, then in a second PNTS two points, the last of
+// which moves out to 33.3, a value no float holds.
+const Position kFarMove = {33.3, -1, 0.5};
+
+std::string secondPoints(bool moved) { return pnts({{2, 2, 2}, moved ? Point{33.3F, -1, 0.5F} : Point{3, 3, 3}}); }
+
+// The layer's box: one its writer made too loose, and the box of all six points once moved.
+std::string layerBox(bool moved) { return moved ? bbox({0, -1, 0}, {33.3F, 2, 2}) : bbox({0, 0, 0}, {9, 9, 9}); }
+
+// A box that no point of its layer reaches, kept as it is where nothing moved.
+std::string wrongBox() { return bbox({-7, 5, 5}, {6, 6, 8}); }
+
+TEST(Lwo2Write, EveryBoxOfAMovedLayerBoundsAllOfItsPoints) {
+    // Each file built twice, before and after the moves: the written file must be the
+    // second, byte for byte, from the file on disk and from its bytes in memory alike.
+    struct Case {
+        const char *name;
+        std::string (*build)(bool moved);
+        std::vector<std::pair<int, Position>> moves;
+    };
+    const Case cases[] = {
+        {"the box before both point lists, the move in the second",
+         [](bool moved) {
+             return form(layr(0) + layerBox(moved) + pnts(kQuad) + secondPoints(moved) + pols("FACE", {{{0, 1}}}));
+         },
+         {{5, kFarMove}}},
+        {"the box between the point lists",
+         [](bool moved) { return form(layr(0) + pnts(kQuad) + layerBox(moved) + secondPoints(moved)); },
+         {{5, kFarMove}}},
+        // The second list alone would give a box from x 2.
+        {"the box after both point lists",
+         [](bool moved) {
+             return form(layr(0) + pnts(kQuad) + pols("FACE", {{{0, 1, 2}}}) + secondPoints(moved) +
+                         pols("FACE", {{{0, 1}}}) + layerBox(moved) + chunk("TAIL", "x"));
+         },
+         {{5, kFarMove}}},
+        {"a move in each point list",
+         [](bool moved) {
+             return form(layr(0) + pnts({{0, 0, 0}, moved ? Point{-4, 1, 0} : Point{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                         secondPoints(moved) + (moved ? bbox({-4, -1, 0}, {33.3F, 2, 2}) : bbox({0, 0, 0}, {9, 9, 9})));
+         },
+         {{1, {-4, 1, 0}}, {5, kFarMove}}},
+        {"two boxes around one point list",
+         [](bool moved) {
+             return form(layr(0) + (moved ? bbox({0, 0, 0}, {1, 1, 5}) : wrongBox()) +
+                         pnts({{0, 0, 0}, {1, 0, 0}, moved ? Point{1, 1, 5} : Point{1, 1, 0}, {0, 1, 0}}) +
+                         (moved ? bbox({0, 0, 0}, {1, 1, 5}) : bbox({0, 0, 0}, {1, 1, 0})));
+         },
+         {{2, {1, 1, 5}}}},
+        {"three boxes in a layer of two point lists",
+         [](bool moved) {
+             return form(layr(0) + (moved ? layerBox(true) : wrongBox()) + pnts(kQuad) + layerBox(moved) +
+                         secondPoints(moved) + (moved ? layerBox(true) : bbox({2, 2, 2}, {3, 3, 3})));
+         },
+         {{5, kFarMove}}},
+        {"two layers, the first moved, the second's wrong boxes kept",
+         [](bool moved) {
+             return form(layr(0) + pnts(kQuad) + secondPoints(moved) + layerBox(moved) + layr(1) + wrongBox() +
+                         pnts(kQuad) + pnts(kQuad) + wrongBox());
+         },
+         {{5, kFarMove}}},
+        {"two layers, the second moved, the first's wrong boxes kept",
+         [](bool moved) {
+             return form(layr(0) + pnts(kQuad) + wrongBox() + secondPoints(false) + wrongBox() + layr(1) + pnts(kQuad) +
+                         secondPoints(moved) + layerBox(moved));
+         },
+         {{11, kFarMove}}},
+        {"a layer without a box gains none",
+         [](bool moved) {
+             return form(layr(0) + pnts(kQuad) + secondPoints(moved) + pols("FACE", {{{0, 1}}}) + layr(1) +
+                         pnts(kQuad) + wrongBox());
+         },
+         {{5, kFarMove}}},
+        {"points before any LAYR, in two lists",
+         [](bool moved) {
+             return form(pnts(kQuad) + layerBox(moved) + secondPoints(moved) + layr(1) + pnts(kQuad) + wrongBox());
+         },
+         {{5, kFarMove}}},
+        {"a layer with a box but no points beside a moved one",
+         [](bool moved) { return form(layr(0) + wrongBox() + layr(1) + pnts(kQuad) + secondPoints(moved)); },
+         {{5, kFarMove}}},
+    };
+    const ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshFile fromDisk = readBytesAs(dir, c.build(false));
+        MeshFile inMemory = MeshFile::parse(c.build(false), Format::Lwo2, "mesh.lwo");
+        for (const auto &[point, position] : c.moves) {
+            fromDisk.setPosition(point, position);
+            inMemory.setPosition(point, position);
+        }
+        const std::string expected = c.build(true);
+        fromDisk.write(dir / "out.lwo");
+        EXPECT_EQ(readBytes(dir / "out.lwo"), expected);
+        EXPECT_EQ(inMemory.contents(Format::Lwo2, "mesh.lwo"), expected);
+    }
 }
 
 TEST(Lwo2Write, ACoordinateBeyondFloatRangeIsRefusedAndTheFileKept) {

@@ -163,6 +163,15 @@ std::vector<WriteCase> writeCases() {
                      form(layr(0) + pnts(lwoPoints(100000)) + pick("set", {1, 2}) + layr(1) + pnts(lwoPoints(30000)) +
                           bbox({0, 0.5F, -1}, {29999, 0.5F, -1}) + pols("FACE", {{{0, 1, 2}}})),
                      inBothLayers, ""});
+    // The layer's boxes fall in pieces apart from its second point list, and the second
+    // layer's box, which no point reaches, is kept.
+    cases.push_back({"LWO2 with boxes around a layer's two point lists, several pieces",
+                     "a.lwo",
+                     form(layr(0) + bbox({0, 0, 0}, {9, 9, 9}) + pnts(lwoPoints(100000)) + bbox({0, 0, 0}, {9, 9, 9}) +
+                          pnts(lwoPoints(30000)) + pols("FACE", {{{0, 1, 2}}}) + bbox({0, 0, 0}, {9, 9, 9}) + layr(1) +
+                          pnts(lwoPoints(10)) + bbox({-5, -5, -5}, {-4, -4, -4})),
+                     {100005, 129999},
+                     ""});
     return cases;
 }
 
