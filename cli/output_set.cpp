@@ -316,12 +316,6 @@ void OutputSet::commit() {
         throw UsageError(std::string("standard output: cannot be written: ") + std::strerror(errno != 0 ? errno : EIO));
     }
     meshio::stopForTest("reported");
-#if defined(_WIN32)
-    // Windows replaces no file that is open, the lock's included.
-    if (lock_) {
-        lock_->release();
-    }
-#endif
     // A file replaced in place first: it is the one that can still find it changed.
     std::string done;
     for (const bool inPlace : {true, false}) {

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cwchar>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -34,56 +37,103 @@ constexpr std::chrono::milliseconds kRetry{5};
 
 enum class Taken { Yes, Busy, Failed };
 
+// What a lock is taken on: the system's handle of it, and the file it was taken for.
+struct Held {
+    std::intptr_t handle = -1;
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+};
+
 #ifdef _WIN32
-int openForLock(const fs::path &path) {
-    // Shared every way, so that reading and writing the file go on as before.
-    const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return -1;
+// A lock on Windows is a mutex named by the file's volume and file number, not a lock
+// on the file itself: a file that is open, a lock's included, cannot be replaced there.
+// The system lets go of a mutex whose holder died.
+Held openForLock(const fs::path &path) {
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {};
     }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
-    if (descriptor < 0) {
-        CloseHandle(handle);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return {};
     }
-    return descriptor;
-}
-// A lock on Windows keeps others from reading what it covers: it covers a byte no file
-// holds, at the far end of the range.
-Taken tryLock(int descriptor) {
-    OVERLAPPED at{};
-    at.Offset = 0xFFFFFFFEu;
-    at.OffsetHigh = 0x7FFFFFFFu;
-    if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)),
-                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0) {
-        return Taken::Yes;
+    Held held{-1, information.dwVolumeSerialNumber,
+              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    wchar_t name[96];
+    static_cast<void>(swprintf(name, sizeof name / sizeof name[0], L"Local\\quorbel-host-%08llx-%016llx",
+                               static_cast<unsigned long long>(held.device),
+                               static_cast<unsigned long long>(held.file)));
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex != nullptr) {
+        held.handle = reinterpret_cast<std::intptr_t>(mutex);
     }
-    return GetLastError() == ERROR_LOCK_VIOLATION ? Taken::Busy : Taken::Failed;
+    return held;
 }
-bool stillAtPath(int /*descriptor*/, const fs::path & /*path*/) {
-    // A file open on Windows cannot be replaced, so it is still the one at the path.
-    return true;
+Taken tryLock(const Held &held) {
+    switch (WaitForSingleObject(reinterpret_cast<HANDLE>(held.handle), 0)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED: return Taken::Yes;
+    case WAIT_TIMEOUT: return Taken::Busy;
+    default: errno = EIO; return Taken::Failed;
+    }
 }
-void closeLock(int descriptor) { static_cast<void>(_close(descriptor)); }
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityAt(const fs::path &path) {
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return std::pair{std::uint64_t{information.dwVolumeSerialNumber},
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+void closeLock(const Held &held, bool taken) {
+    if (taken) {
+        static_cast<void>(ReleaseMutex(reinterpret_cast<HANDLE>(held.handle)));
+    }
+    CloseHandle(reinterpret_cast<HANDLE>(held.handle));
+}
 #else
-int openForLock(const fs::path &path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }
-Taken tryLock(int descriptor) {
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+Held openForLock(const fs::path &path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+        if (descriptor >= 0) {
+            static_cast<void>(::close(descriptor));
+        }
+        return {};
+    }
+    return {descriptor, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+Taken tryLock(const Held &held) {
+    if (::flock(static_cast<int>(held.handle), LOCK_EX | LOCK_NB) == 0) {
         return Taken::Yes;
     }
     return errno == EWOULDBLOCK || errno == EINTR ? Taken::Busy : Taken::Failed;
 }
-// Whether the path still leads to the locked file: a run that held the lock may have put
-// a new file there before it let go.
-bool stillAtPath(int descriptor, const fs::path &path) {
-    struct stat locked {};
-    struct stat named {};
-    return ::fstat(descriptor, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-           locked.st_ino == named.st_ino;
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityAt(const fs::path &path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
-void closeLock(int descriptor) { static_cast<void>(::close(descriptor)); }
+void closeLock(const Held &held, bool /*taken*/) { static_cast<void>(::close(static_cast<int>(held.handle))); }
 #endif
+
+// Whether the path still leads to the file the lock was taken for: a run that held it
+// may have put a new file there before it let go.
+bool stillAtPath(const Held &held, const fs::path &path) {
+    return identityAt(path) == std::pair{held.device, held.file};
+}
 
 bool isRegularFile(const fs::path &path) {
     std::error_code error;
@@ -95,20 +145,21 @@ bool isRegularFile(const fs::path &path) {
 FileLock::FileLock(const fs::path &path, std::chrono::milliseconds patience) {
     const Clock::time_point deadline = Clock::now() + patience;
     while (isRegularFile(path)) {
-        descriptor_ = openForLock(path);
-        if (descriptor_ < 0) {
+        const Held held = openForLock(path);
+        if (held.handle < 0) {
             return;  // the read says why
         }
-        Taken taken = tryLock(descriptor_);
+        Taken taken = tryLock(held);
         while (taken == Taken::Busy && Clock::now() < deadline) {
             std::this_thread::sleep_for(kRetry);
-            taken = tryLock(descriptor_);
-        }
-        if (taken == Taken::Yes && stillAtPath(descriptor_, path)) {
-            return;
+            taken = tryLock(held);
         }
         const int reason = errno;
-        release();
+        if (taken == Taken::Yes && stillAtPath(held, path)) {
+            handle_ = held.handle;
+            return;
+        }
+        closeLock(held, taken == Taken::Yes);
         if (taken == Taken::Failed) {
             throw OutputFileError(text::visible(path) +
                                   ": cannot be locked against other runs: " + std::generic_category().message(reason));
@@ -121,14 +172,11 @@ FileLock::FileLock(const fs::path &path, std::chrono::milliseconds patience) {
     }
 }
 
-FileLock::FileLock(FileLock &&other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+FileLock::FileLock(FileLock &&other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
-FileLock::~FileLock() { release(); }
-
-void FileLock::release() noexcept {
-    if (descriptor_ >= 0) {
-        closeLock(descriptor_);
-        descriptor_ = -1;
+FileLock::~FileLock() {
+    if (handle_ >= 0) {
+        closeLock({handle_, 0, 0}, true);
     }
 }
 

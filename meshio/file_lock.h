@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 namespace quorbel::meshio {
@@ -24,11 +25,8 @@ class FileLock {
     FileLock(FileLock &&other) noexcept;
     FileLock &operator=(FileLock &&) = delete;
 
-    // Lets go of the lock before the time: Windows refuses to replace a file still open.
-    void release() noexcept;
-
   private:
-    int descriptor_ = -1;
+    std::intptr_t handle_ = -1;  // the file's descriptor (flock), or a mutex on Windows
 };
 
 // How long a run waits for another's lock: longer than any run on a mesh the tool reads.

@@ -112,11 +112,23 @@ void keepOwnerAndPermissions(int /*descriptor*/, const fs::path & /*replaced*/) 
 }
 // The longest name of a file in a folder, in UTF-16 units, as NTFS allows.
 std::size_t longestName(const fs::path & /*folder*/) { return 255; }
+// Windows replaces no file another program has open, even for a look at its size (a
+// second run checking its targets, a virus scanner): such a moment's hold is waited out.
+constexpr int kMoveAttempts = 200;
+constexpr DWORD kMoveRetryMilliseconds = 10;
 std::error_code moveOver(const fs::path &from, const fs::path &to) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-        return {};
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            return {};
+        }
+        error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+            break;
+        }
+        Sleep(kMoveRetryMilliseconds);
     }
-    return {static_cast<int>(GetLastError()), std::system_category()};
+    return {static_cast<int>(error), std::system_category()};
 }
 void syncFolder(const fs::path & /*folder*/) {}
 // Windows has no swap of two names: the target is checked just before it is replaced.

@@ -3,15 +3,18 @@
 lost, a run that finds its mesh changed says so and writes nothing, and nothing is said
 or written before every target is staged.
 
-    shared_files_test.py HOST
+    shared_files_test.py HOST [RUNNER]
 
-HOST is the native quorbel-host. A run is stopped at a named step with the tool's test
+HOST is quorbel-host; RUNNER, when given, starts it (the Windows build's wine-run), and
+then only what needs no Linux process runs: the seam, standard streams named by /dev
+paths, mounts and users are Linux's. A run is stopped at a named step with the tool's test
 seam (QUORBEL_HOST_TEST_STOP, which makes it stop itself with SIGSTOP), so that a change
 or a kill lands exactly there, not by timing. The tests that mount a file system or
 change user need root, and are skipped without it.
 """
 
 import contextlib
+import functools
 import os
 import shutil
 import signal
@@ -22,6 +25,7 @@ import time
 import unittest
 
 HOST = None
+RUNNER = []
 CHANGED = "changed since it was read"
 
 
@@ -34,7 +38,7 @@ def run(arguments, stop=None, **options):
     environment = dict(os.environ)
     if stop:
         environment["QUORBEL_HOST_TEST_STOP"] = stop
-    return subprocess.Popen([HOST, "run"] + arguments, env=environment, stdin=subprocess.DEVNULL,
+    return subprocess.Popen(RUNNER + [HOST, "run"] + arguments, env=environment, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **options)
 
 
@@ -63,6 +67,16 @@ def line(path, number):
 
 def leftovers(folder):
     return sorted(name for name in os.listdir(folder) if name.endswith(".tmp"))
+
+
+def linux_only(test):
+    """Skips a test of what only a Linux process has: the seam's stop, /dev names, mounts."""
+    @functools.wraps(test)
+    def checked(self):
+        if RUNNER:
+            self.skipTest("needs a Linux process")
+        test(self)
+    return checked
 
 
 class Scratch(unittest.TestCase):
@@ -94,6 +108,7 @@ class InPlace(Scratch):
                         self.assertEqual(status, 1, err)
                         self.assertIn(CHANGED, err)
 
+    @linux_only
     def test_a_change_by_another_program_is_kept_whenever_it_comes(self):
         def replaced(path):  # as sed -i does: a new file renamed over the old
             with open(path) as old:
@@ -126,6 +141,7 @@ class InPlace(Scratch):
                     # Said before the last check only where the report was already out.
                     self.assertEqual("point moved" in out, step in ("named", "exchanging"))
 
+    @linux_only
     def test_a_kill_at_each_step_leaves_the_old_set_or_the_set_its_step_leaves(self):
         write_grid("big.obj", 20000)
         # Where the run is killed, and which of its files are new then: the mesh is put
@@ -171,7 +187,12 @@ def small_file_system(folder):
 
 
 def root_only(test):
-    return unittest.skipUnless(os.geteuid() == 0, "needs root to mount a file system and to change user")(test)
+    @functools.wraps(test)
+    def checked(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to mount a file system and to change user")
+        test(self)
+    return linux_only(checked)
 
 
 class NothingSaidBeforeStaged(Scratch):
@@ -226,6 +247,11 @@ class NothingSaidBeforeStaged(Scratch):
 
 
 class Streams(Scratch):
+    def setUp(self):
+        super().setUp()
+        if RUNNER:
+            self.skipTest("names standard streams by /dev paths")
+
     def test_standard_error_as_a_target_is_refused_and_its_log_kept(self):
         write_grid("m.obj", 4)
         with open("build.log", "w") as log:
@@ -262,4 +288,6 @@ class Streams(Scratch):
 
 if __name__ == "__main__":
     HOST = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        RUNNER = [os.path.abspath(sys.argv.pop(1))]
     unittest.main(verbosity=2)
