@@ -45,23 +45,31 @@ struct Held {
 };
 
 #ifdef _WIN32
-// A lock on Windows is a mutex named by the file's volume and file number, not a lock
-// on the file itself: a file that is open, a lock's included, cannot be replaced there.
-// The system lets go of a mutex whose holder died.
-Held openForLock(const fs::path &path) {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityAt(const fs::path &path) {
+    // Opened for no access at all, which neither changes the file nor waits for it.
     const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return {};
+        return std::nullopt;
     }
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
     if (!known) {
+        return std::nullopt;
+    }
+    return std::pair{std::uint64_t{information.dwVolumeSerialNumber},
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+// A lock on Windows is a mutex named by the file's volume and file number, not a lock
+// on the file itself: a file that is open, a lock's included, cannot be replaced there.
+// The system lets go of a mutex whose holder died.
+Held openForLock(const fs::path &path) {
+    const std::optional<std::pair<std::uint64_t, std::uint64_t>> identity = identityAt(path);
+    if (!identity) {
         return {};
     }
-    Held held{-1, information.dwVolumeSerialNumber,
-              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    Held held{-1, identity->first, identity->second};
     wchar_t name[96];
     static_cast<void>(swprintf(name, sizeof name / sizeof name[0], L"Local\\quorbel-host-%08llx-%016llx",
                                static_cast<unsigned long long>(held.device),
@@ -79,21 +87,6 @@ Taken tryLock(const Held &held) {
     case WAIT_TIMEOUT: return Taken::Busy;
     default: errno = EIO; return Taken::Failed;
     }
-}
-std::optional<std::pair<std::uint64_t, std::uint64_t>> identityAt(const fs::path &path) {
-    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(file, &information) != 0;
-    CloseHandle(file);
-    if (!known) {
-        return std::nullopt;
-    }
-    return std::pair{std::uint64_t{information.dwVolumeSerialNumber},
-                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 void closeLock(const Held &held, bool taken) {
     if (taken) {
