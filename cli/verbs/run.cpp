@@ -86,7 +86,7 @@ RunOptions runOptions(const RunArguments &arguments) {
 
 // The report on standard output (standard error when a file takes it) and the JSON
 // where --json names, staged with the files and put out with them; then the notes on
-// standard error.
+// standard error, after the report.
 int report(const RunArguments &arguments, const RunOptions &options, const RunReport &report, OutputSet &files) {
     const bool done = report.outcome == RunOutcome::Done;
     if (arguments.json == "-") {
@@ -97,12 +97,12 @@ int report(const RunArguments &arguments, const RunOptions &options, const RunRe
             files.put(*options.json, runJson(report));
         }
     }
+    files.commit();
     if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
         std::cerr << std::string("quorbel-host: ") +
                          (report.outcome == RunOutcome::Cancelled ? "the run was cancelled" : "the command refused") +
                          ": no file written\n";
     }
-    files.commit();
     for (const std::string &loss : report.conversionLosses) {
         std::cerr << "quorbel-host: --convert: " + loss + '\n';
     }
