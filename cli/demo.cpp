@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/tool.h"
+#include "meshio/device_name.h"
 #include "text/visible.h"
 
 namespace quorbel::cli {
@@ -87,6 +88,14 @@ namespace {
 class MadeFolder {
   public:
     explicit MadeFolder(const std::filesystem::path &folder) : folder_(folder) {
+#if defined(_WIN32)
+        // Windows would make no such folder, and say so in terms of the device.
+        try {
+            meshio::refuseWindowsDeviceNames(folder, folder, meshio::PathOf::Folder);
+        } catch (const meshio::OutputFileError &error) {
+            throw UsageError(std::string("--out: ") + error.what());
+        }
+#endif
         std::error_code error;
         made_ = std::filesystem::create_directories(folder, error);
         if (error) {

@@ -115,6 +115,40 @@ fs::path placeOf(const fs::path &path) {
     return fs::weakly_canonical(fs::absolute(file, error), error);
 }
 
+#if defined(_WIN32)
+// A place with its folders' short (8.3) names spelt out in full, as far as they exist:
+// what does not exist yet has no short name.
+fs::path longForm(const fs::path &place) {
+    fs::path existing = place;
+    fs::path rest;
+    while (existing.has_relative_path()) {
+        const DWORD size = GetLongPathNameW(existing.c_str(), nullptr, 0);
+        if (size != 0) {
+            std::wstring name(size, L'\0');
+            const DWORD length = GetLongPathNameW(existing.c_str(), name.data(), size);
+            if (length != 0 && length < size) {
+                name.resize(length);
+                return (rest.empty() ? fs::path(name) : fs::path(name) / rest).lexically_normal();
+            }
+        }
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    return place.lexically_normal();
+}
+// Whether two places are one, as Windows' file systems take names: without regard to
+// case, by the system's own rule for that, and short names as the long ones.
+bool samePlace(const fs::path &a, const fs::path &b) {
+    const std::wstring longA = longForm(a).native();
+    const std::wstring longB = longForm(b).native();
+    return CompareStringOrdinal(longA.c_str(), static_cast<int>(longA.size()), longB.c_str(),
+                                static_cast<int>(longB.size()), TRUE) == CSTR_EQUAL;
+}
+#else
+// Linux's file systems take a name's bytes as they are, case and all.
+bool samePlace(const fs::path &a, const fs::path &b) { return a == b; }
+#endif
+
 // Whether two paths name one file: by what the file is where both exist, else by the
 // place each resolves to. Standard input for "-".
 bool sameFile(const fs::path &a, const fs::path &b) {
@@ -123,7 +157,7 @@ bool sameFile(const fs::path &a, const fs::path &b) {
     if (identityA || identityB) {
         return identityA == identityB;
     }
-    return !isStandardStream(a) && !isStandardStream(b) && placeOf(a) == placeOf(b);
+    return !isStandardStream(a) && !isStandardStream(b) && samePlace(placeOf(a), placeOf(b));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "meshio/device_name.h"
 #include "text/visible.h"
 
 #ifdef _WIN32
@@ -342,6 +343,11 @@ bool stickyForbids(const fs::path &file, const fs::path &folder) {
 // Checks `file`, which `target` designates, as a target: what exists there is a regular
 // file the user may write, and a file may be made beside it. Gives whether it exists.
 bool checkTarget(const fs::path &target, const fs::path &file) {
+#ifdef _WIN32
+    // Windows would open the device, in whatever folder, and the run would fail only as
+    // it put its files in place.
+    refuseWindowsDeviceNames(target, file, PathOf::File);
+#endif
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (error && error != std::errc::no_such_file_or_directory) {
