@@ -35,6 +35,10 @@ std::string errnoText(int error) { return std::generic_category().message(error)
 
 // As the system's own path resolution, a chain of links longer than this is a loop.
 constexpr int kMostLinks = 40;
+#ifdef _WIN32
+// How long a Windows run waits at a test's step, for the test to kill it.
+constexpr DWORD kWindowsStopMilliseconds = 60000;
+#endif
 // Names tried for a temporary file before giving up: a clash is already unlikely.
 constexpr int kNameAttempts = 16;
 
@@ -682,9 +686,6 @@ void StagedFile::exchangeInPlace() {
 }
 
 void stopForTest(std::string_view step) {
-#ifdef _WIN32
-    static_cast<void>(step);
-#else
     // Read once: the environment does not change during a run.
     static const char *const steps = std::getenv("QUORBEL_HOST_TEST_STOP");  // NOLINT(concurrency-mt-unsafe)
     if (steps == nullptr) {
@@ -694,12 +695,16 @@ void stopForTest(std::string_view step) {
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
         if (rest.substr(0, comma) == step) {
+#ifdef _WIN32
+            // No signal stops a Windows process: it waits there for the test to end it.
+            Sleep(kWindowsStopMilliseconds);
+#else
             static_cast<void>(std::raise(SIGSTOP));
+#endif
             return;
         }
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
-#endif
 }
 
 void checkTarget(const fs::path &target) { static_cast<void>(checkTarget(target, writtenFile(target))); }

@@ -127,7 +127,8 @@ void checkTarget(const std::filesystem::path &target);
 
 // Stops the process (SIGSTOP) at a named step of a run when the environment variable
 // QUORBEL_HOST_TEST_STOP lists the step, comma-separated, so that a test can change or
-// kill what the run works on at exactly that point, not by timing. Nothing elsewhere.
+// kill what the run works on at exactly that point, not by timing; on Windows, which
+// has no such signal, it waits there a minute to be killed. Nothing elsewhere.
 void stopForTest(std::string_view step);
 
 // Stages and commits one file.
