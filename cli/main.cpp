@@ -322,12 +322,16 @@ int run(int argc, char **argv) {
 
 #if !defined(_WIN32)
 // Standard streams that were closed are held open on /dev/null, so that no file the tool
-// opens takes their number and receives their text. Gives whether standard output was.
+// opens takes their number and receives their text. Gives whether standard output was;
+// a closed standard input is marked for readMesh.
 bool holdClosedStreams() {
     bool outputClosed = false;
     for (int stream = 0; stream <= 2; ++stream) {
         if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
             outputClosed = outputClosed || stream == 1;
+            if (stream == 0) {
+                quorbel::cli::markStandardInputClosed();
+            }
             // The lowest free number is this one, the ones below being open.
             static_cast<void>(::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY));
         }

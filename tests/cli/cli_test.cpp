@@ -36,18 +36,22 @@ class QuorbelHost : public quorbel::cli::test::ScratchTest {
   protected:
     QuorbelHost() : ScratchTest("quorbel-cli-") {}
 
-    // Runs the tool with `input` as its standard input, and standard output redirected as
-    // `output` says (">FILE", ">>FILE"), by default to a file of the test's own.
+    // Standard input closed, as `host` takes an input.
+    static constexpr const char *kClosedInput = "<&-";
+
+    // Runs the tool with `input` as its standard input (or none, kClosedInput), and
+    // standard output redirected as `output` says (">FILE", ">>FILE"), by default to a
+    // file of the test's own; `launcher` runs it when given ("prlimit --as=N").
     Outcome host(const std::vector<std::string> &arguments, const std::string &input = "/dev/null",
-                 const std::string &output = "") const {
-        std::string command = shellQuoted(QUORBEL_HOST_PATH);
+                 const std::string &output = "", const std::string &launcher = "") const {
+        std::string command = launcher + shellQuoted(QUORBEL_HOST_PATH);
         for (const std::string &argument : arguments) {
             command += " " + shellQuoted(argument);
         }
         const fs::path out = directory_ / "stdout";
         const fs::path err = directory_ / "stderr";
         command += (output.empty() ? " >" + shellQuoted(out.string()) : " " + output) + " 2>" +
-                   shellQuoted(err.string()) + " <" + shellQuoted(input);
+                   shellQuoted(err.string()) + " " + (input == kClosedInput ? input : "<" + shellQuoted(input));
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return {status, slurp(out), slurp(err)};
@@ -974,8 +978,13 @@ TEST_F(QuorbelHost, EndlessInputsStopAtABoundWithAOneLineError) {
         std::string input;  // standard input
         std::string names;
     } rows[] = {
-        // Standard input is read as a file: a directory is refused, not read as an empty mesh.
+        // Standard input is read as a file: a directory is refused, not read as an empty
+        // mesh, and so is a closed one.
         {{"info", "-", "--format", "obj"}, ".", "standard input: cannot be read: it is a directory"},
+        {{"info", "-", "--format", "obj"}, kClosedInput, "standard input: cannot be read: it is closed"},
+        {{"run", "GetLength", "--mesh", "-", "--format", "lwo", "--select", "0", "--output", victim},
+         kClosedInput,
+         "standard input: cannot be read: it is closed"},
         {{"run", "GetLength", "--mesh", "-", "--format", "obj", "--select", "0", "--output", victim},
          ".",
          "standard input: cannot be read: it is a directory"},
