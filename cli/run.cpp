@@ -75,7 +75,7 @@ void checkArgument(const CommandFacts *facts, const std::string &command, const 
     const std::string reading =
         samples ? "reads it as " + std::to_string(*samples)
                 : "reads no number of 1 or more there and takes " + std::to_string(kDefaultSamplesPerSpan);
-    std::cerr << "quorbel-host: note: --arg \"" + text::visible(argument) + "\": " + facts->name + " " + reading +
+    std::cerr << "quorbel-host: note: --arg " + text::quoted(argument) + ": " + facts->name + " " + reading +
                      " samples per span\n";
 }
 
@@ -430,7 +430,7 @@ void checkCommandKnown(const standin::LoadedModule &module, const std::string &n
         for (const standin::CommandRecord &command : module.commands()) {
             known += (known.empty() ? "" : ", ") + command.name;
         }
-        throw UsageError("unknown command \"" + text::visible(name) + "\" (the module has " + known + ")");
+        throw UsageError("unknown command " + text::quoted(name) + " (the module has " + known + ")");
     }
 }
 

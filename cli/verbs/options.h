@@ -42,7 +42,7 @@ T parseNumber(std::string_view option, const std::string &text, T low, T high, c
         inRange = inRange && std::isfinite(value);
     }
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
-        throw UsageError(std::string(option) + ": \"" + text::visible(text) + "\" is not " + what);
+        throw UsageError(std::string(option) + ": " + text::quoted(text) + " is not " + what);
     }
     return value;
 }

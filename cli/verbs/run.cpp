@@ -32,7 +32,7 @@ int parseMode(const std::string &text) {
     if (text == "edges") {
         return QB_MODE_EDGES;
     }
-    throw UsageError("--mode: \"" + text::visible(text) + "\" is not points, polygons, volume or edges");
+    throw UsageError("--mode: " + text::quoted(text) + " is not points, polygons, volume or edges");
 }
 
 // An option that changes nothing without another is an error naming both.
@@ -76,7 +76,7 @@ RunOptions runOptions(const RunArguments &arguments) {
     if (!arguments.view.empty()) {
         const std::optional<View> view = parseView(arguments.view);
         if (!view) {
-            throw UsageError("--view: \"" + text::visible(arguments.view) + "\" is not xy, yz, zx or auto");
+            throw UsageError("--view: " + text::quoted(arguments.view) + " is not xy, yz, zx or auto");
         }
         options.view = *view;
     }

@@ -520,8 +520,11 @@ TEST_F(QuorbelHost, EveryFileOfARunIsCheckedAgainstTheOthersAndAFailedRunWritesN
          "--json: " + in("jd") + ": cannot be written: it is a directory"},
         {"standard output full", with({"--output", "-", "--svg", in("p.svg")}), "", ">/dev/full",
          "standard output: cannot be written: No space left on device"},
+        // The name is shown cut short, with its size.
         {"--output's name too long", with({"--svg", in("p.svg"), "--output", in(std::string(300, 'n') + ".obj")}), "",
-         "", "--output: " + in(std::string(300, 'n') + ".obj") + ": cannot be written: File name too long"},
+         "",
+         "nnn… (" + std::to_string(in(std::string(300, 'n') + ".obj").size()) +
+             " bytes): cannot be written: File name too long"},
         {"a demo picture on a folder",
          {"demo", "--out", in("dm")},
          "",
