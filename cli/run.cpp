@@ -293,16 +293,16 @@ Selected select(const meshio::MeshFile &file, const RunOptions &options, const R
     const LayerView &view = selected.view;
     if (options.selectPoints) {
         selected.points =
-            parseIndices(listText(*options.selectPoints, "--select"), file, plan.meshText, view, "--select", "point");
+            parseIndices(*options.selectPoints, options.inputLimit, file, plan.meshText, view, "--select", "point");
     } else if (options.selectSet) {
         selected.points = setPoints(file, *options.selectSet, plan.meshText, view);
     }
     if (options.selectPolygons) {
-        selected.polygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file, plan.meshText,
-                                         view, "--select-polygons", "polygon");
+        selected.polygons = parseIndices(*options.selectPolygons, options.inputLimit, file, plan.meshText, view,
+                                         "--select-polygons", "polygon");
     }
     if (options.selectEdges) {
-        selected.edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file, plan.meshText,
+        selected.edges = parseEdges(*options.selectEdges, options.inputLimit, file, plan.meshText,
                                     selected.hostPolygons(file), view);
     }
     int mode = QB_MODE_POINTS;

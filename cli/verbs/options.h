@@ -27,7 +27,8 @@ Option *once(Option *option) {
 void addModule(CLI::App &verb, std::string &module);
 // `json` is "" without --json, "-" for standard output, else a file.
 void addJson(CLI::App &verb, std::string &json);
-void addInputLimit(CLI::App &verb, std::string &inputLimit);
+// --input-limit, which bounds standard input and, where the verb takes them, @FILE lists.
+void addInputLimit(CLI::App &verb, std::string &inputLimit, bool lists);
 // --input-limit's bytes, or the default when it is not given.
 std::uint64_t inputLimit(const std::string &given);
 

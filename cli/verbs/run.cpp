@@ -46,6 +46,11 @@ void checkEveryOptionTakesEffect(const RunArguments &arguments) {
     if (!arguments.view.empty() && arguments.svg.empty()) {
         throw UsageError("--view: there is no --svg to draw");
     }
+    const bool listFile = arguments.select.starts_with('@') || arguments.selectPolygons.starts_with('@') ||
+                          arguments.selectEdges.starts_with('@');
+    if (!arguments.inputLimit.empty() && arguments.mesh != "-" && !listFile) {
+        throw UsageError("--input-limit: there is no standard input (--mesh -) or @FILE list to bound");
+    }
 }
 
 std::optional<std::filesystem::path> pathGiven(const std::string &text) {
@@ -151,7 +156,7 @@ void addInput(CLI::App &verb, RunArguments &arguments) {
         ->required()
         ->type_name("FILE");
     once(verb.add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
-    addInputLimit(verb, arguments.inputLimit);
+    addInputLimit(verb, arguments.inputLimit, true);
     once(verb.add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
         ->type_name("N,M,...");
 }
