@@ -8,6 +8,7 @@
 #include "cli/selection.h"
 #include "cli/tool.h"
 #include "meshio/formats.h"
+#include "text/visible.h"
 
 namespace quorbel::cli {
 
@@ -90,7 +91,7 @@ std::string layerLine(const meshio::MeshFile &file, const meshio::Layer &layer) 
     std::ostringstream text;
     text << "  layer " << layer.number;
     if (!layer.name.empty()) {
-        text << " \"" << meshio::detail::visible(layer.name) << "\"";
+        text << " " << text::quoted(layer.name);
     }
     text << ": points " << range(layer.firstPoint, layer.pointCount) << " (" << counted(layer.pointCount, "point")
          << "), polygons " << range(layer.firstPolygon, layer.polygonCount) << " (";
@@ -115,8 +116,8 @@ std::string meshText(const meshio::MeshFile &file, const std::string &name, cons
         text << layerLine(file, layer);
     }
     for (const meshio::SelectionSet &set : file.selectionSets()) {
-        text << "  selection set \"" << meshio::detail::visible(set.name)
-             << "\": " << counted(static_cast<int>(set.points.size()), "point");
+        text << "  selection set " << text::quoted(set.name) << ": "
+             << counted(static_cast<int>(set.points.size()), "point");
         if (const int layer = setLayer(file, set); layer >= 0) {
             text << ", in layer " << layer;
         }

@@ -145,10 +145,29 @@ std::string unexpectedArguments(const CLI::App &app, int argc, char **argv) {
     return text;
 }
 
-// CLI11 tells a repeated option as "At Most 1 required but received 2". Its messages
-// quote the arguments as they are: they are shown as visible() shows text.
+// CLI11's messages quote the arguments as they are: one is shown as visible() shows
+// text, the value it quotes ("Could not convert: --timings = VALUE", "--format: VALUE
+// not in {obj,lwo}") cut short on its own, apart from CLI11's words around it.
+std::string visibleParseError(std::string_view what) {
+    std::size_t from = std::string_view::npos;
+    std::size_t to = what.size();
+    if (const std::size_t equals = what.find(" = ");
+        what.starts_with("Could not convert: ") && equals != std::string_view::npos) {
+        from = equals + 3;
+    } else if (const std::size_t member = what.rfind(" not in {"); member != std::string_view::npos) {
+        from = std::min(what.find(": "), member) + 2;
+        to = member;
+    }
+    if (from == std::string_view::npos || from > to) {
+        return quorbel::text::visible(what);
+    }
+    return quorbel::text::visible(what.substr(0, from)) + quorbel::text::visible(what.substr(from, to - from)) +
+           quorbel::text::visible(what.substr(to));
+}
+
+// CLI11 tells a repeated option as "At Most 1 required but received 2".
 std::string parseErrorText(const CLI::ParseError &error) {
-    std::string text = quorbel::text::visible(std::string_view(error.what()));
+    std::string text = visibleParseError(error.what());
     const std::string repeated = ": At Most 1 required but received ";
     if (const std::size_t at = text.find(repeated); at != std::string::npos) {
         return text.substr(0, at) + " is given " + text.substr(at + repeated.size()) + " times; give it once";
@@ -196,7 +215,7 @@ std::vector<std::string> verbNameList() {
 std::string unknownVerb(const std::string &typed) {
     const std::vector<std::string> names = verbNameList();
     const std::string hint = verbs::closest(typed, names);
-    return "unknown verb \"" + quorbel::text::visible(typed) + "\" (" + verbs::verbNames() + ")" +
+    return "unknown verb " + quorbel::text::quoted(typed) + " (" + verbs::verbNames() + ")" +
            (hint.empty() ? "" : "; did you mean \"" + hint + "\"?");
 }
 
@@ -322,12 +341,16 @@ int run(int argc, char **argv) {
 
 #if !defined(_WIN32)
 // Standard streams that were closed are held open on /dev/null, so that no file the tool
-// opens takes their number and receives their text. Gives whether standard output was.
+// opens takes their number and receives their text. Gives whether standard output was;
+// a closed standard input is marked for readMesh.
 bool holdClosedStreams() {
     bool outputClosed = false;
     for (int stream = 0; stream <= 2; ++stream) {
         if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
             outputClosed = outputClosed || stream == 1;
+            if (stream == 0) {
+                quorbel::cli::markStandardInputClosed();
+            }
             // The lowest free number is this one, the ones below being open.
             static_cast<void>(::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY));
         }

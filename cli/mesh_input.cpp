@@ -10,9 +10,28 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace quorbel::cli {
+
+namespace {
+
+bool gInputClosed = false;
+
+bool standardInputClosed() {
+#if defined(_WIN32)
+    // A process started without one has no handle.
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    return input == nullptr || input == INVALID_HANDLE_VALUE;
+#else
+    return gInputClosed;
+#endif
+}
+
+}  // namespace
+
+void markStandardInputClosed() { gInputClosed = true; }
 
 bool isStandardStream(const std::filesystem::path &path) { return path == "-"; }
 
@@ -42,6 +61,9 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
         }
         if (!format) {
             throw UsageError("a mesh on standard input (-) needs --format obj or --format lwo");
+        }
+        if (standardInputClosed()) {
+            throw UsageError("standard input: cannot be read: it is closed");
         }
 #if defined(_WIN32)
         // LWO2 is binary: no line endings may be rewritten on the way in.

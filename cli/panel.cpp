@@ -308,8 +308,8 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
         }
         const PanelControlInfo *control = findControl(*panel, action.control);
         if (control == nullptr) {
-            throw UsageError("--panel: " + command + "'s panel has no control \"" + text::visible(action.control) +
-                             "\" (its controls: " + controlList(*panel) + ")");
+            throw UsageError("--panel: " + command + "'s panel has no control " + text::quoted(action.control) +
+                             " (its controls: " + controlList(*panel) + ")");
         }
         const std::string shown =
             "--panel: " + command + "'s control #" + std::to_string(control->number) + " \"" + control->name + "\"";
@@ -325,7 +325,7 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
                 }
                 if (!known) {
                     std::string message = shown;
-                    message.append(" has no item \"").append(text::visible(value)).append("\" (its items: ");
+                    message.append(" has no item ").append(text::quoted(value)).append(" (its items: ");
                     throw UsageError(message.append(itemList(*control)).append(")"));
                 }
             }

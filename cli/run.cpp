@@ -75,7 +75,7 @@ void checkArgument(const CommandFacts *facts, const std::string &command, const 
     const std::string reading =
         samples ? "reads it as " + std::to_string(*samples)
                 : "reads no number of 1 or more there and takes " + std::to_string(kDefaultSamplesPerSpan);
-    std::cerr << "quorbel-host: note: --arg \"" + text::visible(argument) + "\": " + facts->name + " " + reading +
+    std::cerr << "quorbel-host: note: --arg " + text::quoted(argument) + ": " + facts->name + " " + reading +
                      " samples per span\n";
 }
 
@@ -298,16 +298,16 @@ Selected select(const meshio::MeshFile &file, const RunOptions &options, const R
     const LayerView &view = selected.view;
     if (options.selectPoints) {
         selected.points =
-            parseIndices(listText(*options.selectPoints, "--select"), file, plan.meshText, view, "--select", "point");
+            parseIndices(*options.selectPoints, options.inputLimit, file, plan.meshText, view, "--select", "point");
     } else if (options.selectSet) {
         selected.points = setPoints(file, *options.selectSet, plan.meshText, view);
     }
     if (options.selectPolygons) {
-        selected.polygons = parseIndices(listText(*options.selectPolygons, "--select-polygons"), file, plan.meshText,
-                                         view, "--select-polygons", "polygon");
+        selected.polygons = parseIndices(*options.selectPolygons, options.inputLimit, file, plan.meshText, view,
+                                         "--select-polygons", "polygon");
     }
     if (options.selectEdges) {
-        selected.edges = parseEdges(listText(*options.selectEdges, "--select-edges"), file, plan.meshText,
+        selected.edges = parseEdges(*options.selectEdges, options.inputLimit, file, plan.meshText,
                                     selected.hostPolygons(file), view);
     }
     int mode = QB_MODE_POINTS;
@@ -435,7 +435,7 @@ void checkCommandKnown(const standin::LoadedModule &module, const std::string &n
         for (const standin::CommandRecord &command : module.commands()) {
             known += (known.empty() ? "" : ", ") + command.name;
         }
-        throw UsageError("unknown command \"" + text::visible(name) + "\" (the module has " + known + ")");
+        throw UsageError("unknown command " + text::quoted(name) + " (the module has " + known + ")");
     }
 }
 

@@ -8,80 +8,28 @@
 #include <optional>
 #include <unordered_set>
 
+#include "cli/list_items.h"
 #include "cli/short_list.h"
 #include "cli/tool.h"
 #include "interface/host_api.h"
-#include "meshio/formats.h"
-#include "meshio/read_file.h"
 #include "text/visible.h"
 
 namespace quorbel::cli {
 
 namespace {
 
+UsageError notAnIndex(std::string_view option, std::string_view text, std::uint64_t size) {
+    return UsageError(std::string(option) + ": " + text::quoted(text, size, '"') + " is not an index from 0");
+}
+
 int parseIndex(std::string_view text, std::string_view option) {
     int value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-        throw UsageError(std::string(option) + ": \"" + text::visible(text) + "\" is not an index from 0");
+        throw notAnIndex(option, text, text.size());
     }
     return value;
 }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-}  // namespace
-
-// A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
-// separate the items: a selection too long for one argument still fits a file.
-std::string listText(const std::string &value, std::string_view option) {
-    if (!value.starts_with('@')) {
-        return value;
-    }
-    const std::string path = value.substr(1);
-    std::string contents;
-    try {
-        contents = meshio::readRegularFile(pathArgument(path));
-    } catch (const meshio::InputFileError &error) {
-        throw UsageError(std::string(option) + ": " + error.what());
-    }
-    // Compacted in place, as the list is never longer than the text: runs of item text
-    // are kept, and a run of separators becomes one comma.
-    const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    std::size_t kept = 0;
-    for (std::size_t at = 0; at < contents.size();) {
-        std::size_t end = at;
-        while (end < contents.size() && !separator(contents[end])) {
-            ++end;
-        }
-        if (end > at) {
-            if (kept != 0) {
-                contents[kept++] = ',';
-            }
-            // Forwards: the kept text never starts after the text it is taken from.
-            std::copy(contents.begin() + static_cast<std::ptrdiff_t>(at),
-                      contents.begin() + static_cast<std::ptrdiff_t>(end),
-                      contents.begin() + static_cast<std::ptrdiff_t>(kept));
-            kept += end - at;
-        }
-        at = end;
-        while (at < contents.size() && separator(contents[at])) {
-            ++at;
-        }
-    }
-    contents.resize(kept);
-    return contents;
-}
-
-namespace {
 
 // Hands each comma-separated item of `list`, without the spaces around it, to `take`,
 // in order; an empty list is one empty item.
@@ -97,16 +45,15 @@ void forEachItem(std::string_view list, Take &&take) {
     }
 }
 
-// The k-th item of a list, for a message.
-std::string itemOf(std::string_view list, std::size_t k) {
-    std::string found;
-    std::size_t at = 0;
-    forEachItem(list, [&](std::string_view item) {
-        if (at++ == k) {
-            found = item;
+// The k-th item of a list, for a message: the list is read again up to it.
+std::string itemOf(const std::string &list, std::uint64_t inputLimit, std::string_view option, std::size_t k) {
+    ListItems items(list, option, inputLimit);
+    for (std::size_t at = 0; const std::optional<ListItem> item = items.next(); ++at) {
+        if (at == k) {
+            return text::visible(item->text, item->size);
         }
-    });
-    return found;
+    }
+    return {};
 }
 
 void checkIndex(int index, std::size_t size, std::string_view option, const char *kind, const std::string &meshText) {
@@ -193,16 +140,17 @@ int layerOf(const meshio::MeshFile &file, int index, bool polygon) {
 }
 
 // A list of file indices, ranges "A-B" and "all", as the host's indices.
-std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const std::string &meshText,
-                              const LayerView &view, std::string_view option, const char *kind) {
+std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit, const meshio::MeshFile &file,
+                              const std::string &meshText, const LayerView &view, std::string_view option,
+                              const char *kind) {
     const bool polygons = std::string_view(kind) == "polygon";
     const std::size_t size = view.fileCount(polygons);
+    ListItems items(list, option, inputLimit);
     // Each index is checked as it is read, so that the list stops at its first repeat or
     // its first index outside the layers: it then never holds more than the mesh has,
     // whatever it repeats.
     std::vector<int> indices;
-    indices.reserve(
-        std::min(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1, view.hostCount(polygons)));
+    indices.reserve(std::min(items.mostItems(), view.hostCount(polygons)));
     std::vector<bool> seen(size, false);
     const auto take = [&](int index) {
         if (seen[static_cast<std::size_t>(index)]) {
@@ -217,7 +165,12 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
         }
         indices.push_back(hostIndex);
     };
-    const auto takeItem = [&](std::string_view item) {
+    const auto takeItem = [&](const ListItem &listed) {
+        if (!listed.whole()) {
+            // No index or range is that long, whatever zeros lead it.
+            throw notAnIndex(option, listed.text, listed.size);
+        }
+        const std::string_view item = listed.text;
         if (item == "all") {
             for (std::size_t h = 0; h < view.hostCount(polygons); ++h) {
                 take(view.fileIndex(static_cast<int>(h), polygons));
@@ -244,27 +197,24 @@ std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &fil
             }
         }
     };
-    // Most items are plain indices in range, read here where they stand; any other goes
-    // through takeItem, as forEachItem would hand it, and is told apart there.
+    // Most items are plain indices in range, read here as they stand; any other goes
+    // through takeItem, and is told apart there.
     constexpr std::size_t kMostDigits = 9;
-    for (std::size_t at = 0;;) {
-        std::size_t end = at;
+    while (const std::optional<ListItem> item = items.next()) {
+        const std::string_view text = item->text;
+        std::size_t end = 0;
         int value = 0;
-        while (end < list.size() && end - at < kMostDigits && list[end] >= '0' && list[end] <= '9') {
-            value = value * 10 + (list[end] - '0');
+        while (end < text.size() && end < kMostDigits && text[end] >= '0' && text[end] <= '9') {
+            value = value * 10 + (text[end] - '0');
             ++end;
         }
-        if (end > at && (end == list.size() || list[end] == ',') && static_cast<std::size_t>(value) < size) {
+        if (end > 0 && end == item->size && static_cast<std::size_t>(value) < size) {
             take(value);
         } else {
-            end = std::min(list.find(',', at), list.size());
-            takeItem(trimmed(list.substr(at, end - at)));
+            takeItem(*item);
         }
-        if (end == list.size()) {
-            return indices;
-        }
-        at = end + 1;
     }
+    return indices;
 }
 
 namespace {
@@ -342,20 +292,24 @@ std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::Polygon
 }  // namespace
 
 // Edges by their file indices, as the host's point pairs.
-std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file,
-                                            const std::string &meshText, const meshio::PolygonArrays &hostPolygons,
-                                            const LayerView &view) {
+std::vector<std::pair<int, int>> parseEdges(const std::string &list, std::uint64_t inputLimit,
+                                            const meshio::MeshFile &file, const std::string &meshText,
+                                            const meshio::PolygonArrays &hostPolygons, const LayerView &view) {
     constexpr std::string_view option = "--select-edges";
+    ListItems items(list, option, inputLimit);
     std::vector<std::pair<int, int>> edges;  // the host's
     // Held to the mesh's own size, whatever the list repeats: one edge more than the
     // polygons have sides is a repeat or no side, which the checks below tell; the items
     // after it are only read for what is wrong in each alone.
     const std::size_t most = sideCount(hostPolygons) + 1;
-    edges.reserve(std::min(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1, most));
-    forEachItem(list, [&](std::string_view item) {
+    edges.reserve(std::min(items.mostItems(), most));
+    while (const std::optional<ListItem> listed = items.next()) {
+        const std::string_view item = listed->text;
         const std::size_t dash = item.find('-');
-        if (dash == std::string_view::npos) {
-            throw UsageError(std::string(option) + ": \"" + text::visible(item) + "\" is not an edge A-B");
+        // No edge is that long, whatever zeros lead its indices.
+        if (dash == std::string_view::npos || !listed->whole()) {
+            throw UsageError(std::string(option) + ": " + text::quoted(item, listed->size, '"') +
+                             " is not an edge A-B");
         }
         const int a = parseIndex(trimmed(item.substr(0, dash)), option);
         const int b = parseIndex(trimmed(item.substr(dash + 1)), option);
@@ -370,13 +324,13 @@ std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio:
         if (edges.size() < most) {
             edges.emplace_back(hostA, hostB);
         }
-    });
+    }
     const EdgeBuckets buckets(edges, view.hostCount(false));
     const std::vector<bool> isSide = polygonSides(buckets, hostPolygons);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (!isSide[e]) {
             throw UsageError(
-                std::string(option) + ": " + text::visible(itemOf(list, e)) + " is no side of any polygon" +
+                std::string(option) + ": " + itemOf(list, inputLimit, option, e) + " is no side of any polygon" +
                 (view.whole ? " of " + meshText : " in the layers of " + meshText + " that --layer chose"));
         }
     }
@@ -431,20 +385,18 @@ std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name
         std::unordered_set<std::string_view> named;
         for (const meshio::SelectionSet &set : sets) {
             if (named.insert(set.name).second) {
-                // Appended, not prefixed: GCC's -Wrestrict misreads a literal + string in Release.
-                std::string quoted(1, '"');
-                names.add(quoted.append(meshio::detail::visible(set.name)).append(1, '"'));
+                names.add(text::quoted(set.name));
             }
         }
-        throw UsageError("--select-set: " + meshText + " has no selection set \"" + meshio::detail::visible(name) +
-                         "\" (" + (names.empty() ? "it has none" : "its sets: " + names.text()) + ")");
+        throw UsageError("--select-set: " + meshText + " has no selection set " + text::quoted(name) + " (" +
+                         (names.empty() ? "it has none" : "its sets: " + names.text()) + ")");
     }
     if (points.empty() && !view.whole) {
-        throw UsageError("--select-set: selection set \"" + meshio::detail::visible(name) +
-                         "\" has no point in the layers of " + meshText + " that --layer chose");
+        throw UsageError("--select-set: selection set " + text::quoted(name) + " has no point in the layers of " +
+                         meshText + " that --layer chose");
     }
-    checkNoRepeats(points, file.points().size(), "--select-set",
-                   "selection set \"" + meshio::detail::visible(name) + "\" holds point", " twice");
+    checkNoRepeats(points, file.points().size(), "--select-set", "selection set " + text::quoted(name) + " holds point",
+                   " twice");
     for (int &point : points) {
         point = view.hostIndex(point, false);
     }

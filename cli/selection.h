@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,19 +82,20 @@ LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::st
 // The number of the layer that holds a file point or polygon; -1 for none.
 int layerOf(const meshio::MeshFile &file, int index, bool polygon);
 
-// A list option's text. "@FILE" reads it from FILE, where commas, spaces and line ends
-// separate the items: a selection too long for one argument still fits a file.
-std::string listText(const std::string &value, std::string_view option);
+// A list of file indices, ranges "A-B" and "all", as the host's indices. `list` is the
+// option's value as given, or "@FILE" for a file where commas, spaces and line ends
+// separate the items, read as it is parsed and no more than `inputLimit` bytes of it: a
+// selection too long for one argument still fits a file. `kind` is "point" or "polygon",
+// and `meshText` the mesh as messages call it.
+std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit, const meshio::MeshFile &file,
+                              const std::string &meshText, const LayerView &view, std::string_view option,
+                              const char *kind);
 
-// A list of file indices, ranges "A-B" and "all", as the host's indices; `kind` is
-// "point" or "polygon", and `meshText` the mesh as messages call it.
-std::vector<int> parseIndices(std::string_view list, const meshio::MeshFile &file, const std::string &meshText,
-                              const LayerView &view, std::string_view option, const char *kind);
-
-// Edges by their file indices, as the host's point pairs.
-std::vector<std::pair<int, int>> parseEdges(std::string_view list, const meshio::MeshFile &file,
-                                            const std::string &meshText, const meshio::PolygonArrays &hostPolygons,
-                                            const LayerView &view);
+// Edges "A-B" by their file indices, as the host's point pairs; `list` as parseIndices
+// takes it.
+std::vector<std::pair<int, int>> parseEdges(const std::string &list, std::uint64_t inputLimit,
+                                            const meshio::MeshFile &file, const std::string &meshText,
+                                            const meshio::PolygonArrays &hostPolygons, const LayerView &view);
 
 // The points of the selection sets named `name` in the chosen layers, as the host's.
 std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name, const std::string &meshText,

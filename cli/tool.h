@@ -52,6 +52,10 @@ inline constexpr int kJsonSchema = 2;
 meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
                           std::uint64_t inputLimit = meshio::kStreamLimit,
                           meshio::Polygons polygons = meshio::Polygons::Kept);
+// Tells readMesh that standard input was closed when the tool started: main holds its
+// number open on /dev/null then, so that no file the tool opens takes it, and reading it
+// is an error rather than an empty mesh. On Windows a closed one is seen as it is read.
+void markStandardInputClosed();
 // "obj" or "lwo"; std::nullopt for anything else.
 std::optional<meshio::Format> parseFormat(std::string_view text);
 // What error messages call a mesh path: "standard input" for "-".

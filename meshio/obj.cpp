@@ -109,11 +109,10 @@ std::string_view withoutPlus(std::string_view word) {
 }
 
 // A word of the line in a message: "'word' is not a number". Appended, as GCC 12 takes
-// "'" + text for an overlapping copy (-Wrestrict).
+// a literal joined to a text for an overlapping copy (-Wrestrict).
 std::string quoted(std::string_view word, const char *what) {
-    std::string text = "'";
-    text += visible(word);
-    text += "' ";
+    std::string text = text::quoted(word, '\'');
+    text += ' ';
     text += what;
     return text;
 }

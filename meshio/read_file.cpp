@@ -35,6 +35,14 @@ InputFileError cannotRead(const fs::path &path, const std::string &reason) {
     return cannotRead(text::visible(path), reason);
 }
 
+InputTooLargeError tooLarge(const std::string &name, std::uint64_t limit) {
+    return InputTooLargeError(name + ": cannot be read: it holds more than " + std::to_string(limit) + " bytes");
+}
+
+std::string grewText() {
+    return "it grew by more than " + std::to_string(kReadGrowthMargin) + " bytes while it was read";
+}
+
 std::string whyNotRegular(fs::file_type type) {
     switch (type) {
     case fs::file_type::directory: return "it is a directory";
@@ -265,12 +273,33 @@ std::string readStampedFile(FileStamp &stamp, const fs::path &path) {
         }
         bytes.append(buffer, count);
         if (bytes.size() > limit) {
-            throw cannotRead(path,
-                             "it grew by more than " + std::to_string(kReadGrowthMargin) + " bytes while it was read");
+            throw cannotRead(path, grewText());
         }
         more = count == wanted;
     }
     return bytes;
+}
+
+BoundedInput::BoundedInput(const fs::path &path, std::uint64_t limit)
+    : file_(path), name_(text::visible(path)), limit_(limit) {
+    if (file_.size() > limit_) {
+        throw tooLarge(name_, limit_);
+    }
+}
+
+std::size_t BoundedInput::read(char *data, std::size_t size) {
+    // One byte past the bound is asked for, to tell a file that holds more.
+    const std::uint64_t most = std::min<std::uint64_t>(file_.size() + kReadGrowthMargin, limit_);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, most + 1 - read_));
+    const std::size_t count = file_.read(data, wanted);
+    read_ += count;
+    if (read_ > limit_) {
+        throw tooLarge(name_, limit_);
+    }
+    if (read_ > most) {
+        throw cannotRead(name_, grewText());
+    }
+    return count;
 }
 
 std::string readStream(int descriptor, const std::string &name, std::uint64_t limit) {
@@ -283,11 +312,8 @@ std::string readStream(int descriptor, const std::string &name, std::uint64_t li
     if (type == fs::file_type::directory) {
         throw cannotRead(name, whyNotRegular(type));
     }
-    const auto tooLarge = [&] {
-        return InputTooLargeError(name + ": cannot be read: it holds more than " + std::to_string(limit) + " bytes");
-    };
     if (type == fs::file_type::regular && size > limit) {
-        throw tooLarge();
+        throw tooLarge(name, limit);
     }
     std::string bytes;
     try {
@@ -306,7 +332,7 @@ std::string readStream(int descriptor, const std::string &name, std::uint64_t li
             return bytes;
         }
         if (bytes.size() + static_cast<std::size_t>(count) > limit) {
-            throw tooLarge();
+            throw tooLarge(name, limit);
         }
         try {
             bytes.append(buffer, static_cast<std::size_t>(count));

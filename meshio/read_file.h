@@ -77,6 +77,28 @@ class InputFile {
     FileStamp stamp_;
 };
 
+// A regular file read through in pieces, as readRegularFile reads it whole, so that what
+// is held of it is the caller's buffer alone: a file that grows by more than
+// kReadGrowthMargin while it is read is refused, and so is one of more than `limit` bytes
+// (InputTooLargeError), at once when its size tells, without reading past it. Throws
+// InputFileError.
+class BoundedInput {
+  public:
+    BoundedInput(const std::filesystem::path &path, std::uint64_t limit);
+
+    // The size the file had when it was opened.
+    std::uintmax_t size() const { return file_.size(); }
+    // Up to `size` bytes from where the last read ended into `data`; 0 at the end of the
+    // file. Throws InputFileError.
+    std::size_t read(char *data, std::size_t size);
+
+  private:
+    InputFile file_;
+    std::string name_;     // as messages call the file
+    std::uint64_t limit_;  // the most bytes read
+    std::uint64_t read_ = 0;
+};
+
 // How much of a stream (standard input) is read by default: a mesh larger than this is
 // not one a user pipes in, and an endless stream (/dev/zero) ends here.
 inline constexpr std::uint64_t kStreamLimit = std::uint64_t{4} * 1024 * 1024 * 1024;

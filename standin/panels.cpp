@@ -104,7 +104,7 @@ std::vector<PanelAction> parsePanelScript(std::string_view script) {
             continue;
         }
         const auto bad = [&](const char *why) {
-            return std::invalid_argument("panel action \"" + text::visible(action) + "\": " + why);
+            return std::invalid_argument("panel action " + text::quoted(action) + ": " + why);
         };
         if (action == "cancel") {
             actions.push_back({PanelAction::Kind::Cancel, 0, {}, {}});
@@ -495,8 +495,8 @@ bool PanelSystem::usable(const PanelRecord *panel, const char *operation) {
 
 void PanelSystem::setByUser(ControlRecord &control, const std::string &value) {
     const auto bad = [&](const char *what) {
-        return std::invalid_argument("panel control \"" + control.label + "\" (" + control.typeName + "): \"" +
-                                     text::visible(value) + "\" is not " + what);
+        return std::invalid_argument("panel control \"" + control.label + "\" (" + control.typeName +
+                                     "): " + text::quoted(value) + " is not " + what);
     };
     switch (control.typeCode) {
     case QB_CONTROL_CHOICE: {

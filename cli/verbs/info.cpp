@@ -17,6 +17,10 @@ struct InfoOptions {
 
 int info(const InfoOptions &options) {
     const std::filesystem::path file = pathArgument(options.file);
+    // A mesh file's size is known before it is read, and the mesh is what info reads.
+    if (!options.inputLimit.empty() && !isStandardStream(file)) {
+        throw UsageError("--input-limit: there is no standard input (-) to bound");
+    }
     OutputSet files = reportFiles(
         options.json,
         {{file, isStandardStream(file) ? "standard input, which holds the mesh (-)" : "the mesh file (FILE)"}});
@@ -34,7 +38,7 @@ Run setupInfo(CLI::App &verb, const Context & /*context*/) {
     verb.add_option("FILE", options->file, "the mesh file, or - for standard input")->required();
     once(verb.add_option("--format", options->format, "the format of standard input, or of FILE"))
         ->check(CLI::IsMember({"obj", "lwo"}));
-    addInputLimit(verb, options->inputLimit);
+    addInputLimit(verb, options->inputLimit, false);
     addJson(verb, options->json);
     return [options] { return info(*options); };
 }

@@ -18,9 +18,10 @@ void addJson(CLI::App &verb, std::string &json) {
                        "writes it to the file"));
 }
 
-void addInputLimit(CLI::App &verb, std::string &inputLimit) {
+void addInputLimit(CLI::App &verb, std::string &inputLimit, bool lists) {
     once(verb.add_option("--input-limit", inputLimit,
-                         "the most bytes read of standard input (default 4294967296, 4 GiB)"))
+                         std::string("the most bytes read of standard input") + (lists ? " and of an @FILE list" : "") +
+                             " (default 4294967296, 4 GiB)"))
         ->type_name("BYTES");
 }
 

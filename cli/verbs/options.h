@@ -27,7 +27,8 @@ Option *once(Option *option) {
 void addModule(CLI::App &verb, std::string &module);
 // `json` is "" without --json, "-" for standard output, else a file.
 void addJson(CLI::App &verb, std::string &json);
-void addInputLimit(CLI::App &verb, std::string &inputLimit);
+// --input-limit, which bounds standard input and, where the verb takes them, @FILE lists.
+void addInputLimit(CLI::App &verb, std::string &inputLimit, bool lists);
 // --input-limit's bytes, or the default when it is not given.
 std::uint64_t inputLimit(const std::string &given);
 
@@ -42,7 +43,7 @@ T parseNumber(std::string_view option, const std::string &text, T low, T high, c
         inRange = inRange && std::isfinite(value);
     }
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !inRange) {
-        throw UsageError(std::string(option) + ": \"" + text::visible(text) + "\" is not " + what);
+        throw UsageError(std::string(option) + ": " + text::quoted(text) + " is not " + what);
     }
     return value;
 }

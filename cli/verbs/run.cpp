@@ -32,7 +32,7 @@ int parseMode(const std::string &text) {
     if (text == "edges") {
         return QB_MODE_EDGES;
     }
-    throw UsageError("--mode: \"" + text::visible(text) + "\" is not points, polygons, volume or edges");
+    throw UsageError("--mode: " + text::quoted(text) + " is not points, polygons, volume or edges");
 }
 
 // An option that changes nothing without another is an error naming both.
@@ -45,6 +45,11 @@ void checkEveryOptionTakesEffect(const RunArguments &arguments) {
     }
     if (!arguments.view.empty() && arguments.svg.empty()) {
         throw UsageError("--view: there is no --svg to draw");
+    }
+    const bool listFile = arguments.select.starts_with('@') || arguments.selectPolygons.starts_with('@') ||
+                          arguments.selectEdges.starts_with('@');
+    if (!arguments.inputLimit.empty() && arguments.mesh != "-" && !listFile) {
+        throw UsageError("--input-limit: there is no standard input (--mesh -) or @FILE list to bound");
     }
 }
 
@@ -76,7 +81,7 @@ RunOptions runOptions(const RunArguments &arguments) {
     if (!arguments.view.empty()) {
         const std::optional<View> view = parseView(arguments.view);
         if (!view) {
-            throw UsageError("--view: \"" + text::visible(arguments.view) + "\" is not xy, yz, zx or auto");
+            throw UsageError("--view: " + text::quoted(arguments.view) + " is not xy, yz, zx or auto");
         }
         options.view = *view;
     }
@@ -153,7 +158,7 @@ void addInput(CLI::App &verb, RunArguments &arguments) {
         ->required()
         ->type_name("FILE");
     once(verb.add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
-    addInputLimit(verb, arguments.inputLimit);
+    addInputLimit(verb, arguments.inputLimit, true);
     once(verb.add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
         ->type_name("N,M,...");
 }

@@ -9,6 +9,7 @@
 
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
+#include "text/visible.h"
 
 namespace quorbel::cli::verbs {
 
@@ -41,7 +42,8 @@ validator::Options validatorOptions(const ValidateOptions &given, const Context 
         try {
             static_cast<void>(std::regex(*options.only, std::regex::ECMAScript));
         } catch (const std::regex_error &error) {
-            throw UsageError("--only: \"" + *options.only + "\" is not a regular expression: " + error.what());
+            throw UsageError("--only: " + text::quoted(*options.only) +
+                             " is not a regular expression: " + error.what());
         }
     }
     if (!given.caseIndex.empty()) {

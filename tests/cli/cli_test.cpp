@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,18 +37,22 @@ class QuorbelHost : public quorbel::cli::test::ScratchTest {
   protected:
     QuorbelHost() : ScratchTest("quorbel-cli-") {}
 
-    // Runs the tool with `input` as its standard input, and standard output redirected as
-    // `output` says (">FILE", ">>FILE"), by default to a file of the test's own.
+    // Standard input closed, as `host` takes an input.
+    static constexpr const char *kClosedInput = "<&-";
+
+    // Runs the tool with `input` as its standard input (or none, kClosedInput), and
+    // standard output redirected as `output` says (">FILE", ">>FILE"), by default to a
+    // file of the test's own; `launcher` runs it when given ("prlimit --as=N").
     Outcome host(const std::vector<std::string> &arguments, const std::string &input = "/dev/null",
-                 const std::string &output = "") const {
-        std::string command = shellQuoted(QUORBEL_HOST_PATH);
+                 const std::string &output = "", const std::string &launcher = "") const {
+        std::string command = launcher + shellQuoted(QUORBEL_HOST_PATH);
         for (const std::string &argument : arguments) {
             command += " " + shellQuoted(argument);
         }
         const fs::path out = directory_ / "stdout";
         const fs::path err = directory_ / "stderr";
         command += (output.empty() ? " >" + shellQuoted(out.string()) : " " + output) + " 2>" +
-                   shellQuoted(err.string()) + " <" + shellQuoted(input);
+                   shellQuoted(err.string()) + " " + (input == kClosedInput ? input : "<" + shellQuoted(input));
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return {status, slurp(out), slurp(err)};
@@ -516,8 +521,11 @@ TEST_F(QuorbelHost, EveryFileOfARunIsCheckedAgainstTheOthersAndAFailedRunWritesN
          "--json: " + in("jd") + ": cannot be written: it is a directory"},
         {"standard output full", with({"--output", "-", "--svg", in("p.svg")}), "", ">/dev/full",
          "standard output: cannot be written: No space left on device"},
+        // The name is shown cut short, with its size.
         {"--output's name too long", with({"--svg", in("p.svg"), "--output", in(std::string(300, 'n') + ".obj")}), "",
-         "", "--output: " + in(std::string(300, 'n') + ".obj") + ": cannot be written: File name too long"},
+         "",
+         "nnn… (" + std::to_string(in(std::string(300, 'n') + ".obj").size()) +
+             " bytes): cannot be written: File name too long"},
         {"a demo picture on a folder",
          {"demo", "--out", in("dm")},
          "",
@@ -994,8 +1002,13 @@ TEST_F(QuorbelHost, EndlessInputsStopAtABoundWithAOneLineError) {
         std::string input;  // standard input
         std::string names;
     } rows[] = {
-        // Standard input is read as a file: a directory is refused, not read as an empty mesh.
+        // Standard input is read as a file: a directory is refused, not read as an empty
+        // mesh, and so is a closed one.
         {{"info", "-", "--format", "obj"}, ".", "standard input: cannot be read: it is a directory"},
+        {{"info", "-", "--format", "obj"}, kClosedInput, "standard input: cannot be read: it is closed"},
+        {{"run", "GetLength", "--mesh", "-", "--format", "lwo", "--select", "0", "--output", victim},
+         kClosedInput,
+         "standard input: cannot be read: it is closed"},
         {{"run", "GetLength", "--mesh", "-", "--format", "obj", "--select", "0", "--output", victim},
          ".",
          "standard input: cannot be read: it is a directory"},
@@ -1032,6 +1045,153 @@ TEST_F(QuorbelHost, EndlessInputsStopAtABoundWithAOneLineError) {
     const Outcome exact = host({"info", "-", "--format", "obj", "--input-limit", size}, corner);
     EXPECT_EQ(exact.status, 0) << exact.err;
     EXPECT_NE(exact.out.find("standard input: OBJ, 4 points"), std::string::npos) << exact.out;
+}
+
+// A list file is read as it is parsed, through one buffer: its memory is the mesh's, not
+// the file's. Each run has 100 MiB of address space, where a list of 1 GiB, or of 160 MiB,
+// cannot be held.
+TEST_F(QuorbelHost, AListFileLargerThanTheMemoryIsReadWithinIt) {
+#if defined(QUORBEL_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory at start, which a capped address space cannot hold";
+#endif
+    const std::string within = "prlimit --as=" + std::to_string(100 << 20) + " ";
+    const std::string corner = example("corner.obj");
+    // A sparse file reads as NUL bytes, which separate nothing: one item of a GiB after the first two.
+    const fs::path sparse = file("sparse.txt");
+    std::ofstream(sparse, std::ios::binary) << "0,1\n";
+    fs::resize_file(sparse, std::uintmax_t{1} << 30);
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome nul =
+        host({"run", "GetLength", "--mesh", corner, "--select", "@" + sparse.string()}, "/dev/null", "", within);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(nul.status, 1);
+    std::string nuls;
+    for (int i = 0; i < 99; ++i) {
+        nuls += "\\0";
+    }
+    EXPECT_EQ(nul.err, "quorbel-host: --select: \"" + nuls + "\xE2\x80\xA6\" (" + std::to_string((1 << 30) - 4) +
+                           " bytes) is not an index from 0\n");
+    // Read at the pace of a disk from its cache; far from what holding it took (over 5 s).
+    EXPECT_LT(seconds, 10.0);
+
+    // Items at either end of 160 MiB of spaces, within a limit above it.
+    const fs::path spaces = file("spaces.txt");
+    {
+        std::ofstream out(spaces, std::ios::binary);
+        out << "0\n";
+        const std::string run(1 << 20, ' ');
+        for (int i = 0; i < 160; ++i) {
+            out << run;
+        }
+        out << "1-3\n";
+    }
+    const std::string bound = std::to_string(fs::file_size(spaces) + 1);
+    const Outcome given = host({"run", "GetLength", "--mesh", corner, "--select", "0-3"});
+    ASSERT_EQ(given.status, 0) << given.err;
+    const Outcome read =
+        host({"run", "GetLength", "--mesh", corner, "--select", "@" + spaces.string(), "--input-limit", bound},
+             "/dev/null", "", within);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, given.out);
+}
+
+// --input-limit bounds each input that has no size of its own: standard input and an
+// @FILE list, under, at and over it. A mesh file is read whole, so a run that reads
+// neither has nothing for it to bound.
+TEST_F(QuorbelHost, TheInputLimitBoundsStandardInputAndListFiles) {
+    const std::string corner = example("corner.obj");
+    const std::string list = written("list.txt", "0,1 2\n3\n");
+    const std::string size = std::to_string(fs::file_size(list));
+    const std::string less = std::to_string(fs::file_size(list) - 1);
+    const std::string more = std::to_string(fs::file_size(list) + 1);
+    const std::string meshSize = std::to_string(fs::file_size(corner));
+    const std::string tooLarge = "--select: " + list + ": cannot be read: it holds more than " + less +
+                                 " bytes, the most --input-limit lets it be read";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string said;  // on standard output when 0, else on standard error
+    } rows[] = {
+        {{"--mesh", corner, "--select", "@" + list, "--input-limit", more},
+         "/dev/null",
+         0,
+         "info: 6.505047558182087 | Copied"},
+        {{"--mesh", corner, "--select", "@" + list, "--input-limit", size},
+         "/dev/null",
+         0,
+         "info: 6.505047558182087 | Copied"},
+        {{"--mesh", corner, "--select", "@" + list, "--input-limit", less}, "/dev/null", 1, tooLarge},
+        {{"--mesh", corner, "--select-polygons", "@" + list, "--input-limit", less},
+         "/dev/null",
+         1,
+         "--select-polygons: " + list + ": cannot be read: it holds more than " + less + " bytes"},
+        // One limit bounds both, each on its own.
+        {{"--mesh", "-", "--format", "obj", "--select", "@" + list, "--input-limit", meshSize}, corner, 0, "| Copied"},
+        {{"--mesh", "-", "--format", "obj", "--select", "@" + list, "--input-limit", less},
+         corner,
+         1,
+         "standard input: cannot be read: it holds more than " + less + " bytes"},
+        {{"--mesh", corner, "--select", "0-3", "--input-limit", size},
+         "/dev/null",
+         1,
+         "--input-limit: there is no standard input (--mesh -) or @FILE list to bound"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.said);
+        std::vector<std::string> arguments = {"run", "GetLength"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const Outcome run = host(arguments, row.input);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE((row.status == 0 ? run.out : run.err).find(row.said), std::string::npos) << run.out << run.err;
+    }
+    const Outcome info = host({"info", corner, "--input-limit", size});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.err, "quorbel-host: --input-limit: there is no standard input (-) to bound\n");
+}
+
+// Each piece of text from outside in a message is cut to 200 characters at most, with
+// its size, so that no message is longer than a few lines of a terminal whatever was
+// given: 300 bytes of each kind.
+TEST_F(QuorbelHost, MessagesCutLongTextShortWithItsSize) {
+    const std::string corner = example("corner.obj");
+    const std::string x(300, 'x');
+    const std::string cut = std::string(199, 'x') + "\xE2\x80\xA6";
+    const std::string list = written("list.txt", "0,1\n" + x);
+    const std::string word = written("word.obj", "v 1 2 " + x + "\n");
+    const std::string longName = file("").string() + x + ".obj";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } rows[] = {
+        {{"run", "GetLength", "--mesh", corner, "--select", "0," + x},
+         "--select: \"" + cut + "\" (300 bytes) is not an index from 0"},
+        {{"run", "GetLength", "--mesh", corner, "--select", "@" + list},
+         "--select: \"" + cut + "\" (300 bytes) is not an index from 0"},
+        {{"run", "GetAngle", "--mesh", corner, "--select-edges", "0-1," + x},
+         "--select-edges: \"" + cut + "\" (300 bytes) is not an edge A-B"},
+        {{"info", word}, word + ":1: '" + cut + "' (300 bytes) is not a number"},
+        {{"run", "SetQuorbel", "--mesh", corner, "--select", "0,1", "--panel", "set:Length=" + x},
+         ": \"" + cut + "\" (300 bytes) is not a number"},
+        {{"run", "SetQuorbel", "--mesh", corner, "--select", "0,1", "--panel", "set:" + x + "=1"},
+         "SetQuorbel's panel has no control \"" + cut + "\" (300 bytes) (its controls: "},
+        {{"run", x, "--mesh", corner}, "unknown command \"" + cut + "\" (300 bytes) (the module has "},
+        {{x}, "unknown verb \"" + cut + "\" (300 bytes) ("},
+        {{"info", longName}, "… (" + std::to_string(longName.size()) + " bytes): cannot be read: File name too long"},
+        {{"run", "GetLength", "--mesh", corner, "--select-set", x},
+         "has no selection set \"" + cut + "\" (300 bytes) (it has none)"},
+        {{"run", "GetLength", "--mesh", corner, "--build", x}, "--build: \"" + cut + "\" (300 bytes) is not a build"},
+        {{"info", corner, "--format", x}, "--format: " + cut + " (300 bytes) not in {obj,lwo}"},
+        {{"run", "GetLength", "--mesh", corner, x}, "The following argument was not expected: " + cut + " (300 bytes)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.said);
+        const Outcome run = host(row.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(x), std::string::npos) << run.err;
+    }
 }
 
 // Messages show what the user gave as it was given: in its order, and with every byte

@@ -3,18 +3,23 @@
 // size.
 #include "cli/selection.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cli/list_items.h"
 #include "cli/tool.h"
+#include "tests/cli/tool_fixture.h"
 #include "tests/meshio/lwo2_builder.h"
+#include "text/visible.h"
 
 namespace quorbel::cli {
 namespace {
 
 namespace lwo2 = meshio::test::lwo2;
+namespace fs = std::filesystem;
 
 // Six points in layer 0 and three in layer 5; a quad 0-1-2-3 and a line 3-4 in layer 0,
 // a triangle 6-7-8 in layer 5; set "ends" of points 0 and 4.
@@ -46,6 +51,24 @@ std::vector<int> flattened(const std::vector<std::pair<int, int>> &edges) {
         points.push_back(b);
     }
     return points;
+}
+
+// The polygons of the chosen layers, as the host numbers them.
+meshio::PolygonArrays hostPolygons(const meshio::MeshFile &file, const LayerView &view) {
+    if (view.whole) {
+        return file.polygonArrays();
+    }
+    meshio::PolygonArrays polygons;
+    for (std::size_t h = 0; h < view.hostCount(true); ++h) {
+        const auto p = static_cast<std::size_t>(view.fileIndex(static_cast<int>(h), true));
+        std::vector<int> corners(file.polygonArrays().pointsOf(p),
+                                 file.polygonArrays().pointsOf(p) + file.polygonArrays().pointCount(p));
+        for (int &corner : corners) {
+            corner = view.hostIndex(corner, false);
+        }
+        polygons.add(file.polygonArrays().types[p], corners.data(), corners.size());
+    }
+    return polygons;
 }
 
 TEST(SelectionList, GivesTheHostsIndicesOrStopsAtTheFirstFault) {
@@ -101,25 +124,88 @@ TEST(SelectionList, GivesTheHostsIndicesOrStopsAtTheFirstFault) {
             const LayerView view = chooseLayers(file, layers, "mesh.lwo");
             const std::string option = row.option;
             if (option == "--select-edges") {
-                // The polygons of the chosen layer, as the host numbers them.
-                meshio::PolygonArrays polygons = file.polygonArrays();
-                if (!view.whole) {
-                    polygons = {};
-                    for (std::size_t h = 0; h < view.hostCount(true); ++h) {
-                        const auto p = static_cast<std::size_t>(view.fileIndex(static_cast<int>(h), true));
-                        std::vector<int> corners(file.polygonArrays().pointsOf(p),
-                                                 file.polygonArrays().pointsOf(p) + file.polygonArrays().pointCount(p));
-                        for (int &corner : corners) {
-                            corner = view.hostIndex(corner, false);
-                        }
-                        polygons.add(file.polygonArrays().types[p], corners.data(), corners.size());
-                    }
-                }
-                return flattened(parseEdges(row.list, file, "mesh.lwo", polygons, view));
+                return flattened(
+                    parseEdges(row.list, meshio::kStreamLimit, file, "mesh.lwo", hostPolygons(file, view), view));
             }
-            return parseIndices(row.list, file, "mesh.lwo", view, option, option == "--select" ? "point" : "polygon");
+            return parseIndices(row.list, meshio::kStreamLimit, file, "mesh.lwo", view, option,
+                                option == "--select" ? "point" : "polygon");
         });
         EXPECT_EQ(result, row.expected);
+    }
+}
+
+class SelectionListFile : public test::ScratchTest {
+  protected:
+    SelectionListFile() : ScratchTest("quorbel-selection-") {}
+
+    // The list `bytes` as an @FILE, read as --select or --select-edges reads it.
+    Result read(const char *option, const std::string &bytes, std::uint64_t limit = meshio::kStreamLimit) const {
+        const fs::path path = file("list.txt");
+        std::ofstream(path, std::ios::binary) << bytes;
+        const meshio::MeshFile mesh = layeredMesh();
+        const LayerView view = chooseLayers(mesh, std::nullopt, "mesh.lwo");
+        return resultOf([&]() -> std::vector<int> {
+            if (std::string_view(option) == "--select-edges") {
+                return flattened(
+                    parseEdges("@" + path.string(), limit, mesh, "mesh.lwo", hostPolygons(mesh, view), view));
+            }
+            return parseIndices("@" + path.string(), limit, mesh, "mesh.lwo", view, option, "point");
+        });
+    }
+};
+
+// The file is read through a buffer of a fixed size: an item that runs across its end
+// reads as one anywhere, and one longer than what is held is told cut, with its size.
+TEST_F(SelectionListFile, ItemsAcrossTheBufferReadWholeAndALongOneIsToldCut) {
+    using Ints = std::vector<int>;
+    constexpr std::size_t kBuffer = ListItems::kBufferBytes;
+    const std::string longItem(kBuffer + 10, 'x');
+    const std::string cutItem =
+        std::string(text::kMostShown - 1, 'x') + "\xE2\x80\xA6\" (" + std::to_string(longItem.size()) + " bytes)";
+    const struct {
+        const char *what;
+        const char *option;
+        std::string bytes;
+        Result expected;
+    } rows[] = {
+        {"an item at the end of the buffer", "--select", std::string(kBuffer - 3, ' ') + "8-6\n0", Ints{8, 7, 6, 0}},
+        {"an item one byte past it", "--select", std::string(kBuffer - 2, ' ') + "8-6\n0", Ints{8, 7, 6, 0}},
+        {"an item starting past it", "--select", std::string(kBuffer, '\n') + "8-6,0", Ints{8, 7, 6, 0}},
+        {"a separator across it", "--select", "1" + std::string(kBuffer * 3, ' ') + "2", Ints{1, 2}},
+        {"an item in three buffers", "--select", "0," + std::string(2 * kBuffer, '0') + "5",
+         std::string("--select: \"") + std::string(text::kMostShown - 1, '0') + "\xE2\x80\xA6\" (" +
+             std::to_string(2 * kBuffer + 1) + " bytes) is not an index from 0"},
+        {"a long item", "--select", "0 1\n" + longItem + ",2", "--select: \"" + cutItem + " is not an index from 0"},
+        {"a long edge", "--select-edges", "0-1 " + longItem, "--select-edges: \"" + cutItem + " is not an edge A-B"},
+        {"only separators", "--select", " ,\r\n\t", std::string("--select: \"\" is not an index from 0")},
+        {"empty", "--select", "", std::string("--select: \"\" is not an index from 0")},
+        // An edge that is no side is named as the list has it, the list read again.
+        {"an edge no side, past the buffer", "--select-edges", "0-1" + std::string(kBuffer - 2, ' ') + "00-02\n",
+         std::string("--select-edges: 00-02 is no side of any polygon of mesh.lwo")},
+        {"edges across the buffer", "--select-edges", std::string(kBuffer - 2, ' ') + "1-0\n3-4", Ints{1, 0, 3, 4}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(read(row.option, row.bytes), row.expected);
+    }
+}
+
+// --input-limit bounds a list file: one larger is refused before it is read.
+TEST_F(SelectionListFile, AListFileIsReadUpToTheInputLimit) {
+    const std::string list = "0,1,2,3\n";
+    const std::string name = file("list.txt").string();
+    const struct {
+        std::uint64_t limit;
+        Result expected;
+    } rows[] = {
+        {list.size() + 1, std::vector<int>{0, 1, 2, 3}},
+        {list.size(), std::vector<int>{0, 1, 2, 3}},
+        {list.size() - 1, "--select: " + name + ": cannot be read: it holds more than " +
+                              std::to_string(list.size() - 1) + " bytes, the most --input-limit lets it be read"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.limit);
+        EXPECT_EQ(read("--select", list, row.limit), row.expected);
     }
 }
 

@@ -20,17 +20,19 @@
 #include <vector>
 
 #include "tests/meshio/support.h"
+#include "text/visible.h"
 
 namespace quorbel::meshio::test {
 namespace {
 
-// Replaces `target`, which must fail with a message naming `given` and `reason`.
+// Replaces `target`, which must fail with a message naming `given`, as messages show a
+// name (a long one cut short), and `reason`.
 void expectRefused(const fs::path &given, const std::string &reason) {
     try {
         replaceFile(given, "new\n");
         ADD_FAILURE() << "written";
     } catch (const OutputFileError &error) {
-        EXPECT_EQ(std::string(error.what()), given.string() + ": cannot be written: " + reason);
+        EXPECT_EQ(std::string(error.what()), text::visible(given) + ": cannot be written: " + reason);
     }
 }
 

@@ -116,6 +116,21 @@ TEST(ReadRegularFile, ReadsEveryByteOfARegularFile) {
     }
 }
 
+// Every byte BoundedInput reads, in pieces of `piece`, or the message it refuses with.
+std::string readInPieces(const fs::path &path, std::uint64_t limit, std::size_t piece) {
+    try {
+        BoundedInput input(path, limit);
+        std::string bytes;
+        std::string buffer(piece, '\0');
+        while (const std::size_t count = input.read(buffer.data(), buffer.size())) {
+            bytes.append(buffer, 0, count);
+        }
+        return bytes;
+    } catch (const InputFileError &error) {
+        return error.what();
+    }
+}
+
 // Files of /proc are regular files that say they hold 0 bytes: they show both sides of
 // the bound on what is read beyond the size a file had when opened.
 TEST(ReadRegularFile, ReadsNoMoreThanTheSizeItWasOpenedWithAndAMargin) {
@@ -140,7 +155,47 @@ TEST(ReadRegularFile, ReadsNoMoreThanTheSizeItWasOpenedWithAndAMargin) {
         EXPECT_EQ(std::string(error.what()),
                   "/proc/self/maps: cannot be read: it grew by more than 65536 bytes while it was read");
     }
+    // Read in pieces, it is bounded alike, whatever the limit.
+    EXPECT_EQ(readInPieces("/proc/self/maps", kStreamLimit, 4096),
+              "/proc/self/maps: cannot be read: it grew by more than 65536 bytes while it was read");
     ::munmap(region, pages * page);
+}
+
+// A file read through in pieces has the bounds of one read whole, and a limit of its own,
+// told at once when the size shows it and else when the reading passes it.
+TEST(BoundedInput, ReadsAFileInPiecesUpToItsLimit) {
+    const ScratchDir dir;
+    const fs::path file = dir / "list";
+    std::string bytes;
+    for (std::size_t i = 0; i < 3 * kReadGrowthMargin + 17; ++i) {
+        bytes += static_cast<char>(i * 7 % 256);
+    }
+    writeBytes(file, bytes);
+    const std::string tooLarge = file.string() + ": cannot be read: it holds more than ";
+    const struct {
+        const char *what;
+        fs::path path;
+        std::uint64_t limit;
+        std::size_t piece;
+        std::string expected;  // the bytes, or the start of the message
+    } rows[] = {
+        {"under the limit", file, bytes.size() + 1, 4096, bytes},
+        {"at the limit", file, bytes.size(), 65536, bytes},
+        {"in pieces of one byte", file, bytes.size(), 1, bytes},
+        {"over the limit", file, bytes.size() - 1, 4096, tooLarge + std::to_string(bytes.size() - 1) + " bytes"},
+        {"no file", dir / "none", 10, 4096, (dir / "none").string() + ": cannot be read: No such file or directory"},
+        {"a directory", dir.path(), 10, 4096, dir.path().string() + ": cannot be read: it is a directory"},
+        // Files of /proc say they hold 0 bytes: the limit is passed as they are read.
+        {"a file that says it is empty", "/proc/self/status", 10, 4096,
+         "/proc/self/status: cannot be read: it holds more than 10 bytes"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.path.string().starts_with("/proc") && !fs::exists(row.path)) {
+            continue;
+        }
+        EXPECT_EQ(readInPieces(row.path, row.limit, row.piece), row.expected);
+    }
 }
 
 }  // namespace
