@@ -346,7 +346,8 @@ void OutputSet::commit() {
 #endif
     errno = 0;
     const std::string none;
-    if (!writeWhole(std::cout, reportOnError ? standardOutput_.value_or(none) : report_)) {
+    const std::string &out = !reportOnError ? report_ : standardOutput_ ? *standardOutput_ : none;
+    if (!writeWhole(std::cout, out)) {
         throw UsageError(std::string("standard output: cannot be written: ") + std::strerror(errno != 0 ? errno : EIO));
     }
     meshio::stopForTest("reported");
