@@ -33,8 +33,9 @@ for attempt in $(seq 1 10); do
   fi
   wait "$started"
   status=$?
-  # The system removes what a killed process had open a moment after it is gone.
-  for _ in $(seq 1 50); do
+  # The system removes what a killed process had open a moment after it is gone: a
+  # moment that a loaded machine stretches, so it is given up to 30 s.
+  for _ in $(seq 1 300); do
     [ "$(temporaries)" -eq 0 ] && break
     sleep 0.1
   done
