@@ -83,6 +83,7 @@ struct ClipboardHold::Holder {
     std::condition_variable changed;
     bool holding = false;
     bool release = false;
+    std::optional<std::chrono::steady_clock::time_point> closed;
     std::thread thread;
 
     explicit Holder(std::optional<std::chrono::milliseconds> length) {
@@ -100,10 +101,18 @@ struct ClipboardHold::Holder {
             if (opened != 0) {
                 CloseClipboard();
             }
+            closed = std::chrono::steady_clock::now();
+            changed.notify_all();
             DestroyWindow(window);
         });
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return holding; });
+    }
+
+    std::optional<std::chrono::steady_clock::time_point> letGo() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return closed.has_value(); });
+        return closed;
     }
 
     ~Holder() {
@@ -141,6 +150,7 @@ struct ClipboardHold::Holder {
             windows_standin::setClipboardHeldByOther(true);
         }
     }
+    static std::optional<std::chrono::steady_clock::time_point> letGo() { return std::nullopt; }
     ~Holder() { windows_standin::setClipboardHeldByOther(false); }
 };
 
@@ -165,5 +175,6 @@ void setClipboardText(const std::string &text) {
 ClipboardHold::ClipboardHold() : holder_(std::make_unique<Holder>(std::nullopt)) {}
 ClipboardHold::ClipboardHold(std::chrono::milliseconds length) : holder_(std::make_unique<Holder>(length)) {}
 ClipboardHold::~ClipboardHold() = default;
+std::optional<std::chrono::steady_clock::time_point> ClipboardHold::letGo() { return holder_->letGo(); }
 
 }  // namespace quorbel::standin

@@ -45,6 +45,11 @@ class ClipboardHold {
     ClipboardHold(const ClipboardHold &) = delete;
     ClipboardHold &operator=(const ClipboardHold &) = delete;
 
+    // When, by the steady clock, the other program had let go of a hold given a length,
+    // waiting for it to: on Windows, where a loaded machine may let it go late. nullopt
+    // in the stand-in layer, whose holds end by its own clock.
+    std::optional<std::chrono::steady_clock::time_point> letGo();
+
   private:
     struct Holder;
     std::unique_ptr<Holder> holder_;

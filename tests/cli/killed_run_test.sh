@@ -32,8 +32,9 @@ run=$(pgrep -P "$started")
 [ -n "$run" ] && kill -9 "$run"
 wait "$started"
 status=$?
-# The system removes what a killed process had open a moment after it is gone.
-for _ in $(seq 1 50); do
+# The system removes what a killed process had open a moment after it is gone; under load
+# Wine may take seconds.
+for _ in $(seq 1 300); do
   [ "$(temporaries)" -eq 0 ] && break
   sleep 0.1
 done

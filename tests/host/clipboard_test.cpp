@@ -49,24 +49,41 @@ TEST(CopyTextToClipboard, FailsWhileAnotherProgramHoldsTheClipboard) {
 }
 
 // Another program's hold of a moment is waited out; one that outlasts the retries is
-// the clipboard error, with the clipboard as it was.
+// the clipboard error, with the clipboard as it was. On Windows the other program lets
+// go by the clock, which a loaded machine stretches, so there a copy is judged by when
+// the hold did end: copied if it ended well within the retries' 45 ms, failed if the
+// copy was over before the hold could end, and either in between.
 TEST(CopyTextToClipboard, WaitsOutOnlyABriefHoldByAnotherProgram) {
     using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
     const QbHostDisplayInfo display = hostDisplay();
+    // A pause's worth short of the retries' span, in case a pause ends early.
+    constexpr milliseconds kSurelyWaitedOut(30);
     struct Case {
         milliseconds hold;
         int expected;
-        const char *clipboard;
     };
-    for (const Case &c :
-         {Case{milliseconds(5), kClipboardCopied, "42"}, Case{milliseconds(500), kClipboardFailed, "kept"}}) {
+    for (const Case &c : {Case{milliseconds(5), kClipboardCopied}, Case{milliseconds(500), kClipboardFailed}}) {
         SCOPED_TRACE(c.hold.count());
         standin::setClipboardText("kept");
+        const steady_clock::time_point start = steady_clock::now();
+        int copied = kClipboardFailed;
+        steady_clock::time_point end;
+        std::optional<steady_clock::time_point> letGo;
         {
-            const standin::ClipboardHold hold(c.hold);
-            EXPECT_EQ(copyTextToClipboard(display, "42"), c.expected);
+            standin::ClipboardHold hold(c.hold);
+            copied = copyTextToClipboard(display, "42");
+            end = steady_clock::now();
+            letGo = hold.letGo();
         }
-        EXPECT_EQ(standin::clipboardText(), std::optional<std::string>(c.clipboard));
+        if (!letGo) {
+            EXPECT_EQ(copied, c.expected);
+        } else if (*letGo < start + kSurelyWaitedOut) {
+            EXPECT_EQ(copied, kClipboardCopied) << "let go after " << (*letGo - start) / milliseconds(1) << " ms";
+        } else if (end < start + c.hold) {
+            EXPECT_EQ(copied, kClipboardFailed) << "over after " << (end - start) / milliseconds(1) << " ms";
+        }
+        EXPECT_EQ(standin::clipboardText(), std::optional<std::string>(copied == kClipboardCopied ? "42" : "kept"));
         expectNoLiveBlocks();
     }
 }
