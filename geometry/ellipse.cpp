@@ -17,14 +17,17 @@ bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1,
     }
     Vector3d along = p2 - p1;
     normalize(along, along);
-    Vector3d across;
-    unitCross(across, normal, along);
     // The normal comes from the differences to P0: with P1 and P2 close together beside a
     // far P0, rounding can turn it along P1->P2, which leaves no across axis to lay
-    // points by.
-    if (dot(across, across) == 0.0) {
+    // points by. Both are unit vectors, and square to each other but for rounding: a
+    // cross product whose squared length vanishes says they are parallel to far within
+    // it, whatever direction its subnormal components point.
+    const Vector3d turned = cross(normal, along);
+    if (!(dot(turned, turned) > 0.0)) {
         return false;
     }
+    Vector3d across;
+    unitCross(across, normal, along);
     r_frame = {p1, {across, normal, along}, ru, rv};
     return true;
 }
