@@ -1,6 +1,7 @@
 // SetVecByEllipseAngle's ellipse frame and the point at a polar angle on it.
 #include "geometry/ellipse.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorbel {
@@ -32,16 +33,22 @@ bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1,
     return true;
 }
 
-Vector3d ellipsePoint(const EllipseFrame &frame, double phi) {
-    const double ru = frame.ru;
-    const double rv = frame.rv;
-    const double tau = std::tan(phi);
-    const double d = std::sqrt(ru * ru * tau * tau + rv * rv);
-    const double u = ru * rv / d;
-    const double v = ru * rv * tau / d;
+namespace ellipse_detail {
+
+// Its coordinates are found for the semi-axes scaled so that the longer is near 1, and
+// scaled back, since they scale with the semi-axes.
+Vector3d smallEllipsePoint(const EllipseFrame &frame, double tau) {
+    const int exponent = std::ilogb(std::max(frame.ru, frame.rv));
+    const double su = std::scalbn(frame.ru, -exponent);
+    const double sv = std::scalbn(frame.rv, -exponent);
+    const double d = std::sqrt(su * su * tau * tau + sv * sv);
+    const double u = std::scalbn(su * sv / d, exponent);
+    const double v = std::scalbn(su * sv * tau / d, exponent);
     Vector3d offset;
     combineBasis(offset, {u, 0.0, v}, frame.basis);
     return frame.centre + offset;
 }
+
+}  // namespace ellipse_detail
 
 }  // namespace quorbel
