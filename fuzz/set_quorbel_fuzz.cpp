@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         }
         require(isFinite(to), "a moderate anchor and length give a finite place");
-        // A difference whose squared length is 0 (coincident points, zero and negative
-        // zero among them) has no direction and is used as it is.
-        if (!(dot(difference, difference) > 0.0)) {
+        // A zero difference (coincident points, zero and negative zero among them) has no
+        // direction and is used as it is; one so small that its squares vanish has one.
+        if (difference.x == 0.0 && difference.y == 0.0 && difference.z == 0.0) {
             require(fuzz::sameBits(to, anchor + difference * length), "without a direction the difference is used");
             continue;
         }

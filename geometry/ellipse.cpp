@@ -1,6 +1,7 @@
 // SetVecByEllipseAngle's ellipse frame and the point at a polar angle on it.
 #include "geometry/ellipse.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorbel {
@@ -17,28 +18,37 @@ bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1,
     }
     Vector3d along = p2 - p1;
     normalize(along, along);
-    Vector3d across;
-    unitCross(across, normal, along);
     // The normal comes from the differences to P0: with P1 and P2 close together beside a
     // far P0, rounding can turn it along P1->P2, which leaves no across axis to lay
-    // points by.
-    if (dot(across, across) == 0.0) {
+    // points by. Both are unit vectors, and square to each other but for rounding: a
+    // cross product whose squared length vanishes says they are parallel to far within
+    // it, whatever direction its subnormal components point.
+    const Vector3d turned = cross(normal, along);
+    if (!(dot(turned, turned) > 0.0)) {
         return false;
     }
+    Vector3d across;
+    unitCross(across, normal, along);
     r_frame = {p1, {across, normal, along}, ru, rv};
     return true;
 }
 
-Vector3d ellipsePoint(const EllipseFrame &frame, double phi) {
-    const double ru = frame.ru;
-    const double rv = frame.rv;
-    const double tau = std::tan(phi);
-    const double d = std::sqrt(ru * ru * tau * tau + rv * rv);
-    const double u = ru * rv / d;
-    const double v = ru * rv * tau / d;
+namespace ellipse_detail {
+
+// Its coordinates are found for the semi-axes scaled so that the longer is near 1, and
+// scaled back, since they scale with the semi-axes.
+Vector3d smallEllipsePoint(const EllipseFrame &frame, double tau) {
+    const int exponent = std::ilogb(std::max(frame.ru, frame.rv));
+    const double su = std::scalbn(frame.ru, -exponent);
+    const double sv = std::scalbn(frame.rv, -exponent);
+    const double d = std::sqrt(su * su * tau * tau + sv * sv);
+    const double u = std::scalbn(su * sv / d, exponent);
+    const double v = std::scalbn(su * sv * tau / d, exponent);
     Vector3d offset;
     combineBasis(offset, {u, 0.0, v}, frame.basis);
     return frame.centre + offset;
 }
+
+}  // namespace ellipse_detail
 
 }  // namespace quorbel

@@ -1,6 +1,10 @@
 // SetVecByEllipseAngle's placement: points laid on a quarter ellipse by angle steps.
 #pragma once
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 #include "geometry/selected_point.h"
 #include "geometry/vector.h"
 
@@ -20,9 +24,35 @@ struct EllipseFrame {
 // turned along P1->P2, so that no across axis is left.
 bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1, const Vector3d &p2);
 
+namespace ellipse_detail {
+
+// ellipsePoint for semi-axes so short that their squares or product lose digits to
+// subnormals, from tau = tan(phi). Out of line, so that it takes no registers from the
+// common path.
+Vector3d smallEllipsePoint(const EllipseFrame &frame, double tau);
+
+}  // namespace ellipse_detail
+
 // Where the ray from the centre at polar angle phi (from U toward V) meets the ellipse,
 // from tan(phi) alone: phi and phi + 180 degrees give the same point, on U's side.
-Vector3d ellipsePoint(const EllipseFrame &frame, double phi);
+// Inline, as it runs once per placed point; its test of the semi-axes reads the frame
+// alone, so a loop over the points need not repeat it.
+inline Vector3d ellipsePoint(const EllipseFrame &frame, double phi) {
+    const double ru = frame.ru;
+    const double rv = frame.rv;
+    const double tau = std::tan(phi);
+    // rv times the shorter semi-axis is the smaller of rv^2, which bounds the sum of
+    // squares from below, and ru rv: below the normal doubles, one of them lost digits.
+    if (rv * std::min(ru, rv) < DBL_MIN && std::max(ru, rv) > 0.0) [[unlikely]] {
+        return ellipse_detail::smallEllipsePoint(frame, tau);
+    }
+    const double d = std::sqrt(ru * ru * tau * tau + rv * rv);
+    const double u = ru * rv / d;
+    const double v = ru * rv * tau / d;
+    Vector3d offset;
+    combineBasis(offset, {u, 0.0, v}, frame.basis);
+    return frame.centre + offset;
+}
 
 // Calls visit(pointIndex, newPosition) for k = count - 1 down to 3: point k at
 // (count - k) * step, the angle accumulated by adding step once per point.

@@ -1,11 +1,28 @@
+// MovPntCrvInterpPos's span: its chord-weighted end tangents, and the bound that spares checking each point.
 #include "geometry/hermite_span.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
 namespace quorbel {
 
 namespace {
+
+// jointTangent for chords so short that a chord times a length loses its digits to
+// subnormals: the tangent of the chords scaled so that the longer is near 1, scaled back,
+// since it scales with its chords.
+Vector3d smallJointTangent(const Vector3d &before, const Vector3d &after, double lengthBefore, double lengthAfter) {
+    const int exponent = std::ilogb(std::max(lengthBefore, lengthAfter));
+    const Vector3d scaledBefore = vector_detail::scaledDown(before, exponent);
+    const Vector3d scaledAfter = vector_detail::scaledDown(after, exponent);
+    const double scaledLengthBefore = length(scaledBefore);
+    const double scaledLengthAfter = length(scaledAfter);
+    return vector_detail::scaledDown((scaledBefore * scaledLengthAfter + scaledAfter * scaledLengthBefore) /
+                                         (scaledLengthBefore + scaledLengthAfter),
+                                     -exponent);
+}
 
 // The tangent at the joint between the chords `before` and `after`. A length that is
 // not a number counts as non-zero, as the comparison gives.
@@ -14,6 +31,9 @@ Vector3d jointTangent(const Vector3d &before, const Vector3d &after) {
     const double lengthAfter = length(after);
     if (lengthBefore == 0.0 || lengthAfter == 0.0) {
         return {0.0, 0.0, 0.0};
+    }
+    if (lengthBefore * lengthAfter < DBL_MIN) {
+        return smallJointTangent(before, after, lengthBefore, lengthAfter);
     }
     return (before * lengthAfter + after * lengthBefore) / (lengthBefore + lengthAfter);
 }

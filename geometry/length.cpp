@@ -2,6 +2,7 @@
 #include "geometry/length.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -59,6 +60,19 @@ double rescaled(double measured, double largest, const Measure &measure) {
     return std::scalbn(measure(std::scalbn(1.0, -exponent)), exponent);
 }
 
+// curveTangent for chords so short that a chord times a length loses its digits to
+// subnormals: the tangent of the chords scaled so that the longer is near 1, scaled
+// back, since it scales with its chords. Out of line, so that it takes no registers from
+// the common path.
+[[gnu::noinline]] Vector3d smallCurveTangent(const Vector3d &u, const Vector3d &w, double lu, double lw) {
+    const int exponent = std::ilogb(std::max(lu, lw));
+    const Vector3d su = vector_detail::scaledDown(u, exponent);
+    const Vector3d sw = vector_detail::scaledDown(w, exponent);
+    const double lsu = length(su);
+    const double lsw = length(sw);
+    return vector_detail::scaledDown((su * lsw + sw * lsu) / (lsu + lsw), -exponent);
+}
+
 // Each chord is weighted by the other one's length; a zero chord leaves no direction.
 Vector3d curveTangent(const Vector3d &previous, const Vector3d &current, const Vector3d &next) {
     const Vector3d u = current - previous;
@@ -67,6 +81,9 @@ Vector3d curveTangent(const Vector3d &previous, const Vector3d &current, const V
     const double lw = length(w);
     if (lu == 0.0 || lw == 0.0) {
         return {0.0, 0.0, 0.0};
+    }
+    if (lu * lw < DBL_MIN) [[unlikely]] {
+        return smallCurveTangent(u, w, lu, lw);
     }
     return (u * lw + w * lu) / (lu + lw);
 }
@@ -106,6 +123,13 @@ double polylineLength(const SelectedPoint *positions, int segments, double sum) 
         const __m128d squares = _mm_add_pd(
             _mm_add_pd(_mm_unpacklo_pd(firstSquares, secondSquares), _mm_unpackhi_pd(firstSquares, secondSquares)),
             _mm_mul_pd(dz, dz));
+        // A square below the normal doubles may have lost its digits or vanished: that pair
+        // of segments is measured one by one, scaled where it needs to be.
+        if (_mm_movemask_pd(_mm_cmplt_pd(squares, _mm_set1_pd(DBL_MIN))) != 0) {
+            sum += distance(positions[i], positions[i + 1]);
+            sum += distance(positions[i + 1], positions[i + 2]);
+            continue;
+        }
         const __m128d lengths = _mm_sqrt_pd(squares);
         sum += _mm_cvtsd_f64(lengths);
         sum += _mm_cvtsd_f64(_mm_unpackhi_pd(lengths, lengths));

@@ -3,6 +3,7 @@
 #include "bindings/c/quorbel_geometry.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "geometry/length.h"
 #include "geometry/pair_length.h"
 #include "geometry/right_angle.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -32,6 +34,10 @@ std::vector<double> flat(const Points &points) {
         out.insert(out.end(), {p.x, p.y, p.z});
     }
     return out;
+}
+
+Vector3d pointAt(const std::vector<double> &points, std::size_t index) {
+    return {points[3 * index], points[3 * index + 1], points[3 * index + 2]};
 }
 
 std::vector<SelectedPoint> records(const Points &points) {
@@ -341,6 +347,167 @@ TEST(GeometryLibrary, MeasurementsAreTheGeometrysBitForBit) {
     const double far[] = {-kHuge, 0, 0, kHuge, 0, 0, -kHuge, 0, 0};
     EXPECT_EQ(qg_path_length(far, 3, work.data(), &value), QG_OUT_OF_RANGE);
     EXPECT_EQ(value, -1.0);
+}
+
+// What a call gives back: its result, the points after it, the marks, a measured value
+// and its text.
+struct Outcome {
+    std::int32_t result;
+    std::vector<double> points;
+    std::vector<std::uint8_t> moved;
+    double value;
+    std::string message;
+};
+
+// A call of the library over points in place, given room for a value and a text.
+using TinyCall = std::function<std::int32_t(double *points, std::int32_t count, double *work, std::uint8_t *moved,
+                                            double *value, char *message, std::int32_t capacity)>;
+
+// How a call's outcome at a scale follows from the same call at scale 1.
+enum class AtScale {
+    Scales,       // moved points are scale 1's times the scale
+    FixedLength,  // moved points are as far from the first point, the same way, as at scale 1
+    Length,       // measures a length: scale 1's times the scale
+    Angle,        // measures an angle: scale 1's
+};
+
+struct TinyCase {
+    const char *name;
+    Points points;  // at scale 1
+    TinyCall call;
+    AtScale atScale;
+    bool sameMessage;  // the text is scale 1's (a turn and an axis, not a size)
+};
+
+Outcome runAt(const TinyCase &c, double scale) {
+    Outcome out{QG_OK, flat(c.points), std::vector<std::uint8_t>(c.points.size(), 0), -1.0, {}};
+    for (double &coordinate : out.points) {
+        coordinate *= scale;
+    }
+    std::vector<double> work(QG_WORK_DOUBLES_PER_EDGE * (c.points.size() + 1));
+    char message[96] = "";
+    out.result = c.call(out.points.data(), static_cast<std::int32_t>(c.points.size()), work.data(), out.moved.data(),
+                        &out.value, message, sizeof message);
+    out.message = message;
+    return out;
+}
+
+std::vector<TinyCase> tinyCases() {
+    // Whole numbers off the origin, no three collinear; the path's segments have whole lengths.
+    const Points corner = {{5, 2, 2}, {1, 2, 2}, {4, 6, 2}, {2, 3, 5}, {7, 1, 1}, {3, 3, 7}};
+    const Points path = {{1, 2, 2}, {4, 6, 2}, {4, 6, 14}, {4, 2, 11}, {7, 6, 11}, {7, 6, 23}};
+    std::vector<TinyCase> cases = {
+        {"SetQuorbel, circle, Length 1.5", path,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m, double *, char *, std::int32_t) {
+             return qg_set_quorbel(p, n, 2, 1.5, w, m);
+         },
+         AtScale::FixedLength, false},
+        {"SetQuorbel's first pair length", path,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *, double *v, char *, std::int32_t) {
+             *v = qg_first_pair_length(p, n, w);
+             return QG_OK;
+         },
+         AtScale::Length, false},
+        {"SetVecByEllipseAngle", corner,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m, double *, char *t, std::int32_t capacity) {
+             return qg_set_vec_by_ellipse_angle(p, n, 0.3, w, m, t, capacity);
+         },
+         AtScale::Scales, false},
+        {"SetDivAngle", corner,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m, double *, char *t, std::int32_t capacity) {
+             return qg_set_div_angle(p, n, w, m, t, capacity);
+         },
+         AtScale::Scales, true},
+        {"MovPntCrvInterpPos", corner,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *m, double *, char *, std::int32_t) {
+             return qg_mov_pnt_crv_interp_pos(p, n, w, m);
+         },
+         AtScale::Scales, false},
+        {"GetLength, path", path,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *, double *v, char *, std::int32_t) {
+             return qg_path_length(p, n, w, v);
+         },
+         AtScale::Length, false},
+        {"GetLength, perimeter", path,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *, double *v, char *, std::int32_t) {
+             return qg_perimeter(p, n, w, v);
+         },
+         AtScale::Length, false},
+        // The path's consecutive points as edges.
+        {"GetLength, edges", path,
+         [](double *p, std::int32_t n, double *w, std::uint8_t *, double *v, char *, std::int32_t) {
+             std::vector<double> edges;
+             for (std::ptrdiff_t i = 0; i + 1 < n; ++i) {
+                 edges.insert(edges.end(), p + 3 * i, p + 3 * i + 6);
+             }
+             return qg_edge_length_sum(edges.data(), n - 1, w, v);
+         },
+         AtScale::Length, false},
+        {"GetAngle, three points", corner,
+         [](double *p, std::int32_t n, double *, std::uint8_t *, double *v, char *, std::int32_t) {
+             return qg_angle_at_vertex(p, n, v);
+         },
+         AtScale::Angle, false},
+        // Edges 0-1 and 1-2, sharing point 1.
+        {"GetAngle, two edges", corner,
+         [](double *p, std::int32_t, double *, std::uint8_t *, double *v, char *, std::int32_t) {
+             const std::int64_t ids[] = {0, 1, 1, 2};
+             const double edges[] = {p[0], p[1], p[2], p[3], p[4], p[5], p[3], p[4], p[5], p[6], p[7], p[8]};
+             return qg_edges_angle(edges, ids, v);
+         },
+         AtScale::Angle, false},
+    };
+    for (int mode = 0; mode < kRightAngleModeCount; ++mode) {
+        // rotCB's text is its turn, the same at every scale.
+        cases.push_back(
+            {qg_list_item(QG_LIST_SET_RIGHT_ANGLE_MODES, mode), corner,
+             [mode](double *p, std::int32_t n, double *w, std::uint8_t *m, double *, char *t, std::int32_t capacity) {
+                 return qg_set_right_angle(p, n, mode, 0.4, w, m, t, capacity);
+             },
+             AtScale::Scales, true});
+    }
+    return cases;
+}
+
+// Every command that takes a length or a direction, at each tiny scale, gives what it
+// gives at scale 1, scaled as its row says. Below about 1e-154 the squared lengths that
+// its directions and lengths come from vanish, were they not found scaled.
+TEST(GeometryLibrary, TinyPointsGiveWhatTheirShapeGivesScaled) {
+    for (const TinyCase &c : tinyCases()) {
+        const Outcome whole = runAt(c, 1.0);
+        ASSERT_EQ(whole.result, QG_OK) << c.name;
+        for (const test::TinyScale &scale : test::kTinyScales) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << scale.name);
+            const double s = scale.factor;
+            const Outcome tiny = runAt(c, s);
+            ASSERT_EQ(tiny.result, QG_OK);
+            EXPECT_EQ(tiny.moved, whole.moved);
+            for (std::size_t i = 0; i < c.points.size(); ++i) {
+                Vector3d expected = pointAt(whole.points, i) * s;
+                if (c.atScale == AtScale::FixedLength && whole.moved[i] != 0) {
+                    expected = pointAt(tiny.points, 0) + (pointAt(whole.points, i) - pointAt(whole.points, 0));
+                }
+                // Unmoved points are handed back as they were; at the subnormal scale a
+                // moved one rounds to denorm_min's grid at each of the few steps that
+                // place it.
+                const double tolerance = whole.moved[i] != 0 ? test::tinyTolerance(length(expected), 4) : 0.0;
+                const Vector3d actual = pointAt(tiny.points, i);
+                EXPECT_NEAR(actual.x, expected.x, tolerance) << "point " << i;
+                EXPECT_NEAR(actual.y, expected.y, tolerance) << "point " << i;
+                EXPECT_NEAR(actual.z, expected.z, tolerance) << "point " << i;
+            }
+            if (c.atScale == AtScale::Angle) {
+                EXPECT_NEAR(tiny.value, whole.value, 1e-12);
+            } else if (c.atScale == AtScale::Length) {
+                // At the subnormal scale each length rounds to denorm_min's grid, and so
+                // does each partial sum.
+                EXPECT_NEAR(tiny.value, whole.value * s, test::tinyTolerance(whole.value * s, 3));
+            }
+            if (c.sameMessage) {
+                EXPECT_EQ(tiny.message, whole.message);
+            }
+        }
+    }
 }
 
 TEST(GeometryLibrary, ValuesAreFormattedAsTheClipboardGetsThem) {

@@ -119,6 +119,33 @@ TEST_F(QuorbelHost, TellsWhatAUserWouldHaveSeen) {
     EXPECT_EQ(cancelled.out, "0 points moved (edit discarded)\n");
 }
 
+// Points 1e-200 apart, read from an OBJ file, measure and move as they would 1 apart: a
+// fixed Length of 1.5 moves the second point 1.5 from the first, the arms of a 135 degree
+// corner keep their angle, and their distance is measured, not 0.
+TEST_F(QuorbelHost, TinyDistancesAreMeasuredAndMovedInFull) {
+    const std::string pair = written("pair.obj", "v 0 0 0\nv 1e-200 0 0\n");
+    const std::string corner = written("corner.obj", "v 1e-200 0 0\nv 0 0 0\nv -1e-200 1e-200 0\nl 1 2 3\n");
+    const struct {
+        std::vector<std::string> arguments;
+        const char *out;
+    } rows[] = {
+        {{"run", "SetQuorbel", "--mesh", pair, "--select", "0,1", "--panel", "set:Length=1.5", "--output", "-"},
+         "v 0 0 0\nv 1.5 0 0\n"},
+        {{"run", "GetLength", "--mesh", pair, "--select", "0,1"},
+         "info: 1e-200 | Copied\nclipboard: 1e-200\n0 points moved (edit discarded)\n"},
+        {{"run", "GetAngle", "--mesh", corner, "--select", "0,1,2"},
+         "info: 135 | Copied\nclipboard: 135\n0 points moved (edit discarded)\n"},
+        {{"run", "GetAngle", "--mesh", corner, "--select-edges", "1-0,1-2"},
+         "info: 135 | Copied\nclipboard: 135\n0 points moved (edit discarded)\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.arguments[1] + " " + row.arguments[4] + " " + row.arguments[5]);
+        const Outcome run = host(row.arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, row.out);
+    }
+}
+
 TEST_F(QuorbelHost, EveryCommandRunsOnAnExample) {
     const struct {
         std::initializer_list<std::string> arguments;

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "interface/host_api.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -179,6 +180,39 @@ TEST(EdgesAngle, NoSharedPointWritesNothing) {
     double degrees = -7;
     EXPECT_FALSE(edgesAngle(degrees, e0, e1));
     EXPECT_EQ(degrees, -7);
+}
+
+// Whole-number arms from a vertex off the origin, times each tiny scale: the angle stays
+// what it is at scale 1, where atan2 of the arms' cross and dot products gives it
+// without normalizing. Below about 1e-154 the arms' squared lengths vanish, and with them
+// the directions, were they not found scaled.
+TEST(AngleAtVertex, TinyArmsKeepTheirAngle) {
+    const struct {
+        const char *name;
+        Vector3d first, third;  // the arms at scale 1
+    } rows[] = {
+        {"135 degrees", {1, 0, 0}, {-1, 1, 0}},
+        {"45 degrees", {0, 0, 2}, {0, 3, 3}},
+        {"skew arms", {3, 4, 0}, {-2, 3, 6}},
+        {"opposite", {1, 2, 2}, {-2, -4, -4}},
+    };
+    const Vector3d vertex{2, 3, 1};
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(::testing::Message() << scale.name << ", " << row.name);
+            const double expected =
+                std::atan2(length(cross(row.first, row.third)), dot(row.first, row.third)) * kDegreesPerRadian;
+            const Vector3d v = vertex * scale.factor;
+            const Vector3d a = (vertex + row.first) * scale.factor;
+            const Vector3d c = (vertex + row.third) * scale.factor;
+            EXPECT_NEAR(angleAtVertex(a, v, c), expected, 1e-12);
+            double degrees = -1;
+            ASSERT_TRUE(edgesAngle(degrees, edge(pointId(1), a, pointId(2), v), edge(pointId(2), v, pointId(3), c)));
+            EXPECT_NEAR(degrees, expected, 1e-12);
+            ASSERT_TRUE(edgesAngle(degrees, edge(pointId(2), v, pointId(1), a), edge(pointId(3), c, pointId(2), v)));
+            EXPECT_NEAR(degrees, expected, 1e-12);
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expect.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -97,6 +98,31 @@ TEST(DivideAngle, ReportsOverflowInsteadOfHandingItOn) {
     auto points = records({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1.5e308, -1.5e308, 0}});
     AngleDivision division{};
     EXPECT_EQ(divideAngle(division, points.data(), 4), DivisionResult::OutOfRange);
+}
+
+// A right angle of whole-number arms from a vertex off the origin, times each tiny scale:
+// the axis and the step are the same at every scale, and each later point goes to 30 or
+// 60 degrees at its own distance, scaled. Below about 1e-154 the plane's normal and the
+// arms' directions vanish with their squared lengths, were they not found scaled.
+TEST(DivideAngle, TinyPointsAreSpreadOverTheirAngle) {
+    const double deg = std::numbers::pi / 180;
+    const Vector3d vertex{1, 2, 2};
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        SCOPED_TRACE(scale.name);
+        const double s = scale.factor;
+        auto points = records({(vertex + Vector3d{3, 0, 0}) * s, vertex * s, (vertex + Vector3d{0, 2, 0}) * s,
+                               (vertex + Vector3d{0, 6, 8}) * s, (vertex + Vector3d{0, 0, -3}) * s});
+        AngleDivision division{};
+        ASSERT_EQ(divideAngle(division, points.data(), 5), DivisionResult::Placed);
+        EXPECT_NEAR(division.step * kDegreesPerRadian, -30, 1e-12);
+        test::expectVector(division.axis, {0, 0, -1}, 1e-15);
+        const Vector3d at30 = (vertex + Vector3d{10 * std::cos(30 * deg), 10 * std::sin(30 * deg), 0}) * s;
+        const Vector3d at60 = (vertex + Vector3d{3 * std::cos(60 * deg), 3 * std::sin(60 * deg), 0}) * s;
+        // At the subnormal scale the quaternion turn rounds each component to denorm_min's
+        // grid at each of its steps, and the expected point rounds there once.
+        expectPosition(points[3], at30, test::tinyTolerance(length(at30), 2));
+        expectPosition(points[4], at60, test::tinyTolerance(length(at60), 2));
+    }
 }
 
 // Independent check of the placement's invariants: each moved point keeps its distance

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expect.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -204,6 +205,35 @@ TEST(EllipsePoint, AgreesWithThePolarForm) {
         EXPECT_GE(u, 0);
     }
     EXPECT_GT(checked, 250);
+}
+
+// The ellipse of whole-number points off the origin, Ru = 3 and Rv = 4, times each tiny
+// scale: its axes are the same at every scale, its semi-axes and points scale with it,
+// the points as the polar form gives them at scale 1. Below about 1e-154 the semi-axes'
+// squares and product vanish, and with them every point, were they not found scaled.
+TEST(EllipseFrame, TinyPointsHaveTheirEllipse) {
+    const Vector3d centre{1, 2, 2};
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        SCOPED_TRACE(scale.name);
+        const double s = scale.factor;
+        EllipseFrame frame{};
+        ASSERT_TRUE(
+            ellipseFrame(frame, (centre + Vector3d{3, 0, 0}) * s, centre * s, (centre + Vector3d{0, 4, 0}) * s));
+        expectVector(frame.basis.first, {1, 0, 0}, 1e-15);
+        expectVector(frame.basis.second, {0, 0, -1}, 1e-15);
+        expectVector(frame.basis.third, {0, 1, 0}, 1e-15);
+        // Whole lengths of whole numbers of denorm_min are exact.
+        EXPECT_NEAR(frame.ru, 3 * s, test::tinyTolerance(3 * s, 0));
+        EXPECT_NEAR(frame.rv, 4 * s, test::tinyTolerance(4 * s, 0));
+        for (const double degrees : {0.0, 30.0, 45.0, 60.0, 80.0}) {
+            SCOPED_TRACE(::testing::Message() << degrees << " degrees");
+            const double phi = degrees * kDegree;
+            const double radius = 12 / std::hypot(4 * std::cos(phi), 3 * std::sin(phi));
+            const Vector3d expected = (centre + Vector3d{std::cos(phi), std::sin(phi), 0} * radius) * s;
+            // At the subnormal scale each coordinate is scaled back once and rounds there.
+            expectVector(ellipsePoint(frame, phi), expected, test::tinyTolerance(length(expected), 1));
+        }
+    }
 }
 
 }  // namespace

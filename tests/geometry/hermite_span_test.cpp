@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expect.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -31,6 +32,45 @@ TEST(HermiteSpan, TangentsWeightEachChordByTheOtherOnesLength) {
     expectVector(span.endTangent, {0, 8.0 / 6, 8.0 / 6});
     expectVector(span.start, {1, 0, 0}, 0);
     expectVector(span.end, {1, 2, 0}, 0);
+}
+
+// Chords of length 5 between whole-number points off the origin, times each tiny scale:
+// the tangents, T1 = (4, 2, 0) and T2 = (5, 5, 0) / 2 at scale 1, and the span's points
+// scale with the points. Below about 1e-154 the chords' lengths vanish with their squares,
+// and a chord times a length vanishes below about 1e-162, either of which zeroed the
+// tangents, were they not found scaled.
+TEST(HermiteSpan, TinyChordsKeepTheirTangents) {
+    const Vector3d offset{1, 2, 2};
+    const Vector3d p0 = offset;
+    const Vector3d p1 = Vector3d{3, 4, 0} + offset;
+    const Vector3d p2 = Vector3d{8, 4, 0} + offset;
+    const Vector3d p3 = Vector3d{8, 9, 0} + offset;
+    const Vector3d t1{4, 2, 0};
+    const Vector3d t2{2.5, 2.5, 0};
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        SCOPED_TRACE(scale.name);
+        const double s = scale.factor;
+        HermiteSpan span{};
+        hermiteSpan(span, p0 * s, p1 * s, p2 * s, p3 * s);
+        // At the subnormal scale each tangent component is scaled back once and rounds there.
+        expectVector(span.startTangent, t1 * s, test::tinyTolerance(length(t1 * s), 1));
+        expectVector(span.endTangent, t2 * s, test::tinyTolerance(length(t2 * s), 1));
+        const std::vector<Vector3d> points = walk(span, 3);
+        ASSERT_EQ(points.size(), 3u);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double t = 0.25 * static_cast<double>(i + 1);
+            SCOPED_TRACE(::testing::Message() << "t = " << t);
+            // The cubic Hermite basis in its textbook form.
+            const double h00 = 2 * t * t * t - 3 * t * t + 1;
+            const double h10 = t * t * t - 2 * t * t + t;
+            const double h01 = -2 * t * t * t + 3 * t * t;
+            const double h11 = t * t * t - t * t;
+            const Vector3d expected = (p1 * h00 + t1 * h10 + p2 * h01 + t2 * h11) * s;
+            // At the subnormal scale the four products and three sums each round to
+            // denorm_min's grid, and so does the expected point.
+            expectVector(points[i], expected, test::tinyTolerance(length(expected), 2));
+        }
+    }
 }
 
 TEST(HermiteSpan, ZeroChordGivesZeroTangent) {

@@ -1,6 +1,7 @@
 // Tests of GetLength's measurements, with the curve checked against its stored-sample form.
 #include "geometry/length.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "expect.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -590,6 +592,102 @@ TEST_F(CurveLengthTest, ManySamplesNeedNoMoreWorkAndApproachTheArc) {
     EXPECT_GE(fine, coarse - 1e-9);
     EXPECT_NEAR(fine, coarse, 1e-6);
     EXPECT_GT(fine, polylineLength(points.data(), 4));
+}
+
+// Whole-length segments between whole-number points off the origin, times each tiny
+// scale: a path, a loop and a sum of edges measure as at scale 1, scaled. Below about
+// 1e-154 every segment's squared length vanishes, and with it the length, were it not
+// measured scaled. Whole lengths of whole numbers of denorm_min are exact, and so are
+// their sums.
+TEST(TinyLengths, PathsLoopsAndEdgesScaleDownToTheSubnormals) {
+    const Vector3d offset{1, 2, 2};
+    // Five segments, so that the path is summed two segments at a time and one alone.
+    const Vector3d path[] = {{0, 0, 0}, {3, 4, 0}, {3, 4, 12}, {3, 0, 9}, {6, 4, 9}, {6, 4, 21}};
+    constexpr double kPathLength = 5 + 12 + 5 + 5 + 12;
+    const Vector3d loop[] = {{0, 0, 0}, {3, 4, 0}, {3, 4, 12}, {0, 0, 12}};
+    constexpr double kLoopLength = 5 + 12 + 5 + 12;
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        SCOPED_TRACE(scale.name);
+        const double s = scale.factor;
+        std::vector<SelectedPoint> points;
+        std::vector<SelectedEdge> edges;
+        for (const Vector3d &p : path) {
+            const Vector3d scaled = (p + offset) * s;
+            points.push_back({scaled.x, scaled.y, scaled.z, nullptr});
+        }
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            edges.push_back({nullptr, nullptr, nullptr, points[i], points[i + 1]});
+        }
+        const double tolerance = test::tinyTolerance(kPathLength * s, 0);
+        EXPECT_NEAR(polylineLength(points.data(), 5), kPathLength * s, tolerance);
+        std::vector<SelectedPoint> block(points.size());
+        PathLength added(block.data());
+        for (const SelectedPoint &p : points) {
+            added.add(positionOf(p));
+        }
+        EXPECT_NEAR(added.result(), kPathLength * s, tolerance);
+        EXPECT_NEAR(edgeLengthSum(edges.data(), 5), kPathLength * s, tolerance);
+        const std::vector<EdgeEnds> ends = endsOf(edges);
+        EXPECT_NEAR(edgeLengthSum(ends.data(), 5), kPathLength * s, tolerance);
+
+        // A face's perimeter, as GetLength adds it: its points, then the first again.
+        std::vector<SelectedPoint> loopBlock(std::size(loop) + 1);
+        PathLength perimeter(loopBlock.data());
+        for (const Vector3d &p : loop) {
+            perimeter.add((p + offset) * s);
+        }
+        perimeter.add((loop[0] + offset) * s);
+        EXPECT_NEAR(perimeter.result(), kLoopLength * s, test::tinyTolerance(kLoopLength * s, 0));
+    }
+}
+
+// Curves of whole-number points times each tiny scale measure as at scale 1, scaled: the
+// chords' lengths and the tangents they weight are found scaled where their squares and
+// products vanish. The points stand 2^20 apart so that at denorm_min there are whole
+// numbers of it between the samples.
+TEST_F(CurveLengthTest, TinyCurvesMeasureAsTheirShapeScaled) {
+    const double apart = std::ldexp(1.0, 20);
+    const std::vector<Vector3d> bent = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 4}, {3, 2, 5}};
+    const std::vector<Vector3d> straight = {{1, 2, 3}, {4, 6, 15}};
+    constexpr std::int32_t kSamples = 8;
+    const struct {
+        const char *name;
+        const std::vector<Vector3d> &points;
+        bool start, end;
+    } rows[] = {
+        {"bent", bent, false, false},
+        {"bent, both ends control points", bent, true, true},
+        {"two points measure the straight span", straight, false, false},
+    };
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(::testing::Message() << scale.name << ", " << row.name);
+            const int count = static_cast<int>(row.points.size());
+            std::vector<SelectedPoint> shape;
+            std::vector<SelectedPoint> tiny;
+            for (const Vector3d &p : row.points) {
+                const Vector3d whole = p * apart;
+                shape.push_back({whole.x, whole.y, whole.z, nullptr});
+                const Vector3d scaled = whole * scale.factor;
+                tiny.push_back({scaled.x, scaled.y, scaled.z, nullptr});
+            }
+            double expected = -1;
+            ASSERT_EQ(curveLength(expected, shape.data(), count, row.start, row.end, kSamples,
+                                  work(count, row.start, row.end)),
+                      CurveResult::Measured);
+            expected *= scale.factor;
+            double measured = -1;
+            ASSERT_EQ(curveLength(measured, tiny.data(), count, row.start, row.end, kSamples,
+                                  work(count, row.start, row.end)),
+                      CurveResult::Measured);
+            expectGuardsUntouched();
+            // At the subnormal scale every sample's coordinates round to denorm_min's grid at
+            // the seven operations that make them, so each sample's segment may be off by a
+            // few of them.
+            const int spans = std::max(curveControlPointCount(count, row.start, row.end) - 3, 1);
+            EXPECT_NEAR(measured, expected, test::tinyTolerance(expected, 4.0 * kSamples * spans));
+        }
+    }
 }
 
 TEST(EdgeLengthSum, AddsEachEdgeWhole) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expect.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -199,6 +200,37 @@ TEST_F(PlacePairsTest, FirstPairLengthFollowsThePreselectedRule) {
                                   positionOf(points_[static_cast<std::size_t>(first.first)]);
             EXPECT_EQ(firstPairLength(points_.data(), row.count), length(span));
         }
+    }
+}
+
+// The fixture's points, moved off the origin, times each tiny scale, each paired with
+// P[0]: a fixed Length of 1.5 puts every moved point 1.5 from P[0] along its own ray at
+// every scale, since the direction does not shrink with the points. The panel's first
+// length scales with them.
+TEST_F(PlacePairsTest, TinyPointsMoveToTheFullLength) {
+    const Vector3d offset{1, 2, 2};
+    const Vector3d rays[] = {
+        {3.0 / 5, 4.0 / 5, 0}, {3.0 / 13, 4.0 / 13, 12.0 / 13}, {0, 0, 1}, {2.0 / 7, 3.0 / 7, 6.0 / 7}};
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        SCOPED_TRACE(scale.name);
+        const double s = scale.factor;
+        std::vector<SelectedPoint> tiny = points_;
+        for (SelectedPoint &p : tiny) {
+            setPosition(p, (positionOf(p) + offset) * s);
+        }
+        const Vector3d anchor = positionOf(tiny[0]);
+        std::vector<Visit> visits;
+        placePairs(PairingMode::Circle, tiny.data(), 5, 1.5, [&](int index, const Vector3d &position) {
+            visits.push_back({index, position});
+        });
+        ASSERT_EQ(visits.size(), 4u);
+        for (std::size_t i = 0; i < visits.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "point " << visits[i].index);
+            expectVector(visits[i].position, anchor + rays[i] * 1.5, 1e-15);
+        }
+        // Whole lengths of whole numbers of denorm_min are exact.
+        EXPECT_NEAR(firstPairLength(tiny.data(), 2), 5 * s, test::tinyTolerance(5 * s, 0));
+        EXPECT_NEAR(firstPairLength(tiny.data(), 5), 12 * s, test::tinyTolerance(12 * s, 0));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expect.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
@@ -110,6 +111,59 @@ TEST(SquareTriple, WorkedExamples) {
         const TripleMove move = squareTriple(row.mode, a, b, c, row.phi);
         EXPECT_EQ(move.member, row.member);
         expectVector(move.position, row.position);
+    }
+}
+
+// A corner of whole numbers off the origin, times each tiny scale: every mode moves its
+// point where it does at scale 1, scaled, since each mode's construction scales with its
+// points. Below about 1e-154 every squared length in it vanishes, and with them the
+// directions and lengths, were they not found scaled. `grid`: how many denorm_min the
+// subnormal scale may be off by, for the roundings that land on its grid (see each row).
+TEST(SquareTriple, TinyCornersAreSquaredAtEveryScale) {
+    const Vector3d offset{1, 2, 2};
+    const Vector3d a = Vector3d{4, 0, 0} + offset;
+    const Vector3d b = offset;
+    const Vector3d c = Vector3d{3, 4, 0} + offset;
+    const struct {
+        const char *name;
+        RightAngleMode mode;
+        int member;
+        double phi;
+        Vector3d position;  // at scale 1
+        double grid;
+    } rows[] = {
+        // t = 3 and u are exact: nothing rounds.
+        {"nearCB", RightAngleMode::NearCB, 2, 0, Vector3d{0, 4, 0} + offset, 0},
+        {"keepCB", RightAngleMode::KeepCB, 2, 0, Vector3d{0, 5, 0} + offset, 0},
+        // |AB| / cos(BAC) = 4 sqrt(17) rounds to denorm_min's grid, and so does each
+        // component of unit(AC) times it.
+        {"extCA", RightAngleMode::ExtCA, 2, 0, Vector3d{0, 16, 0} + offset, 1},
+        {"extBA", RightAngleMode::ExtBA, 1, 0, Vector3d{3, 0, 0} + offset, 0},
+        // The turned unit arm times |BC| = 5 rounds to the grid, as does the expected point.
+        {"rotCB", RightAngleMode::RotCB, 2, 60 * kDegree,
+         Vector3d{5 * std::cos(60 * kDegree), 5 * std::sin(60 * kDegree), 0} + offset, 1},
+    };
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        const double s = scale.factor;
+        for (const auto &row : rows) {
+            SCOPED_TRACE(::testing::Message() << scale.name << ", " << row.name);
+            const TripleMove move = squareTriple(row.mode, a * s, b * s, c * s, row.phi);
+            EXPECT_EQ(move.member, row.member);
+            const Vector3d expected = row.position * s;
+            expectVector(move.position, expected, test::tinyTolerance(length(expected), row.grid));
+        }
+        // The later point (1, 2, 3) from B onto the corner's normal line, or into its plane.
+        const std::vector<SelectedPoint> points = records({a * s, b * s, c * s, (Vector3d{1, 2, 3} + offset) * s});
+        const Vector3d onNormal = (Vector3d{0, 0, 3} + offset) * s;
+        const Vector3d inPlane = (Vector3d{1, 2, 0} + offset) * s;
+        for (const auto &[mode, expected] :
+             {std::pair{RightAngleMode::CrosNB, onNormal}, std::pair{RightAngleMode::FlatN, inPlane}}) {
+            SCOPED_TRACE(::testing::Message() << scale.name << ", mode " << static_cast<int>(mode));
+            const std::vector<Visit> visits = square(mode, points);
+            ASSERT_EQ(visits.size(), 1u);
+            // The normal is exact, and so is its dot product with the whole-number offset.
+            expectVector(visits[0].position, expected, test::tinyTolerance(length(expected), 0));
+        }
     }
 }
 

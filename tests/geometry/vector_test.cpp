@@ -8,10 +8,12 @@
 #include <random>
 
 #include "expect.h"
+#include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
 
+using test::expectSame;
 using test::expectVector;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -119,6 +121,52 @@ TEST(PlaneNormal, FoundWhereTheCrossProductsSquareOverflowsOrIsSubnormal) {
         planeNormal(out, {0, 0, 0}, row.a, row.b);
         expectVector(out, row.expected, kTolerance);
     }
+}
+
+// Whole-number vectors times each tiny scale: below about 1e-154 their squared lengths
+// lose their digits or vanish, and the length and direction are found scaled. Lengths
+// scale with the vectors; directions and normals stay the same.
+TEST(TinyVectors, LengthsAndDirectionsAtEveryScale) {
+    for (const test::TinyScale &scale : test::kTinyScales) {
+        SCOPED_TRACE(scale.name);
+        const double s = scale.factor;
+        // 3, 4 and 5 times denorm_min are exact, and so is hypot's scaled sum of squares.
+        EXPECT_NEAR(length(Vector3d{3, 0, 4} * s), 5 * s, test::tinyTolerance(5 * s, 0));
+        EXPECT_NEAR(length(Vector3d{-2, 3, 6} * s), 7 * s, test::tinyTolerance(7 * s, 0));
+        EXPECT_EQ(length(Vector3d{0, -1, 0} * s), s);
+
+        Vector3d out{9, 9, 9};
+        EXPECT_EQ(normalize(out, Vector3d{0, 3, 4} * s), kHasDirection);
+        expectVector(out, {0, 0.6, 0.8}, kTolerance);
+        EXPECT_EQ(unitCross(out, Vector3d{2, 0, 0} * s, Vector3d{0, 0, 5} * s), kHasDirection);
+        expectVector(out, {0, -1, 0}, kTolerance);
+        planeNormal(out, Vector3d{1, 1, 1} * s, Vector3d{1, 3, 1} * s, Vector3d{1, 1, 4} * s);
+        expectVector(out, {1, 0, 0}, kTolerance);
+    }
+}
+
+// The least vectors there are still have their direction and length; only the zero
+// vector, and collinear points, have none.
+TEST(TinyVectors, OneDenormMinHasADirectionAndZeroHasNone) {
+    const double d = test::kDenormMin;
+    Vector3d out{9, 9, 9};
+    EXPECT_EQ(normalize(out, {0, 0, -d}), kHasDirection);
+    expectSame(out, {0, 0, -1});
+    EXPECT_EQ(normalize(out, {d, d, 0}), kHasDirection);
+    expectVector(out, {std::sqrt(0.5), std::sqrt(0.5), 0}, kTolerance);
+    EXPECT_EQ(length(Vector3d{d, 0, 0}), d);
+    // sqrt(2) denorm_min rounds to one of them.
+    EXPECT_EQ(length(Vector3d{d, d, 0}), d);
+
+    out = {9, 9, 9};
+    EXPECT_EQ(normalize(out, {0, -0.0, 0}), kNoDirection);
+    expectSame(out, {9, 9, 9});
+    EXPECT_EQ(length(Vector3d{-0.0, 0, 0}), 0.0);
+    EXPECT_FALSE(std::signbit(length(Vector3d{-0.0, 0, 0})));
+    EXPECT_EQ(unitCross(out, {d, 2 * d, 0}, {2 * d, 4 * d, 0}), kNoDirection);
+    expectSame(out, {0, 0, 0});
+    planeNormal(out, {0, 0, 0}, {d, d, d}, {2 * d, 2 * d, 2 * d});
+    EXPECT_FALSE(isFinite(out));
 }
 
 TEST(AxisAngleQuaternion, ZeroAngleIsTheIdentityForAnyAxis) {
