@@ -9,7 +9,6 @@
 #include <cwchar>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -85,7 +84,7 @@ Taken tryLock(const Held &held) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED: return Taken::Yes;
     case WAIT_TIMEOUT: return Taken::Busy;
-    default: errno = EIO; return Taken::Failed;
+    default: return Taken::Failed;
     }
 }
 void closeLock(const Held &held, bool taken) {
@@ -147,15 +146,15 @@ FileLock::FileLock(const fs::path &path, std::chrono::milliseconds patience) {
             std::this_thread::sleep_for(kRetry);
             taken = tryLock(held);
         }
-        const int reason = errno;
         if (taken == Taken::Yes && stillAtPath(held, path)) {
             handle_ = held.handle;
             return;
         }
         closeLock(held, taken == Taken::Yes);
         if (taken == Taken::Failed) {
-            throw OutputFileError(text::visible(path) +
-                                  ": cannot be locked against other runs: " + std::generic_category().message(reason));
+            // A file system without locks (some network ones): the check at commit still
+            // keeps every other run's edit, failing this run instead of waiting for it.
+            return;
         }
         if (taken == Taken::Busy) {
             throw OutputFileError(text::visible(path) + ": another run of quorbel-host has been writing it for " +

@@ -16,8 +16,8 @@ class FileLock {
     // Waits up to `patience` for the lock on the file at `path`. The lock is on the file,
     // so a run that waited while another replaced it takes the lock on the new file,
     // whose bytes it then reads. A path that leads to no regular file is not locked: the
-    // read reports it. Throws OutputFileError when the lock is still held after
-    // `patience`, or cannot be taken.
+    // read reports it; nor is a file on a file system that has no locks. Throws
+    // OutputFileError when the lock is still held after `patience`.
     FileLock(const std::filesystem::path &path, std::chrono::milliseconds patience);
     ~FileLock();
     FileLock(const FileLock &) = delete;
