@@ -1,8 +1,9 @@
 # Quorbel's seven commands for Blender's mesh edit mode, over the geometry library beside this file.
+# SPDX-License-Identifier: GPL-3.0-or-later
 bl_info = {
     "name": "Quorbel",
     "author": "Quorbel",
-    "version": (0, 1, 1),
+    "version": @QUORBEL_ADDON_VERSION_TUPLE@,
     "blender": (3, 4, 0),
     "location": "View3D > Edit Mode > Vertex menu, context menu, and Sidebar > Quorbel",
     "description": "Exact pair distances, right angles, ellipse and angle-division placement, Hermite placement, length and angle measurement",

@@ -1,11 +1,12 @@
 # The geometry library beside the add-on, loaded with ctypes, and its calls in Python's terms.
+# SPDX-License-Identifier: GPL-3.0-or-later
 import array
 import ctypes
 import os
-import sys
+import platform
 
-# The file the build puts beside this one, per platform.
-_FILE_NAMES = {"linux": "libquorbel_geometry.so", "win32": "quorbel_geometry.dll"}
+# The file the build puts beside this one, per platform, as Blender's manifest names them.
+_FILE_NAMES = {"linux-x64": "libquorbel_geometry.so", "windows-x64": "quorbel_geometry.dll"}
 ABI_VERSION = 1
 WORK_DOUBLES_PER_POINT = 4
 WORK_DOUBLES_PER_EDGE = 12
@@ -67,21 +68,44 @@ _SIGNATURES = {
 _library = None
 
 
+class UnsupportedPlatform(RuntimeError):
+    """The package holds no library for the platform Blender runs on."""
+
+
+def platform_name():
+    """This system as Blender's manifest names platforms, such as "linux-x64" or "macos-arm64"."""
+    system = platform.system().lower()
+    machine = platform.machine().lower()
+    system = {"darwin": "macos"}.get(system, system)
+    machine = {"x86_64": "x64", "amd64": "x64", "aarch64": "arm64"}.get(machine, machine)
+    return "%s-%s" % (system, machine)
+
+
 def library_path():
-    return os.path.join(os.path.dirname(os.path.abspath(__file__)), _FILE_NAMES.get(sys.platform, "libquorbel_geometry.so"))
+    """The library for this platform beside this file; raises UnsupportedPlatform, naming the
+    platforms the package holds it for, when there is none."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    name = _FILE_NAMES.get(platform_name())
+    if name is None or not os.path.isfile(os.path.join(here, name)):
+        held = [p for p, n in _FILE_NAMES.items() if os.path.isfile(os.path.join(here, n))]
+        raise UnsupportedPlatform("Quorbel cannot run on %s: its package holds the geometry library for %s only"
+                                  % (platform_name(), " and ".join(held) or "no platform"))
+    return os.path.join(here, name)
 
 
 def load():
-    """The loaded library; raises OSError when it is missing or of another ABI."""
+    """The loaded library; raises UnsupportedPlatform when the package holds none for this
+    platform, and OSError when it cannot be loaded or is of another ABI."""
     global _library
     if _library is None:
-        loaded = ctypes.CDLL(library_path())
+        path = library_path()
+        loaded = ctypes.CDLL(path)
         for name, (restype, argtypes) in _SIGNATURES.items():
             function = getattr(loaded, name)
             function.restype = restype
             function.argtypes = argtypes
         if loaded.qg_abi_version() != ABI_VERSION:
-            raise OSError("%s has ABI %d, the add-on needs %d" % (library_path(), loaded.qg_abi_version(), ABI_VERSION))
+            raise OSError("%s has ABI %d, the add-on needs %d" % (path, loaded.qg_abi_version(), ABI_VERSION))
         _library = loaded
     return _library
 

@@ -1,5 +1,6 @@
 # One edit-mode operator per command: read the selection, compute in the library, then
 # write the moved vertices or report the measured value. A refusal changes nothing.
+# SPDX-License-Identifier: GPL-3.0-or-later
 import array
 import itertools
 import math

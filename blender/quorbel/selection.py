@@ -5,6 +5,7 @@
 # from its BMesh elements. Any other selection is read in index order, in bulk: bmesh has
 # no bulk access, so the edit-mode mesh is copied to the object's mesh, whose positions,
 # flags and edges arrays give at once, and only the moved vertices are written back.
+# SPDX-License-Identifier: GPL-3.0-or-later
 import array
 import itertools
 
@@ -21,7 +22,8 @@ def _history(bm, kind, selected_count):
     # A box select leaves the history short: no need to walk it.
     if len(bm.select_history) < selected_count:
         return None
-    history = [e for e in bm.select_history if isinstance(e, kind) and e.select]
+    # A copy first: from Blender 4.3 a comprehension cannot walk the history's own iterator.
+    history = [e for e in list(bm.select_history) if isinstance(e, kind) and e.select]
     if len(history) == selected_count and len(set(history)) == selected_count:
         return history
     return None

@@ -1,5 +1,6 @@
 # Where the commands are found: the edit-mode Vertex menu, the vertex context menu and the
 # sidebar's "Quorbel" tab.
+# SPDX-License-Identifier: GPL-3.0-or-later
 import bpy
 
 from . import operators

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks the release archive: one folder named after it holding exactly the module, the
-Windows quorbel-host, the install text, the user guide and, in examples/, the example
-meshes of EXAMPLES; the module passing the module file check, the tool a 64-bit Windows
-program, neither binary carrying debug information, the text in Windows line ends naming
-this version, the guide holding its pictures inside itself.
-Usage: check_package.py ARCHIVE VERSION MODULE_CHECK EXAMPLES. Exits non-zero with one
-line per problem."""
+Windows quorbel-host, the install text, the licence, the user guide and, in examples/, the
+example meshes of EXAMPLES; the module passing the module file check, the tool a 64-bit
+Windows program, neither binary carrying debug information, the texts in Windows line
+ends, the install text naming this version, the licence the project's LICENSE, the guide
+holding its pictures inside itself.
+Usage: check_package.py ARCHIVE VERSION MODULE_CHECK EXAMPLES LICENSE. Exits non-zero with
+one line per problem."""
 import os
 import re
 import subprocess
@@ -42,11 +43,12 @@ def example_meshes(examples):
     return sorted(name for name in os.listdir(examples) if name.endswith((".obj", ".lwo")))
 
 
-def problems(archive, version, module_check, examples):
+def problems(archive, version, module_check, examples, licence):
     folder = os.path.basename(archive).removesuffix(".zip")
     if folder != f"Quorbel-{version}-win64":
         yield f"archive is named {folder!r}, not 'Quorbel-{version}-win64'"
-    expected = {f"{folder}/{name}" for name in ("Quorbel.p", "quorbel-host.exe", "INSTALL.txt", "guide.html")}
+    expected = {f"{folder}/{name}" for name in ("Quorbel.p", "quorbel-host.exe", "INSTALL.txt", "LICENSE.txt",
+                                                          "guide.html")}
     expected |= {f"{folder}/examples/{name}" for name in example_meshes(examples)}
     with zipfile.ZipFile(archive) as zipped:
         files = {info.filename for info in zipped.infolist() if not info.is_dir()}
@@ -83,6 +85,14 @@ def problems(archive, version, module_check, examples):
                 yield f"INSTALL.txt: does not name version {version}"
             if "@" in text:
                 yield "INSTALL.txt: holds an unreplaced @ variable"
+        licence_name = f"{folder}/LICENSE.txt"
+        if licence_name in files:
+            text = zipped.read(licence_name).decode("utf-8")
+            if "\n" in text.replace("\r\n", ""):
+                yield "LICENSE.txt: a line does not end in CR LF"
+            with open(licence, encoding="utf-8") as source:
+                if text.replace("\r\n", "\n") != source.read():
+                    yield f"LICENSE.txt: is not {licence}"
         guide_name = f"{folder}/guide.html"
         if guide_name in files:
             guide = zipped.read(guide_name).decode("utf-8")
@@ -94,8 +104,8 @@ def problems(archive, version, module_check, examples):
 
 
 def main():
-    archive, version, module_check, examples = sys.argv[1:5]
-    found = list(problems(archive, version, module_check, examples))
+    archive, version, module_check, examples, licence = sys.argv[1:6]
+    found = list(problems(archive, version, module_check, examples, licence))
     for problem in found:
         print(problem)
     return 1 if found else 0
