@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "meshio/output_file.h"
+#include "meshio/read_file.h"
 #include "text/visible.h"
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #else
 #include <sys/file.h>
@@ -44,31 +44,15 @@ struct Held {
 };
 
 #ifdef _WIN32
-std::optional<std::pair<std::uint64_t, std::uint64_t>> identityAt(const fs::path &path) {
-    // Opened for no access at all, which neither changes the file nor waits for it.
-    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(file, &information) != 0;
-    CloseHandle(file);
-    if (!known) {
-        return std::nullopt;
-    }
-    return std::pair{std::uint64_t{information.dwVolumeSerialNumber},
-                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-}
 // A lock on Windows is a mutex named by the file's volume and file number, not a lock
 // on the file itself: a file that is open, a lock's included, cannot be replaced there.
 // The system lets go of a mutex whose holder died.
 Held openForLock(const fs::path &path) {
-    const std::optional<std::pair<std::uint64_t, std::uint64_t>> identity = identityAt(path);
-    if (!identity) {
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp) {
         return {};
     }
-    Held held{-1, identity->first, identity->second};
+    Held held{-1, stamp->device, stamp->file};
     wchar_t name[96];
     static_cast<void>(swprintf(name, sizeof name / sizeof name[0], L"Local\\quorbel-host-%08llx-%016llx",
                                static_cast<unsigned long long>(held.device),
@@ -111,20 +95,14 @@ Taken tryLock(const Held &held) {
     }
     return errno == EWOULDBLOCK || errno == EINTR ? Taken::Busy : Taken::Failed;
 }
-std::optional<std::pair<std::uint64_t, std::uint64_t>> identityAt(const fs::path &path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return std::pair{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
 void closeLock(const Held &held, bool /*taken*/) { static_cast<void>(::close(static_cast<int>(held.handle))); }
 #endif
 
 // Whether the path still leads to the file the lock was taken for: a run that held it
 // may have put a new file there before it let go.
 bool stillAtPath(const Held &held, const fs::path &path) {
-    return identityAt(path) == std::pair{held.device, held.file};
+    const std::optional<FileStamp> stamp = stampOf(path);
+    return stamp && stamp->device == held.device && stamp->file == held.file;
 }
 
 bool isRegularFile(const fs::path &path) {

@@ -543,15 +543,18 @@ void StagedFile::checkUnchanged() const {
     }
 }
 
-void StagedFile::commit() {
-    if (committed_) {
-        return;
-    }
+void StagedFile::discardIfChanged() {
     try {
         checkUnchanged();
     } catch (const TargetChangedError &) {
         discard();
         throw;
+    }
+}
+
+void StagedFile::commit() {
+    if (committed_) {
+        return;
     }
     // A file that is new needs no other name on its way: linked under its own, it cannot
     // replace one that another program made there since the check.
@@ -617,12 +620,7 @@ void StagedFile::nameTemporary() {
 void StagedFile::putInPlace() {
     if (expected_) {
         // As late as this system allows: nothing swaps two names here.
-        try {
-            checkUnchanged();
-        } catch (const TargetChangedError &) {
-            discard();
-            throw;
-        }
+        discardIfChanged();
     }
     const std::error_code moved = moveOver(temporary_, file_);
     if (moved) {
@@ -649,12 +647,7 @@ bool sameBytes(const std::optional<FileStamp> &now, const FileStamp &read) {
 // they swap back. Whatever another program does to the target's name, a file it made
 // there is never removed.
 void StagedFile::exchangeInPlace() {
-    try {
-        checkUnchanged();
-    } catch (const TargetChangedError &) {
-        discard();
-        throw;
-    }
+    discardIfChanged();
     stopForTest("exchanging");
     if (exchangeFiles(temporary_, file_) != 0) {
         if (exchangeUnsupported(errno)) {

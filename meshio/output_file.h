@@ -105,6 +105,8 @@ class StagedFile {
     void open();
     void finish(int failure);
     void discard() noexcept;
+    // checkUnchanged(), the staged file discarded first when it throws.
+    void discardIfChanged();
     void nameTemporary();
     void putInPlace();
     void exchangeInPlace();
