@@ -44,8 +44,9 @@ inline constexpr const char *kModeItems[] = {"nearCB", "keepCB", "extCA", "extBA
                                              "crosNB", "flatN-", "rotCB", nullptr};
 inline constexpr int kModeCount = 7;
 
-inline constexpr int kInitialMode = 0;        // "nearCB"
-inline constexpr double kInitialAngle = 0.0;  // radians
+inline constexpr int kInitialMode = 0;          // "nearCB"
+inline constexpr double kInitialAngle = 0.0;    // radians
+inline constexpr double kInitialDegrees = 0.0;  // the same, for a binding that holds degrees
 }  // namespace set_right_angle
 
 namespace set_vec_by_ellipse_angle {
@@ -56,12 +57,16 @@ inline constexpr const char *kAngleLabel = "rot";
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr std::array<double, 7> kPresetAngles = {kPi / 12, kPi / 8,     kPi / 6,     kPi / 4,
                                                         kPi / 3,  3 * kPi / 8, 5 * kPi / 12};
+// The same in degrees, for a binding that holds angles as the panels show them: each is
+// exact in a 32-bit float.
+inline constexpr std::array<double, 7> kPresetDegrees = {15, 22.5, 30, 45, 60, 67.5, 75};
 // The preset buttons' labels, then the button of the step that divides the quarter
 // ellipse evenly for the selection.
 inline constexpr std::array<const char *, 8> kButtonLabels = {"15", "22", "30", "45", "60", "67", "75", "var"};
 inline constexpr std::size_t kVarButton = 7;
 
 inline constexpr double kInitialAngle = kPi / 4;  // radians: 45 degrees
+inline constexpr double kInitialDegrees = 45.0;   // the same, for a binding that holds degrees
 }  // namespace set_vec_by_ellipse_angle
 
 }  // namespace quorbel::panels

@@ -2,12 +2,14 @@
 // records, runs the computation the command runs, and writes back only what it accepts.
 #include "bindings/c/quorbel_geometry.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <numbers>
 
 #include "catalog/facts.h"
 #include "catalog/messages.h"
@@ -18,6 +20,7 @@
 #include "geometry/hermite_span.h"
 #include "geometry/length.h"
 #include "geometry/pair_length.h"
+#include "geometry/placement.h"
 #include "geometry/right_angle.h"
 #include "geometry/selected_edge.h"
 #include "geometry/selected_point.h"
@@ -45,6 +48,26 @@ static_assert(QG_SET_QUORBEL == static_cast<int>(CommandId::SetQuorbel) &&
               QG_MOV_PNT_CRV_INTERP_POS == static_cast<int>(CommandId::MovPntCrvInterpPos));
 
 constexpr int kPointDoubles = 3;
+
+// Angles come in degrees, as the panels show them, and are turned to radians in double
+// precision as the panels turn a typed angle, so each preset is the module's own.
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+constexpr double radians(double degrees) { return degrees * kRadiansPerDegree; }
+
+template <std::size_t N>
+constexpr bool sameAngles(const std::array<double, N> &degrees, const std::array<double, N> &radiansList) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (radians(degrees[i]) != radiansList[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(sameAngles(panels::set_vec_by_ellipse_angle::kPresetDegrees,
+                         panels::set_vec_by_ellipse_angle::kPresetAngles));
+static_assert(radians(panels::set_vec_by_ellipse_angle::kInitialDegrees) ==
+              panels::set_vec_by_ellipse_angle::kInitialAngle);
+static_assert(radians(panels::set_right_angle::kInitialDegrees) == panels::set_right_angle::kInitialAngle);
 
 // The doubles from here on round to infinity as floats: FLT_MAX and half its last place.
 constexpr double kFloatOverflow = 0x1.ffffffp+127;
@@ -129,6 +152,28 @@ int finiteMeasurement(double value, double *r_value) {
     return QG_OK;
 }
 
+bool validPlacement(const double *points, std::int32_t count, const double *placement) {
+    return count >= 0 && placement != nullptr && (count == 0 || points != nullptr);
+}
+
+// The first three rows of a 4x4 matrix, row by row.
+Placement placementOf(const double *m) {
+    return {{{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}}, {m[3], m[7], m[11]}};
+}
+
+// Every point through `a`, or none where one would not be finite.
+std::int32_t placeAll(double *points, int count, const Placement &a) {
+    for (int i = 0; i < count; ++i) {
+        if (!isFinite(place(a, pointAt(points, i)))) {
+            return QG_OUT_OF_RANGE;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        storePoint(points, i, place(a, pointAt(points, i)));
+    }
+    return QG_OK;
+}
+
 // A list of the panels: its texts and, where it has them, its values.
 struct PanelList {
     const char *const *items;
@@ -149,8 +194,8 @@ PanelList panelList(std::int32_t list) {
                 static_cast<int>(sq::kPresetLengths.size())};
     case QG_LIST_SET_RIGHT_ANGLE_MODES: return {sra::kModeItems, sra::kModeCount, nullptr, 0};
     case QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS:
-        return {ell::kButtonLabels.data(), static_cast<int>(ell::kButtonLabels.size()), ell::kPresetAngles.data(),
-                static_cast<int>(ell::kPresetAngles.size())};
+        return {ell::kButtonLabels.data(), static_cast<int>(ell::kButtonLabels.size()), ell::kPresetDegrees.data(),
+                static_cast<int>(ell::kPresetDegrees.size())};
     default: return {nullptr, -1, nullptr, 0};
     }
 }
@@ -222,8 +267,8 @@ double qg_initial_value(std::int32_t which) {
     case QG_INITIAL_SET_QUORBEL_LENGTH: return panels::set_quorbel::kInitialLength;
     case QG_INITIAL_SET_QUORBEL_INITIAL_CHOICE: return panels::set_quorbel::kInitialChoice;
     case QG_INITIAL_SET_RIGHT_ANGLE_MODE: return panels::set_right_angle::kInitialMode;
-    case QG_INITIAL_SET_RIGHT_ANGLE_ANGLE: return panels::set_right_angle::kInitialAngle;
-    case QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP: return panels::set_vec_by_ellipse_angle::kInitialAngle;
+    case QG_INITIAL_SET_RIGHT_ANGLE_ANGLE: return panels::set_right_angle::kInitialDegrees;
+    case QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP: return panels::set_vec_by_ellipse_angle::kInitialDegrees;
     default: return std::numeric_limits<double>::quiet_NaN();
     }
 }
@@ -287,7 +332,7 @@ std::int32_t qg_set_right_angle(double *points, std::int32_t count, std::int32_t
     if ((rightAngleMode == RightAngleMode::CrosNB || rightAngleMode == RightAngleMode::FlatN) && count == minimum) {
         return QG_TOO_FEW_FOR_CORNER;
     }
-    const double phi = -angle;
+    const double phi = -radians(angle);
     SelectedPoint *records = pointRecords(points, count, work);
     // Each triple, and the first corner's plane, is read before any of its points is
     // written, so the records take the new positions in place.
@@ -325,8 +370,9 @@ std::int32_t qg_set_vec_by_ellipse_angle(double *points, std::int32_t count, dou
     if (!ellipseFrame(frame, positionOf(records[0]), positionOf(records[1]), positionOf(records[2]))) {
         return QG_NO_ELLIPSE;
     }
+    const double stepRadians = radians(step);
     bool finite = true;
-    layOnEllipse(frame, count, step, [&](int k, const Vector3d &position) {
+    layOnEllipse(frame, count, stepRadians, [&](int k, const Vector3d &position) {
         finite = finite && isFinite(position);
         setPosition(records[k], position);
     });
@@ -341,12 +387,12 @@ std::int32_t qg_set_vec_by_ellipse_angle(double *points, std::int32_t count, dou
     if (hasRoom(r_message, message_capacity)) {
         static_cast<void>(std::snprintf(r_message, static_cast<std::size_t>(message_capacity),
                                         messages::set_vec_by_ellipse_angle::kPlacedFormat, frame.ru * frame.ru,
-                                        frame.rv * frame.rv, step * kDegreesPerRadian));
+                                        frame.rv * frame.rv, stepRadians * kDegreesPerRadian));
     }
     return QG_OK;
 }
 
-double qg_ellipse_even_step(std::int32_t count) { return (panels::set_vec_by_ellipse_angle::kPi / 2) / (count - 2); }
+double qg_ellipse_even_step(std::int32_t count) { return 90.0 / (count - 2); }
 
 std::int32_t qg_set_div_angle(double *points, std::int32_t count, double *work, std::uint8_t *r_moved, char *r_message,
                               std::int32_t message_capacity) {
@@ -479,6 +525,24 @@ std::int32_t qg_format_value(double value, char *r_text, std::int32_t capacity) 
     }
     messages::formatValue(r_text, static_cast<std::size_t>(capacity), value);
     return QG_OK;
+}
+
+std::int32_t qg_place_points(double *points, std::int32_t count, const double *placement) {
+    if (!validPlacement(points, count, placement)) {
+        return QG_BAD_ARGUMENT;
+    }
+    return placeAll(points, count, placementOf(placement));
+}
+
+std::int32_t qg_unplace_points(double *points, std::int32_t count, const double *placement) {
+    if (!validPlacement(points, count, placement)) {
+        return QG_BAD_ARGUMENT;
+    }
+    Placement back{};
+    if (!invertPlacement(back, placementOf(placement))) {
+        return QG_NO_INVERSE;
+    }
+    return placeAll(points, count, back);
 }
 
 std::int32_t qg_gather_points(const float *positions, std::int32_t vertex_count, const std::int32_t *order,

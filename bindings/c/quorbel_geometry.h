@@ -34,7 +34,7 @@ extern "C" {
 
 /* Raised when a function's contract changes or one is removed; qg_abi_version tells the
  * loaded library's. */
-#define QG_ABI_VERSION 1
+#define QG_ABI_VERSION 2
 
 #define QG_WORK_DOUBLES_PER_POINT 4
 #define QG_WORK_DOUBLES_PER_EDGE 12
@@ -52,7 +52,8 @@ enum {
     QG_ONE_POINT_POLYGON = 8,  /* GetLength: a face of fewer than two points */
     QG_OUT_OF_RANGE = 9,       /* a new position or a measured value would not be finite */
     QG_BAD_OPTION = 10,        /* a mode or pairing index that names none (the command then does nothing) */
-    QG_BAD_ARGUMENT = 11       /* a null array, a negative count, an index outside the vertices */
+    QG_BAD_ARGUMENT = 11,      /* a null array, a negative count, an index outside the vertices */
+    QG_NO_INVERSE = 12         /* qg_unplace_points: the placement has no inverse (a scale of zero) */
 };
 
 /* The commands, in the order the host lists them. */
@@ -87,7 +88,7 @@ enum {
     QG_LIST_SET_QUORBEL_PAIRING = 1,            /* the pairing rules, by pairing index */
     QG_LIST_SET_QUORBEL_PRESETS = 2,            /* the preset lengths' labels; values in metres */
     QG_LIST_SET_RIGHT_ANGLE_MODES = 3,          /* the modes, by mode index */
-    QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS = 4, /* the step buttons' labels; values in radians, NaN for "var" */
+    QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS = 4, /* the step buttons' labels; values in degrees, NaN for "var" */
     QG_LIST_COUNT = 5
 };
 
@@ -96,8 +97,8 @@ enum {
     QG_INITIAL_SET_QUORBEL_LENGTH = 0,            /* metres */
     QG_INITIAL_SET_QUORBEL_INITIAL_CHOICE = 1,    /* an index into QG_LIST_SET_QUORBEL_INITIAL */
     QG_INITIAL_SET_RIGHT_ANGLE_MODE = 2,          /* an index into QG_LIST_SET_RIGHT_ANGLE_MODES */
-    QG_INITIAL_SET_RIGHT_ANGLE_ANGLE = 3,         /* radians */
-    QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP = 4, /* radians */
+    QG_INITIAL_SET_RIGHT_ANGLE_ANGLE = 3,         /* degrees */
+    QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP = 4, /* degrees */
     QG_INITIAL_COUNT = 5
 };
 
@@ -138,17 +139,17 @@ QG_API double qg_first_pair_length(const double *points, int32_t count, double *
 QG_API int32_t qg_preselected_pairing(int32_t count);
 
 /* SetRightAngle in `mode` (an index into QG_LIST_SET_RIGHT_ANGLE_MODES); `angle` is the
- * panel's rot field in radians, and rotCB turns to its negation as the panel does. For
+ * panel's rot field in degrees, and rotCB turns to its negation as the panel does. For
  * rotCB, the text the command shows is written to r_message (capacity bytes, may be
  * null); otherwise r_message gets the empty text. */
 QG_API int32_t qg_set_right_angle(double *points, int32_t count, int32_t mode, double angle, double *work,
                                   uint8_t *r_moved, char *r_message, int32_t message_capacity);
 
-/* SetVecByEllipseAngle with the step `step` in radians; its text goes to r_message. */
+/* SetVecByEllipseAngle with the step `step` in degrees; its text goes to r_message. */
 QG_API int32_t qg_set_vec_by_ellipse_angle(double *points, int32_t count, double step, double *work, uint8_t *r_moved,
                                            char *r_message, int32_t message_capacity);
-/* The "var" button's step: the one that divides the quarter ellipse evenly for `count`
- * selected points, (pi / 2) / (count - 2). */
+/* The "var" button's step in degrees: the one that divides the quarter ellipse evenly for
+ * `count` selected points, 90 / (count - 2). */
 QG_API double qg_ellipse_even_step(int32_t count);
 
 /* SetDivAngle; its text (the step and the axis) goes to r_message. */
@@ -179,6 +180,17 @@ QG_API int32_t qg_edges_angle(const double *edges, const int64_t *vertex_ids, do
  * written, for a value that is not finite; r_text gets at most `capacity` bytes, 40 are
  * always enough. */
 QG_API int32_t qg_format_value(double value, char *r_text, int32_t capacity);
+
+/* ---- Between an object's space and the world's. ---- */
+
+/* `placement` is 12 doubles: the first three rows of the object's 4x4 matrix, row by row,
+ * which takes a point p of the object to the world's M p. Each point becomes M p;
+ * QG_OUT_OF_RANGE, with nothing written, where one would not be finite. */
+QG_API int32_t qg_place_points(double *points, int32_t count, const double *placement);
+/* The way back: each point becomes M^-1 p. QG_NO_INVERSE where M has none (a scale of
+ * zero on some axis), QG_OUT_OF_RANGE where a point would not be finite; nothing is
+ * written on either. */
+QG_API int32_t qg_unplace_points(double *points, int32_t count, const double *placement);
 
 /* ---- Between a host's 32-bit positions and the points. ---- */
 

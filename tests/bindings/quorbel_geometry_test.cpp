@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ std::vector<double> flat(const Points &points) {
 Vector3d pointAt(const std::vector<double> &points, std::size_t index) {
     return {points[3 * index], points[3 * index + 1], points[3 * index + 2]};
 }
+
+// Degrees as the panels turn a typed angle into radians.
+double radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
 
 std::vector<SelectedPoint> records(const Points &points) {
     std::vector<SelectedPoint> out;
@@ -93,26 +97,26 @@ std::vector<PlacementCase> placementCases() {
     }
     for (int mode = 0; mode < kRightAngleModeCount; ++mode) {
         for (const Points *points : {&kFan, &kSkew}) {
-            // The call takes the panel's field, and turns to its negation.
+            // The call takes the panel's field in degrees, and turns to its negation.
             cases.push_back({"SetRightAngle", *points,
                              [mode](double *p, std::int32_t n, double *w, std::uint8_t *m) {
-                                 return qg_set_right_angle(p, n, mode, 0.4, w, m, nullptr, 0);
+                                 return qg_set_right_angle(p, n, mode, 25.0, w, m, nullptr, 0);
                              },
                              [mode](std::vector<SelectedPoint> &r) {
-                                 return collectCorners(static_cast<RightAngleMode>(mode), r, -0.4);
+                                 return collectCorners(static_cast<RightAngleMode>(mode), r, -radians(25.0));
                              }});
         }
     }
     for (const Points *points : {&kFan, &kSkew}) {
         cases.push_back({"SetVecByEllipseAngle", *points,
                          [](double *p, std::int32_t n, double *w, std::uint8_t *m) {
-                             return qg_set_vec_by_ellipse_angle(p, n, 0.3, w, m, nullptr, 0);
+                             return qg_set_vec_by_ellipse_angle(p, n, 20.0, w, m, nullptr, 0);
                          },
                          [](std::vector<SelectedPoint> &r) {
                              EllipseFrame frame{};
                              EXPECT_TRUE(ellipseFrame(frame, positionOf(r[0]), positionOf(r[1]), positionOf(r[2])));
                              std::vector<std::pair<int, Vector3d>> out;
-                             layOnEllipse(frame, static_cast<int>(r.size()), 0.3,
+                             layOnEllipse(frame, static_cast<int>(r.size()), radians(20.0),
                                           [&](int k, const Vector3d &p) { out.emplace_back(k, p); });
                              return out;
                          }});
@@ -277,17 +281,15 @@ TEST(GeometryLibrary, MessagesAreTheCommandsOwn) {
     std::vector<double> work(QG_WORK_DOUBLES_PER_POINT * kFan.size());
     const auto n = static_cast<std::int32_t>(kFan.size());
     char text[96];
-    ASSERT_EQ(qg_set_right_angle(points.data(), n, static_cast<int>(RightAngleMode::RotCB), 0.5, work.data(), nullptr,
+    ASSERT_EQ(qg_set_right_angle(points.data(), n, static_cast<int>(RightAngleMode::RotCB), 30.0, work.data(), nullptr,
                                  text, sizeof text),
               QG_OK);
-    EXPECT_STREQ(text, "-28.6479");
+    EXPECT_STREQ(text, "-30");
     points = flat(kFan);
     ASSERT_EQ(qg_set_div_angle(points.data(), n, work.data(), nullptr, text, sizeof text), QG_OK);
     EXPECT_STREQ(text, "Rot -18, Axis 0/0/-1");
     points = flat(kFan);
-    ASSERT_EQ(qg_set_vec_by_ellipse_angle(points.data(), n, panels::set_vec_by_ellipse_angle::kPresetAngles[3],
-                                          work.data(), nullptr, text, sizeof text),
-              QG_OK);
+    ASSERT_EQ(qg_set_vec_by_ellipse_angle(points.data(), n, 45.0, work.data(), nullptr, text, sizeof text), QG_OK);
     EXPECT_STREQ(text, "U:1, V:1, Angle 45");
     // Cut at the capacity, still terminated.
     points = flat(kFan);
@@ -538,6 +540,74 @@ TEST(GeometryLibrary, TextsAreTheCatalogsOwn) {
     EXPECT_EQ(qg_text(QG_TEXT_COUNT), nullptr);
     EXPECT_EQ(qg_initial_value(QG_INITIAL_SET_QUORBEL_LENGTH), 0.01);
     EXPECT_EQ(qg_abi_version(), QG_ABI_VERSION);
+}
+
+// A binding holds angles in 32-bit floats, as degrees: each preset survives that, and
+// places the points exactly where the module's own preset in radians does, so two 45
+// degree steps reach the ellipse's end, not past it.
+TEST(GeometryLibrary, PresetStepsInDegreesPlaceAsTheModulesRadians) {
+    const std::int32_t presets = qg_list_count(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS);
+    const auto &radiansList = panels::set_vec_by_ellipse_angle::kPresetAngles;
+    ASSERT_EQ(presets, static_cast<std::int32_t>(radiansList.size()) + 1);
+    const Points quarter = {{0, 0, 0}, {2.5, 0, 0}, {0, 1.25, 0}, {1, 1, 0}, {1, 2, 0}};
+    const auto n = static_cast<std::int32_t>(quarter.size());
+    std::vector<double> work(QG_WORK_DOUBLES_PER_POINT * quarter.size());
+    for (std::size_t i = 0; i < radiansList.size(); ++i) {
+        const double degrees = qg_list_value(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, static_cast<std::int32_t>(i));
+        SCOPED_TRACE(degrees);
+        EXPECT_EQ(static_cast<double>(static_cast<float>(degrees)), degrees);
+        std::vector<double> points = flat(quarter);
+        ASSERT_EQ(qg_set_vec_by_ellipse_angle(points.data(), n, degrees, work.data(), nullptr, nullptr, 0), QG_OK);
+        EllipseFrame frame{};
+        ASSERT_TRUE(ellipseFrame(frame, quarter[0], quarter[1], quarter[2]));
+        layOnEllipse(frame, n, radiansList[i], [&](int k, const Vector3d &p) {
+            EXPECT_EQ(std::memcmp(&points[3 * static_cast<std::size_t>(k)], &p, sizeof p), 0) << "point " << k;
+        });
+    }
+    std::vector<double> points = flat(quarter);
+    ASSERT_EQ(qg_set_vec_by_ellipse_angle(points.data(), n, qg_initial_value(QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP),
+                                          work.data(), nullptr, nullptr, 0),
+              QG_OK);
+    // The fourth point two steps on, at 90 degrees: the quarter's end at V, not past it.
+    EXPECT_NEAR(pointAt(points, 3).x, 0.0, 1e-15);
+    EXPECT_NEAR(pointAt(points, 3).y, 1.25, 1e-15);
+    EXPECT_EQ(qg_ellipse_even_step(8), 15.0);
+    EXPECT_EQ(qg_initial_value(QG_INITIAL_SET_RIGHT_ANGLE_ANGLE), 0.0);
+}
+
+// An object turned a quarter about z, stretched 2, 0.5 and 3 and moved: its points go to
+// the world and back, and nothing is written where there is no way.
+TEST(GeometryLibrary, PointsGoToTheWorldAndBackAndNothingIsWrittenWithoutAWay) {
+    const double placement[12] = {0, -0.5, 0, 10, 2, 0, 0, -4, 0, 0, 3, 0.25};
+    const std::vector<double> local = {1, 2, 3, -4, 0.5, 0};
+    std::vector<double> points = local;
+    ASSERT_EQ(qg_place_points(points.data(), 2, placement), QG_OK);
+    EXPECT_EQ(points, (std::vector<double>{9, -2, 9.25, 9.75, -12, 0.25}));
+    ASSERT_EQ(qg_unplace_points(points.data(), 2, placement), QG_OK);
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        EXPECT_NEAR(points[i], local[i], 1e-15 * 16) << i;
+    }
+
+    const double flattened[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    const double huge[12] = {1e300, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const struct {
+        const char *name;
+        std::int32_t (*call)(double *, std::int32_t, const double *);
+        const double *placement;
+        std::int32_t result;
+    } refusals[] = {
+        {"no inverse", qg_unplace_points, flattened, QG_NO_INVERSE},
+        {"beyond the doubles", qg_place_points, huge, QG_OUT_OF_RANGE},
+        {"no placement", qg_place_points, nullptr, QG_BAD_ARGUMENT},
+        {"no placement back", qg_unplace_points, nullptr, QG_BAD_ARGUMENT},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.name);
+        points = {1, 2, 3, 1e10, 0, 0};
+        const std::vector<double> before = points;
+        EXPECT_EQ(r.call(points.data(), 2, r.placement), r.result);
+        EXPECT_EQ(points, before);
+    }
 }
 
 TEST(GeometryLibrary, PositionsGoBetweenFloatsAndPointsAndNothingBeyondTheFloatsIsWritten) {
