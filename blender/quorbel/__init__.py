@@ -5,7 +5,7 @@ bl_info = {
     "author": "Quorbel",
     "version": @QUORBEL_ADDON_VERSION_TUPLE@,
     "blender": (3, 4, 0),
-    "location": "View3D > Edit Mode > Vertex menu, context menu, and Sidebar > Quorbel",
+    "location": "View3D > Edit Mode > Vertex > Quorbel, Context Menu > Quorbel, and Sidebar > Quorbel",
     "description": "Exact pair distances, right angles, ellipse and angle-division placement, Hermite placement, length and angle measurement",
     "category": "Mesh",
 }
@@ -18,14 +18,14 @@ from . import library, operators, ui
 def register():
     library.load()
     operators.fill_items()
-    for cls in operators.ALL + ui.PANELS:
+    for cls in operators.ALL + ui.CLASSES:
         bpy.utils.register_class(cls)
-    for menu in ui.MENUS:
-        menu.append(ui._menu_entries)
+    for menu, entry in ui.MENU_ENTRIES:
+        menu.append(entry)
 
 
 def unregister():
-    for menu in reversed(ui.MENUS):
-        menu.remove(ui._menu_entries)
-    for cls in reversed(operators.ALL + ui.PANELS):
+    for menu, entry in reversed(ui.MENU_ENTRIES):
+        menu.remove(entry)
+    for cls in reversed(operators.ALL + ui.CLASSES):
         bpy.utils.unregister_class(cls)

@@ -7,16 +7,14 @@ import platform
 
 # The file the build puts beside this one, per platform, as Blender's manifest names them.
 _FILE_NAMES = {"linux-x64": "libquorbel_geometry.so", "windows-x64": "quorbel_geometry.dll"}
-ABI_VERSION = 1
+ABI_VERSION = 2
 WORK_DOUBLES_PER_POINT = 4
 WORK_DOUBLES_PER_EDGE = 12
 MESSAGE_CAPACITY = 128
 
 # Results, as the header numbers them.
-OK = 0
-TOO_FEW = 1
-NO_POLYGON = 7
-OUT_OF_RANGE = 9
+(OK, TOO_FEW, TOO_FEW_FOR_CORNER, NO_PLANE, NO_ELLIPSE, NOT_SHARED, NO_EDGE, NO_POLYGON, ONE_POINT_POLYGON,
+ OUT_OF_RANGE, BAD_OPTION, BAD_ARGUMENT, NO_INVERSE) = range(13)
 
 # Commands, lists, texts and initial values, as the header numbers them.
 SET_QUORBEL, SET_RIGHT_ANGLE, SET_VEC_BY_ELLIPSE_ANGLE, SET_DIV_ANGLE, GET_LENGTH, GET_ANGLE, MOV_PNT_CRV_INTERP_POS = range(7)
@@ -60,6 +58,8 @@ _SIGNATURES = {
     "qg_angle_at_vertex": (_i32, [_c_double_p, _i32, _c_double_p]),
     "qg_edges_angle": (_i32, [_c_double_p, _c_int64_p, _c_double_p]),
     "qg_format_value": (_i32, [ctypes.c_double, ctypes.c_char_p, _i32]),
+    "qg_place_points": (_i32, [_c_double_p, _i32, _c_double_p]),
+    "qg_unplace_points": (_i32, [_c_double_p, _i32, _c_double_p]),
     "qg_gather_points": (_i32, [_c_float_p, _i32, _c_int32_p, _i32, _c_double_p]),
     "qg_selected_indices": (_i32, [_c_uint8_p, _i32, _c_int32_p]),
     "qg_scatter_points": (_i32, [_c_double_p, _c_uint8_p, _c_int32_p, _i32, _c_float_p, _i32, _c_int32_p]),
@@ -160,6 +160,22 @@ def format_value(value):
     """The clipboard's text of a measured value; None when it is not finite."""
     out = ctypes.create_string_buffer(40)
     return out.value.decode("ascii") if load().qg_format_value(value, out, len(out)) == OK else None
+
+
+def placement(matrix):
+    """An object's 4x4 matrix as the library takes it: its first three rows, or None for the
+    identity, which leaves every point as it is."""
+    rows = [float(c) for row in matrix[:3] for c in row]
+    return None if rows == [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0] else (ctypes.c_double * 12)(*rows)
+
+
+def place(coordinates, where, back=False):
+    """Flat x, y, z doubles (an array of "d") into the world by `where` (from placement), in
+    place, or back into the object's space; OK where `where` is None."""
+    if where is None or not coordinates:
+        return OK
+    call = load().qg_unplace_points if back else load().qg_place_points
+    return call(doubles(coordinates), len(coordinates) // 3, ctypes.cast(where, _c_double_p))
 
 
 def zeroed(typecode, count):

@@ -1,5 +1,6 @@
-# One edit-mode operator per command: read the selection, compute in the library, then
-# write the moved vertices or report the measured value. A refusal changes nothing.
+# One edit-mode operator per command: read each object's selection, compute in the library
+# (in world space unless "Local" is on), then write the moved vertices or report the
+# measured value. A refusal changes nothing in that object.
 # SPDX-License-Identifier: GPL-3.0-or-later
 import array
 import itertools
@@ -10,178 +11,246 @@ import bpy
 
 from . import library as qg
 from . import selection
+from . import words
 
 
-def _enum_items(texts):
-    # The item's text is its identifier too, so scripts name the items as the panel does.
-    return [(t, t, "") for t in texts]
+# The enumerations' items, made once the library is loaded; Blender keeps no copy of them.
+_ITEMS = {}
+
+
+def _objects_in_edit_mode(context):
+    """The meshes in edit mode, each once, the active object first."""
+    active = context.edit_object
+    others = [o for o in context.objects_in_mode_unique_data if o.type == 'MESH' and o != active]
+    return ([active] if active is not None and active.type == 'MESH' else []) + others
+
+
+def _has_selection(obj):
+    return obj.data.total_vert_sel > 0
 
 
 class _EditModeCommand:
     command = None
+
+    local: bpy.props.BoolProperty(
+        name="Local", description="Measure and place in the object's own space, not the world's")
 
     @classmethod
     def poll(cls, context):
         obj = context.edit_object
         return context.mode == 'EDIT_MESH' and obj is not None and obj.type == 'MESH'
 
-    def refuse(self, result, note=None):
-        text = qg.refusal_text(self.command, result)
-        if text is None:
-            # The command refuses without a word in its host; here the user is told.
-            name = qg.command_name(self.command)
-            if result == qg.TOO_FEW:
-                text = "%s: need %d or more" % (name, qg.command_minimum(self.command))
-            else:
-                text = "%s: nothing changed" % name
-        self.report({'WARNING'}, text if note is None else "%s (%s)" % (text, note))
-        return {'CANCELLED'}
+    def where(self, obj):
+        """The object's placement in the world as the library takes it, None for none."""
+        return None if self.local else qg.placement(obj.matrix_world)
 
 
 class _PlacingCommand(_EditModeCommand):
     bl_options = {'REGISTER', 'UNDO'}
 
     def execute(self, context):
-        obj = context.edit_object
+        objects = [o for o in _objects_in_edit_mode(context) if _has_selection(o)]
+        if not objects:
+            self.report({'WARNING'}, words.refusal(self.command, qg.TOO_FEW, 'VERT'))
+            return {'CANCELLED'}
+        said = []
+        refused = []
+        for obj in objects:
+            text, placed = self.run_on(obj, first=obj is objects[0])
+            name = obj.name if len(objects) > 1 else None
+            if not placed:
+                refused.append(text if name is None else "%s: %s" % (name, text))
+            elif text:
+                said.append(text if name is None else "%s: %s" % (name, text))
+        if len(refused) == len(objects):
+            self.report({'WARNING'}, "; ".join(refused))
+            return {'CANCELLED'}
+        if said:
+            self.report({'INFO'}, "; ".join(said))
+        if refused:
+            self.report({'WARNING'}, "; ".join(refused))
+        return {'FINISHED'}
+
+    def run_on(self, obj, first):
+        """(what to say, whether it placed) for one object; `first` for the one whose
+        values the options show."""
         mesh = obj.data
         bm = bmesh.from_edit_mesh(mesh)
         vertices, coordinates, index_order = selection.ordered_points(obj, bm)
-        note = selection.INDEX_ORDER_NOTE if index_order else None
+        note = words.INDEX_ORDER_NOTE if index_order else None
+        where = self.where(obj)
+        if qg.place(coordinates, where) != qg.OK:
+            return words.with_note(words.refusal(self.command, qg.OUT_OF_RANGE, 'VERT'), note), False
         points = qg.Points(coordinates)
-        result = self.place(points)
+        result = self.place(points, first)
+        if result == qg.OK:
+            result = qg.place(points.coordinates, where, back=True)
         if result != qg.OK:
-            return self.refuse(result, note)
+            return words.with_note(words.refusal(self.command, result, 'VERT'), note), False
         moved = points.moved_positions()
         if moved is None:
-            return self.refuse(qg.OUT_OF_RANGE, note)
+            return words.with_note(words.refusal(self.command, qg.OUT_OF_RANGE, 'VERT'), note), False
         selection.write_positions(vertices, points.moved, moved)
         bmesh.update_edit_mesh(mesh, loop_triangles=False, destructive=False)
-        said = [t for t in (points.message_text(), note) if t]
-        if said:
-            self.report({'INFO'}, "; ".join(said))
-        return {'FINISHED'}
+        return "; ".join(t for t in (points.message_text(), note) if t), True
 
 
-def _apply_preset(operator, preset_property, values, target):
-    """A preset chosen in the redo panel becomes the value, and the choice is cleared so the
-    value can be typed again."""
-    chosen = getattr(operator, preset_property)
-    if chosen != 'NONE':
-        setattr(operator, target, values[chosen])
-        setattr(operator, preset_property, 'NONE')
-
-
-_NO_PRESET = [('NONE', "", "")]
+def _take_preset(operator, values):
+    """The preset button pressed in the redo panel, as its value, or None. The buttons set
+    a flag that is cleared once taken, so none stays pressed and the field stays free."""
+    chosen = operator.preset
+    if not chosen:
+        return None
+    operator.preset = set()
+    return values[next(iter(chosen))]
 
 
 class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
-    """Give pairs of selected points an exact distance: the second point of each pair moves along the line from the first"""
+    """Give pairs of selected vertices an exact distance: the second of each pair moves along the line from the first (Modeler: SetQuorbel)"""
     bl_idname = "mesh.quorbel_set_quorbel"
-    bl_label = "SetQuorbel"
+    bl_label = "Set Distance"
     command = qg.SET_QUORBEL
 
     length: bpy.props.FloatProperty(name="Length", subtype='DISTANCE', unit='LENGTH', precision=5,
                                     description="The distance each pair gets")
-    initial: bpy.props.EnumProperty(name="", items=[], description="1stSet: the first pair's own length; Recent: Length")
-    pairing: bpy.props.EnumProperty(name="sel", items=[], description="How the selected points are paired")
-    preset: bpy.props.EnumProperty(name="Preset", items=[], description="A preset length")
-    to_clipboard: bpy.props.BoolProperty(name="ToClipBoard", description="Also put the length on the clipboard")
+    initial: bpy.props.EnumProperty(name="Length From", items=[],
+                                    description="Where the length comes from")
+    pairing: bpy.props.EnumProperty(name="Pairing", items=[], description="How the selected vertices are paired")
+    preset: bpy.props.EnumProperty(name="Presets", items=[], options={'ENUM_FLAG'},
+                                   description="A preset length, in real units whatever the scene's unit scale")
+    to_clipboard: bpy.props.BoolProperty(name="Copy to Clipboard", description="Also put the length on the clipboard")
 
     def invoke(self, context, event):
-        # The panel preselects the pairing by the count: "1:n/2" for odd, "1 : 2" for even.
+        # Preselected by the count, as the Modeler's panel does: "1:n/2" for odd, "1 : 2" for even.
         if not self.properties.is_property_set("pairing"):
             items = qg.list_items(qg.LIST_SET_QUORBEL_PAIRING)
             self.pairing = items[qg.load().qg_preselected_pairing(context.edit_object.data.total_vert_sel)]
         return self.execute(context)
 
-    def place(self, points):
-        presets = dict(zip(qg.list_items(qg.LIST_SET_QUORBEL_PRESETS), qg.list_values(qg.LIST_SET_QUORBEL_PRESETS)))
-        _apply_preset(self, "preset", presets, "length")
+    def execute(self, context):
+        chosen = _take_preset(self, dict(zip(qg.list_items(qg.LIST_SET_QUORBEL_PRESETS),
+                                             qg.list_values(qg.LIST_SET_QUORBEL_PRESETS))))
+        if chosen is not None:
+            # A preset is a real length: metres into the scene's units.
+            self.length = chosen / context.scene.unit_settings.scale_length
+            self.initial = qg.list_items(qg.LIST_SET_QUORBEL_INITIAL)[1]
+        self._clipboard = None
+        result = super().execute(context)
+        if self._clipboard is not None and 'FINISHED' in result:
+            context.window_manager.clipboard = self._clipboard
+        return result
+
+    def first_pair(self):
+        return self.initial == qg.list_items(qg.LIST_SET_QUORBEL_INITIAL)[0]
+
+    def place(self, points, first):
         lib = qg.load()
-        if self.initial == qg.list_items(qg.LIST_SET_QUORBEL_INITIAL)[0]:
-            self.length = lib.qg_first_pair_length(*points.args())
+        length = self.length
+        if self.first_pair():
+            # The first pair's own length, in double precision, so its points stay put.
+            length = lib.qg_first_pair_length(*points.args())
+            if first:
+                self.length = length
         pairing = qg.list_items(qg.LIST_SET_QUORBEL_PAIRING).index(self.pairing)
         coordinates, count, work = points.args()
-        result = lib.qg_set_quorbel(coordinates, count, pairing, self.length, work, points.moved_pointer())
-        if result == qg.OK and self.to_clipboard:
-            text = qg.format_value(self.length)
-            if text is not None:
-                bpy.context.window_manager.clipboard = text
+        result = lib.qg_set_quorbel(coordinates, count, pairing, length, work, points.moved_pointer())
+        if result == qg.OK and self.to_clipboard and first:
+            self._clipboard = qg.format_value(length)
         return result
 
     def draw(self, context):
         layout = self.layout
-        layout.prop(self, "length")
+        layout.use_property_split = True
+        layout.prop(self, "initial", expand=True)
         row = layout.row()
-        # One button an item: expanded, an enumeration without a name of its own would
-        # draw its items without theirs.
-        for item in qg.list_items(qg.LIST_SET_QUORBEL_INITIAL):
-            row.prop_enum(self, "initial", item)
-        row.prop(self, "pairing", text=qg.text(qg.TEXT_SET_QUORBEL_PAIRING_LABEL))
-        layout.row().prop(self, "preset", expand=True)
-        layout.prop(self, "to_clipboard", text=qg.text(qg.TEXT_SET_QUORBEL_CLIPBOARD_LABEL))
+        row.enabled = not self.first_pair()
+        row.prop(self, "length")
+        presets = layout.grid_flow(row_major=True, columns=3, even_columns=True, align=True)
+        for identifier, name, _ in _ITEMS["length presets"]:
+            presets.prop_enum(self, "preset", identifier, text=name)
+        layout.prop(self, "pairing")
+        layout.prop(self, "to_clipboard")
 
 
 class MESH_OT_quorbel_set_right_angle(_PlacingCommand, bpy.types.Operator):
-    """Square the corner at the middle of each triple of selected points, align later points with the first corner's plane or normal, or swing each triple's third point to an angle"""
+    """Square the corner at the middle of each three selected vertices, align later vertices with the first corner's plane or normal, or turn each third vertex to an angle (Modeler: SetRightAngle)"""
     bl_idname = "mesh.quorbel_set_right_angle"
-    bl_label = "SetRightAngle"
+    bl_label = "Set Right Angle"
     command = qg.SET_RIGHT_ANGLE
 
-    mode: bpy.props.EnumProperty(name="", items=[], description="How the corner is squared or the points aligned")
-    angle: bpy.props.FloatProperty(name="rot", subtype='ANGLE', description="rotCB: the angle from BA")
+    mode: bpy.props.EnumProperty(name="Mode", items=[], description="How the corner is squared or the vertices aligned")
+    angle: bpy.props.FloatProperty(name="Angle", precision=3, description="Turn to Angle: the angle from the first "
+                                   "edge, in degrees")
 
-    def place(self, points):
+    def place(self, points, first):
         mode = qg.list_items(qg.LIST_SET_RIGHT_ANGLE_MODES).index(self.mode)
         coordinates, count, work = points.args()
         return qg.load().qg_set_right_angle(coordinates, count, mode, self.angle, work, points.moved_pointer(),
                                             points.message, qg.MESSAGE_CAPACITY)
 
+    def draw(self, context):
+        layout = self.layout
+        layout.use_property_split = True
+        layout.prop(self, "mode")
+        row = layout.row()
+        row.active = self.mode == "rotCB"
+        row.prop(self, "angle", text="Angle (°)")
+
 
 class MESH_OT_quorbel_set_vec_by_ellipse_angle(_PlacingCommand, bpy.types.Operator):
-    """Lay the fourth and later selected points on the quarter ellipse that the first three define, by an angle step"""
+    """Lay the fourth and later selected vertices on the quarter ellipse about the second, through the first and the third, by an angle step (Modeler: SetVecByEllipseAngle)"""
     bl_idname = "mesh.quorbel_set_vec_by_ellipse_angle"
-    bl_label = "SetVecByEllipseAngle"
+    bl_label = "Place on Ellipse"
     command = qg.SET_VEC_BY_ELLIPSE_ANGLE
 
-    step: bpy.props.FloatProperty(name="rot", subtype='ANGLE', description="The angle step between the points")
-    preset: bpy.props.EnumProperty(name="Preset", items=[],
-                                   description="A preset step, or var: the step that divides the quarter evenly")
+    step: bpy.props.FloatProperty(name="Step", precision=3, description="The angle between one vertex and the "
+                                  "next on the ellipse, in degrees")
+    preset: bpy.props.EnumProperty(name="Presets", items=[], options={'ENUM_FLAG'},
+                                   description="A preset step, or Even: the step that divides the quarter evenly")
 
-    def place(self, points):
+    def execute(self, context):
         labels = qg.list_items(qg.LIST_ELLIPSE_STEPS)
         values = qg.list_values(qg.LIST_ELLIPSE_STEPS)
-        # "var" has no value of its own: it depends on the selection.
-        values = [qg.load().qg_ellipse_even_step(points.count) if math.isnan(v) else v for v in values]
-        _apply_preset(self, "preset", dict(zip(labels, values)), "step")
+        chosen = _take_preset(self, dict(zip(labels, values)))
+        if chosen is not None:
+            # "var" has no value of its own: it divides the quarter for the active object's count.
+            self.step = qg.load().qg_ellipse_even_step(context.edit_object.data.total_vert_sel) \
+                if math.isnan(chosen) else chosen
+        return super().execute(context)
+
+    def place(self, points, first):
         coordinates, count, work = points.args()
         return qg.load().qg_set_vec_by_ellipse_angle(coordinates, count, self.step, work, points.moved_pointer(),
                                                      points.message, qg.MESSAGE_CAPACITY)
 
     def draw(self, context):
-        self.layout.prop(self, "step")
-        self.layout.row().prop(self, "preset", expand=True)
+        layout = self.layout
+        layout.use_property_split = True
+        layout.prop(self, "step", text="Step (°)")
+        presets = layout.grid_flow(row_major=True, columns=4, even_columns=True, align=True)
+        for identifier, name, _ in _ITEMS["step presets"]:
+            presets.prop_enum(self, "preset", identifier, text=name)
 
 
 class MESH_OT_quorbel_set_div_angle(_PlacingCommand, bpy.types.Operator):
-    """Spread the fourth and later selected points over the equal divisions of the angle the first three make, each keeping its distance from the vertex"""
+    """Spread the fourth and later selected vertices over equal divisions of the angle the first three make, each keeping its distance from the vertex (Modeler: SetDivAngle)"""
     bl_idname = "mesh.quorbel_set_div_angle"
-    bl_label = "SetDivAngle"
+    bl_label = "Divide Angle"
     command = qg.SET_DIV_ANGLE
 
-    def place(self, points):
+    def place(self, points, first):
         coordinates, count, work = points.args()
         return qg.load().qg_set_div_angle(coordinates, count, work, points.moved_pointer(), points.message,
                                           qg.MESSAGE_CAPACITY)
 
 
 class MESH_OT_quorbel_mov_pnt_crv_interp_pos(_PlacingCommand, bpy.types.Operator):
-    """Move the fifth and later selected points onto the cubic Hermite span from the second to the third selected point, at equal steps"""
+    """Interpolate the fifth and later selected vertices on the curve through the first four, at equal steps from the second to the third (Modeler: MovPntCrvInterpPos)"""
     bl_idname = "mesh.quorbel_mov_pnt_crv_interp_pos"
-    bl_label = "MovPntCrvInterpPos"
+    bl_label = "Interpolate on Curve"
     command = qg.MOV_PNT_CRV_INTERP_POS
 
-    def place(self, points):
+    def place(self, points, first):
         coordinates, count, work = points.args()
         return qg.load().qg_mov_pnt_crv_interp_pos(coordinates, count, work, points.moved_pointer())
 
@@ -190,71 +259,99 @@ class _MeasuringCommand(_EditModeCommand):
     # Measuring changes nothing, so it leaves no undo step.
     bl_options = {'REGISTER'}
 
+    copied: bpy.props.StringProperty(
+        name="Copied", options={'HIDDEN', 'SKIP_SAVE'},
+        description="The text the last run put on the clipboard, in full precision")
+
     def execute(self, context):
         obj = context.edit_object
         bm = bmesh.from_edit_mesh(obj.data)
-        modes = bm.select_mode
+        mode = 'VERT' if 'VERT' in bm.select_mode else 'EDGE' if 'EDGE' in bm.select_mode else 'FACE'
         note = None
-        if 'VERT' in modes:
+        if mode == 'VERT':
             _, coordinates, index_order = selection.ordered_points(obj, bm)
-            note = selection.INDEX_ORDER_NOTE if index_order else None
-            result, value = self.measure_points(coordinates)
-        elif 'EDGE' in modes:
+            note = words.INDEX_ORDER_NOTE if index_order else None
+            result, value = self.measure_points(self.placed(obj, coordinates))
+        elif mode == 'EDGE':
             result, value = self.measure_edges(obj, bm)
         else:
-            result, value = self.measure_face(selection.active_face(bm))
+            result, value = self.measure_face(obj, selection.active_face(bm))
+        left_out = [o for o in _objects_in_edit_mode(context)[1:] if _has_selection(o)]
+        if left_out:
+            note = words.with_note(words.left_out(left_out), note) if note else words.left_out(left_out)
         if result != qg.OK:
-            return self.refuse(result, note)
-        text = qg.format_value(value)
-        context.window_manager.clipboard = text
-        said = "%s %s" % (text, qg.text(qg.TEXT_COPIED))
-        self.report({'INFO'}, said if note is None else "%s (%s)" % (said, note))
+            self.report({'WARNING'}, words.with_note(words.refusal(self.command, result, mode), note))
+            return {'CANCELLED'}
+        self.copied = qg.format_value(value)
+        context.window_manager.clipboard = self.copied
+        # Scripts read the text from the last run's properties, whoever ran it.
+        context.window_manager.operator_properties_last(self.bl_idname).copied = self.copied
+        self.report({'INFO'}, words.with_note(words.measured(self.command, value, context.scene), note))
         return {'FINISHED'}
 
-    def measure_face(self, face):
+    def placed(self, obj, coordinates):
+        """The coordinates in the world, unless "Local" is on; None where they would not be finite."""
+        return coordinates if qg.place(coordinates, self.where(obj)) == qg.OK else None
+
+    def measure_face(self, obj, face):
         return qg.NO_POLYGON, 0.0
 
 
 def _edge_positions(edges):
-    return [c for e in edges for v in e.verts for c in v.co]
+    return array.array("d", (c for e in edges for v in e.verts for c in v.co))
 
 
 class MESH_OT_quorbel_get_length(_MeasuringCommand, bpy.types.Operator):
-    """Measure the selection and put the number on the clipboard: the path through the selected points, the sum of the selected edges, or the perimeter of the active face"""
+    """Measure the path through the selected vertices, the selected edges, or the active face's perimeter, and put the length on the clipboard (Modeler: GetLength)"""
     bl_idname = "mesh.quorbel_get_length"
-    bl_label = "GetLength"
+    bl_label = "Measure Length"
     command = qg.GET_LENGTH
 
     def measure_points(self, coordinates):
+        if coordinates is None:
+            return qg.OUT_OF_RANGE, 0.0
         return qg.measure("qg_path_length", coordinates, qg.WORK_DOUBLES_PER_POINT, len(coordinates) // 3)
 
     def measure_edges(self, obj, bm):
         ends, count = selection.edge_ends(obj, bm)
+        ends = self.placed(obj, ends)
+        if ends is None:
+            return qg.OUT_OF_RANGE, 0.0
         return qg.measure("qg_edge_length_sum", ends, qg.WORK_DOUBLES_PER_EDGE, count)
 
-    def measure_face(self, face):
+    def measure_face(self, obj, face):
         if face is None:
             return qg.NO_POLYGON, 0.0
-        return qg.measure("qg_perimeter", array.array("d", itertools.chain.from_iterable(v.co for v in face.verts)),
-                          qg.WORK_DOUBLES_PER_POINT, len(face.verts))
+        corners = self.placed(obj, array.array("d", itertools.chain.from_iterable(v.co for v in face.verts)))
+        if corners is None:
+            return qg.OUT_OF_RANGE, 0.0
+        return qg.measure("qg_perimeter", corners, qg.WORK_DOUBLES_PER_POINT, len(face.verts))
 
 
 class MESH_OT_quorbel_get_angle(_MeasuringCommand, bpy.types.Operator):
-    """Measure the angle in degrees at the second of three selected points, or between two selected edges at the point they share, and put it on the clipboard"""
+    """Measure the angle at the second of three selected vertices, or between two selected edges at the vertex they share, and put it in degrees on the clipboard (Modeler: GetAngle)"""
     bl_idname = "mesh.quorbel_get_angle"
-    bl_label = "GetAngle"
+    bl_label = "Measure Angle"
     command = qg.GET_ANGLE
 
     def measure_points(self, coordinates):
+        if coordinates is None:
+            return qg.OUT_OF_RANGE, 0.0
         return qg.angle_at_vertex(coordinates[:9], len(coordinates) // 3)
 
     def measure_edges(self, obj, bm):
         edges = selection.selected_edges(bm)
         if len(edges) < 2:
-            return qg.TOO_FEW, 0.0
+            return qg.NOT_SHARED, 0.0
         bm.verts.index_update()
         ids = [v.index for e in edges[:2] for v in e.verts]
-        return qg.edges_angle(_edge_positions(edges[:2]), ids)
+        ends = self.placed(obj, _edge_positions(edges[:2]))
+        if ends is None:
+            return qg.OUT_OF_RANGE, 0.0
+        return qg.edges_angle(ends, ids)
+
+    def measure_face(self, obj, face):
+        return qg.TOO_FEW, 0.0
 
 
 PLACING = (MESH_OT_quorbel_set_quorbel, MESH_OT_quorbel_set_right_angle, MESH_OT_quorbel_set_vec_by_ellipse_angle,
@@ -264,30 +361,24 @@ ALL = PLACING + MEASURING
 
 
 def fill_items():
-    """The enumerations' items and the properties' labels and defaults, from the library,
-    set before the classes are registered."""
+    """The enumerations' items and the properties' defaults, from the library, set before
+    the classes are registered."""
+    _ITEMS.update({"initial": words.initial_items(), "pairing": words.pairing_items(), "modes": words.mode_items(),
+                   "length presets": words.length_preset_items(), "step presets": words.step_preset_items()})
     sq = MESH_OT_quorbel_set_quorbel.__annotations__
     initial = qg.list_items(qg.LIST_SET_QUORBEL_INITIAL)
-    pairing = qg.list_items(qg.LIST_SET_QUORBEL_PAIRING)
-    sq["length"].keywords.update(name=qg.text(qg.TEXT_SET_QUORBEL_LENGTH_LABEL),
-                                 default=qg.initial_value(qg.INITIAL_SET_QUORBEL_LENGTH))
-    sq["initial"].keywords.update(items=_enum_items(initial),
+    sq["length"].keywords.update(default=qg.initial_value(qg.INITIAL_SET_QUORBEL_LENGTH))
+    sq["initial"].keywords.update(items=_ITEMS["initial"],
                                   default=initial[int(qg.initial_value(qg.INITIAL_SET_QUORBEL_CHOICE))])
-    sq["pairing"].keywords.update(name=qg.text(qg.TEXT_SET_QUORBEL_PAIRING_LABEL), items=_enum_items(pairing),
-                                  default=pairing[0])
-    sq["preset"].keywords.update(items=_NO_PRESET + _enum_items(qg.list_items(qg.LIST_SET_QUORBEL_PRESETS)),
-                                 default='NONE')
-    sq["to_clipboard"].keywords.update(name=qg.text(qg.TEXT_SET_QUORBEL_CLIPBOARD_LABEL))
+    sq["pairing"].keywords.update(items=_ITEMS["pairing"], default=qg.list_items(qg.LIST_SET_QUORBEL_PAIRING)[0])
+    sq["preset"].keywords.update(items=_ITEMS["length presets"], default=set())
 
     ra = MESH_OT_quorbel_set_right_angle.__annotations__
     modes = qg.list_items(qg.LIST_SET_RIGHT_ANGLE_MODES)
-    ra["mode"].keywords.update(items=_enum_items(modes),
+    ra["mode"].keywords.update(items=_ITEMS["modes"],
                                default=modes[int(qg.initial_value(qg.INITIAL_SET_RIGHT_ANGLE_MODE))])
-    ra["angle"].keywords.update(name=qg.text(qg.TEXT_SET_RIGHT_ANGLE_ANGLE_LABEL),
-                                default=qg.initial_value(qg.INITIAL_SET_RIGHT_ANGLE_ANGLE))
+    ra["angle"].keywords.update(default=qg.initial_value(qg.INITIAL_SET_RIGHT_ANGLE_ANGLE))
 
     el = MESH_OT_quorbel_set_vec_by_ellipse_angle.__annotations__
-    el["step"].keywords.update(name=qg.text(qg.TEXT_ELLIPSE_ANGLE_LABEL),
-                               default=qg.initial_value(qg.INITIAL_ELLIPSE_STEP))
-    el["preset"].keywords.update(items=_NO_PRESET + _enum_items(qg.list_items(qg.LIST_ELLIPSE_STEPS)),
-                                 default='NONE')
+    el["step"].keywords.update(default=qg.initial_value(qg.INITIAL_ELLIPSE_STEP))
+    el["preset"].keywords.update(items=_ITEMS["step presets"], default=set())

@@ -13,8 +13,6 @@ import bmesh
 
 from . import library as qg
 
-INDEX_ORDER_NOTE = "the selection history does not hold every selected vertex: taken in index order"
-
 
 def _history(bm, kind, selected_count):
     """The selected elements of one kind in the order they were selected, or None when the

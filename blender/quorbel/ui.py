@@ -1,4 +1,5 @@
-# Where the commands are found: the edit-mode Vertex menu, the vertex context menu and the
+# Where the commands are found: one "Quorbel" submenu in the edit-mode Vertex menu and in
+# the context menu of each select mode, holding the commands that apply there, and the
 # sidebar's "Quorbel" tab.
 # SPDX-License-Identifier: GPL-3.0-or-later
 import bpy
@@ -6,11 +7,50 @@ import bpy
 from . import operators
 
 
-def _menu_entries(menu, context):
-    layout = menu.layout
-    layout.separator()
-    for operator in operators.ALL:
-        layout.operator(operator.bl_idname)
+class _QuorbelMenu:
+    bl_label = "Quorbel"
+    commands = ()
+
+    def draw(self, context):
+        for operator in self.commands:
+            self.layout.operator(operator.bl_idname)
+
+
+class VIEW3D_MT_edit_mesh_quorbel(_QuorbelMenu, bpy.types.Menu):
+    bl_idname = "VIEW3D_MT_edit_mesh_quorbel"
+
+    def draw(self, context):
+        layout = self.layout
+        for operator in operators.PLACING:
+            layout.operator(operator.bl_idname)
+        layout.separator()
+        for operator in operators.MEASURING:
+            layout.operator(operator.bl_idname)
+
+
+class VIEW3D_MT_edit_mesh_quorbel_edges(_QuorbelMenu, bpy.types.Menu):
+    bl_idname = "VIEW3D_MT_edit_mesh_quorbel_edges"
+    commands = operators.MEASURING
+
+
+class VIEW3D_MT_edit_mesh_quorbel_faces(_QuorbelMenu, bpy.types.Menu):
+    bl_idname = "VIEW3D_MT_edit_mesh_quorbel_faces"
+    commands = (operators.MESH_OT_quorbel_get_length,)
+
+
+def _vertex_menu_entry(menu, context):
+    menu.layout.separator()
+    menu.layout.menu(VIEW3D_MT_edit_mesh_quorbel.bl_idname)
+
+
+def _context_menu_entry(menu, context):
+    # Blender's context menu shows the vertex, edge or face tools by the select mode, the
+    # first of those that is on.
+    vertex, edge, _ = context.tool_settings.mesh_select_mode
+    submenu = VIEW3D_MT_edit_mesh_quorbel if vertex else (
+        VIEW3D_MT_edit_mesh_quorbel_edges if edge else VIEW3D_MT_edit_mesh_quorbel_faces)
+    menu.layout.separator()
+    menu.layout.menu(submenu.bl_idname)
 
 
 class VIEW3D_PT_quorbel(bpy.types.Panel):
@@ -29,5 +69,8 @@ class VIEW3D_PT_quorbel(bpy.types.Panel):
             column.operator(operator.bl_idname)
 
 
-MENUS = (bpy.types.VIEW3D_MT_edit_mesh_vertices, bpy.types.VIEW3D_MT_edit_mesh_context_menu)
-PANELS = (VIEW3D_PT_quorbel,)
+CLASSES = (VIEW3D_MT_edit_mesh_quorbel, VIEW3D_MT_edit_mesh_quorbel_edges, VIEW3D_MT_edit_mesh_quorbel_faces,
+           VIEW3D_PT_quorbel)
+# (Blender's menu, the entry drawn in it)
+MENU_ENTRIES = ((bpy.types.VIEW3D_MT_edit_mesh_vertices, _vertex_menu_entry),
+                (bpy.types.VIEW3D_MT_edit_mesh_context_menu, _context_menu_entry))

@@ -1,14 +1,18 @@
 # Every command of the add-on inside Blender, on meshes made here with an ordered
 # selection, against quorbel-host on the same mesh: each moved vertex is quorbel-host's
-# result rounded to float, bit for bit; a refusal says the command's text and leaves the
-# mesh bit-identical; register and unregister twice.
+# result rounded to float, bit for bit; the options as quorbel-host's panels take them;
+# world space and "Local"; every object in edit mode; a refusal says what to select and
+# leaves the mesh bit-identical; the labels, menus and reports in Blender's words;
+# register and unregister twice.
 #   blender -b --factory-startup --python-exit-code 1 --python commands_test.py -- HOST STAGE WORKDIR
 import math
 import os
 import sys
+import types
 
 import bmesh
 import bpy
+from mathutils import Matrix
 
 sys.path.insert(0, os.path.dirname(__file__))
 import support  # noqa: E402
@@ -30,10 +34,6 @@ quorbel.register()
 FAN = [(1.0, 0.0, 0.0), (0.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.3, 0.2, 0.7), (-0.2, 0.9, 0.1), (2.0, 1.5, -0.4),
        (0.1, 0.1, 3.0), (1.1, -0.3, 0.25)]
 ORDER = [1, 0, 2, 5, 3, 7, 4, 6]
-# Operator properties are 32-bit floats, so the options are chosen as floats, and
-# quorbel-host is given the float's own value (its degrees, for an angle).
-DEG30 = support.to_float(math.radians(30))
-HOST_DEG30 = repr(math.degrees(DEG30))
 
 # (name, operator, its properties, quorbel-host's command, its panel actions, points, selection)
 PLACEMENTS = [
@@ -43,13 +43,13 @@ PLACEMENTS = [
      "set:Length=%r;set:sel=1" % support.to_float(0.3), FAN, ORDER[:7]),
     ("SetQuorbel circle", "quorbel_set_quorbel", {"length": 1.25, "pairing": "circle"}, "SetQuorbel",
      "set:Length=1.25;set:sel=2", FAN, ORDER),
-    ("SetVecByEllipseAngle", "quorbel_set_vec_by_ellipse_angle", {"step": DEG30}, "SetVecByEllipseAngle",
-     "set:rot=" + HOST_DEG30, FAN, ORDER),
+    ("SetVecByEllipseAngle", "quorbel_set_vec_by_ellipse_angle", {"step": 30.0}, "SetVecByEllipseAngle",
+     "set:rot=30", FAN, ORDER),
     ("SetDivAngle", "quorbel_set_div_angle", {}, "SetDivAngle", None, FAN, ORDER),
     ("MovPntCrvInterpPos", "quorbel_mov_pnt_crv_interp_pos", {}, "MovPntCrvInterpPos", None, FAN, ORDER),
 ] + [
-    ("SetRightAngle " + mode, "quorbel_set_right_angle", {"mode": mode, "angle": DEG30}, "SetRightAngle",
-     "set:choice=%s;set:rot=%s" % (mode, HOST_DEG30), FAN, ORDER)
+    ("SetRightAngle " + mode, "quorbel_set_right_angle", {"mode": mode, "angle": 30.0}, "SetRightAngle",
+     "set:choice=%s;set:rot=30" % mode, FAN, ORDER)
     for mode in ("nearCB", "keepCB", "extCA", "extBA", "crosNB", "flatN-", "rotCB")
 ]
 
@@ -84,36 +84,73 @@ MEASUREMENTS = [
     ("GetAngle edges", "quorbel_get_angle", "GetAngle", dict(select=[(1, 2), (2, 4)], select_mode='EDGE'),
      dict(select_edges=[(1, 2), (2, 4)])),
 ]
+def last_copied(operator):
+    return bpy.context.window_manager.operator_properties_last("mesh." + operator).copied
+
+
 for name, operator, command, selection, host_selection in MEASUREMENTS:
     obj = support.make_mesh(SQUARE, faces=FACES, **selection)
     result, reports = support.run_operator(operator)
     report = support.run_host(host, work_dir, command, support.positions(obj), faces=FACES, **host_selection)
     check(result == {'FINISHED'}, "%s finished" % name)
-    # Blender has no clipboard in the background: what it was given is what it reports.
-    check(reports == [("Info", "%s Copied" % report["clipboard"])], "%s: reports %s, quorbel-host put %r"
-          % (name, reports, report["clipboard"]))
+    # Blender has no clipboard in the background: the text it was given is the one kept.
+    check(last_copied(operator) == report["clipboard"], "%s: copied %r, quorbel-host put %r"
+          % (name, last_copied(operator), report["clipboard"]))
+    check(len(reports) == 1 and reports[0][0] == "Info" and reports[0][1].endswith(" copied to the clipboard"),
+          "%s: says it copied (%s)" % (name, reports))
 
-# Refusals: the command's own text, and not a bit of the mesh changed.
+# A measured value as Blender shows it: in the scene's units after its unit scale, or
+# in degrees. (name, unit system, unit scale, length unit, operator, the report)
+SHOWN = [
+    ("metres", 'METRIC', 1.0, 'ADAPTIVE', "quorbel_get_length", "Length 1.5 m copied to the clipboard"),
+    ("millimetres at a scale of 0.001", 'METRIC', 0.001, 'MILLIMETERS', "quorbel_get_length",
+     "Length 1.5 mm copied to the clipboard"),
+    ("no unit system", 'NONE', 1.0, 'ADAPTIVE', "quorbel_get_length", "Length 1.5 copied to the clipboard"),
+    ("feet", 'IMPERIAL', 0.3048, 'FEET', "quorbel_get_length", "Length 1.5' copied to the clipboard"),
+    ("an angle", 'METRIC', 1.0, 'ADAPTIVE', "quorbel_get_angle", "Angle 90° copied to the clipboard"),
+]
+RIGHT = [(1.5, 0.0, 0.0), (0.0, 0.0, 0.0), (0.0, 1.5, 0.0)]
+for name, system, scale, unit, operator, said in SHOWN:
+    obj = support.make_mesh(RIGHT, select=[0, 1, 2] if operator == "quorbel_get_angle" else [0, 1])
+    settings = bpy.context.scene.unit_settings
+    settings.system, settings.scale_length = system, scale
+    if system != 'NONE':
+        settings.length_unit = unit
+    result, reports = support.run_operator(operator)
+    check(reports == [("Info", said)], "shown in %s: %s, expected %r" % (name, reports, said))
+    settings.system, settings.scale_length, settings.length_unit = 'METRIC', 1.0, 'ADAPTIVE'
+
+# Refusals: what to select, and not a bit of the mesh changed.
 COLLINEAR = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (2.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 2.0, 0.0)]
+# (name, operator, its properties, points, selection, select mode, the warning)
 REFUSALS = [
-    ("SetQuorbel one point", "quorbel_set_quorbel", {}, FAN, [3], "need 2 or more"),
-    ("SetRightAngle flatN- on three", "quorbel_set_right_angle", {"mode": "flatN-"}, FAN, [0, 1, 2],
-     "need 4 or more"),
-    ("SetVecByEllipseAngle collinear", "quorbel_set_vec_by_ellipse_angle", {}, COLLINEAR, [0, 1, 2, 3],
-     "no ellipse"),
-    ("SetDivAngle collinear", "quorbel_set_div_angle", {}, COLLINEAR, [0, 1, 2, 3, 4], "no plane"),
-    ("SetDivAngle three", "quorbel_set_div_angle", {}, FAN, [0, 1, 2], "need 4 or more"),
-    # Silent in its host, so the add-on says what it needs.
-    ("MovPntCrvInterpPos four", "quorbel_mov_pnt_crv_interp_pos", {}, FAN, [0, 1, 2, 3],
-     "MovPntCrvInterpPos: need 5 or more"),
+    ("SetQuorbel one point", "quorbel_set_quorbel", {}, FAN, [3], 'VERT', "Select at least 2 vertices"),
+    ("SetQuorbel nothing", "quorbel_set_quorbel", {}, FAN, [], 'VERT', "Select at least 2 vertices"),
+    ("SetRightAngle flatN- on three", "quorbel_set_right_angle", {"mode": "flatN-"}, FAN, [0, 1, 2], 'VERT',
+     "Select at least 4 vertices: this mode aligns the vertices after the first three"),
+    ("SetVecByEllipseAngle collinear", "quorbel_set_vec_by_ellipse_angle", {}, COLLINEAR, [0, 1, 2, 3], 'VERT',
+     "The first three selected vertices make no ellipse: select two ends and a center that are not in a line"),
+    ("SetDivAngle collinear", "quorbel_set_div_angle", {}, COLLINEAR, [0, 1, 2, 3, 4], 'VERT',
+     "The first three selected vertices are in a line: select three that make an angle"),
+    ("SetDivAngle three", "quorbel_set_div_angle", {}, FAN, [0, 1, 2], 'VERT', "Select at least 4 vertices"),
+    # Silent in its host; here the user is told.
+    ("MovPntCrvInterpPos four", "quorbel_mov_pnt_crv_interp_pos", {}, FAN, [0, 1, 2, 3], 'VERT',
+     "Select at least 5 vertices"),
     # A finite double beyond the floats: Blender would store infinity.
     ("SetQuorbel beyond the floats", "quorbel_set_quorbel", {"length": 3e38}, [(3e38, 0.0, 0.0), (3.1e38, 0.0, 0.0)],
-     [0, 1], "out of range"),
-    ("GetLength no edge", "quorbel_get_length", {}, FAN, [], "need 1 edge or more"),
+     [0, 1], 'VERT', "Nothing moved: a new position would be beyond the coordinates Blender holds"),
+    ("GetLength one point", "quorbel_get_length", {}, FAN, [2], 'VERT', "Select at least 2 vertices"),
+    ("GetLength no edge", "quorbel_get_length", {}, SQUARE, [], 'EDGE', "Select at least 1 edge"),
+    ("GetLength no face", "quorbel_get_length", {}, SQUARE, [], 'FACE', "Select a face"),
+    ("GetAngle two points", "quorbel_get_angle", {}, FAN, [0, 1], 'VERT', "Select at least 3 vertices"),
+    ("GetAngle one edge", "quorbel_get_angle", {}, SQUARE, [(0, 1)], 'EDGE', "Select two edges that share a vertex"),
+    ("GetAngle apart", "quorbel_get_angle", {}, SQUARE, [(0, 1), (2, 3)], 'EDGE',
+     "Select two edges that share a vertex"),
+    ("GetAngle in face mode", "quorbel_get_angle", {}, SQUARE, [0], 'FACE',
+     "Select 3 vertices, or two edges that share a vertex"),
 ]
-for name, operator, properties, points, order, text in REFUSALS:
-    select_mode = 'EDGE' if name == "GetLength no edge" else 'VERT'
-    obj = support.make_mesh(points, select=order, select_mode=select_mode)
+for name, operator, properties, points, order, select_mode, text in REFUSALS:
+    obj = support.make_mesh(points, faces=FACES if points is SQUARE else (), select=order, select_mode=select_mode)
     before = support.float_bits(support.positions(obj))
     result, reports = support.run_operator(operator, **properties)
     check(result == {'CANCELLED'}, "%s cancelled (%s)" % (name, result))
@@ -170,10 +207,11 @@ for name, operator, properties, command, panel, order, select_mode in INDEX_ORDE
               "%s: the mesh is as it was" % name)
     elif "clipboard" in report and report["clipboard"]:
         # Points in index order are said to be; edges are not.
-        said = "%s Copied" % report["clipboard"]
         if select_mode == 'VERT':
-            said += " (%s)" % quorbel.selection.INDEX_ORDER_NOTE
-        check(reports == [("Info", said)], "%s: reports %s, quorbel-host put %r" % (name, reports, report["clipboard"]))
+            check(len(reports) == 1 and quorbel.words.INDEX_ORDER_NOTE in reports[0][1],
+                  "%s: says index order (%s)" % (name, reports))
+        check(last_copied(operator) == report["clipboard"], "%s: copied %r, quorbel-host put %r"
+              % (name, last_copied(operator), report["clipboard"]))
     else:
         expected = list(before)
         for move in report["moves"]:
@@ -181,17 +219,203 @@ for name, operator, properties, command, panel, order, select_mode in INDEX_ORDE
         check(support.float_bits(support.positions(obj)) == support.float_bits(expected),
               "%s: every vertex as quorbel-host gives it, rounded to float" % name)
 
-# The "var" preset is the step that divides the quarter evenly, 90 / (8 - 2) = 15 degrees,
-# held as the property's float as every option is.
+def host_expected(before, report):
+    expected = list(before)
+    for move in report["moves"]:
+        expected[move["point"]] = tuple(support.to_float(c) for c in move["to"])
+    return expected
+
+
+def same_as_host(name, obj, before, report):
+    check(report["outcome"] == "done", "%s: quorbel-host did it" % name)
+    check(support.float_bits(support.positions(obj)) == support.float_bits(host_expected(before, report)),
+          "%s: every vertex as quorbel-host gives it, rounded to float\n  got      %s\n  expected %s"
+          % (name, support.positions(obj), host_expected(before, report)))
+
+
+# The options as the Modeler's panels hold them. Angles are degrees, so the default step
+# of 45 and every preset are exact, and two 45 degree steps end on the quarter's end.
+# A first pair sqrt(5.79) apart, a length no float holds.
+FIRST_PAIR = [3, 5, 1, 0, 2, 7]
+QUARTER = [(0.0, 0.0, 0.0), (2.5, 0.0, 0.0), (0.0, 1.25, 0.0), (1.0, 1.0, 0.0), (1.0, 2.0, 0.0)]
+# (name, operator, its properties, points, selection, quorbel-host's command, its panel actions)
+OPTIONS = [
+    ("the default step", "quorbel_set_vec_by_ellipse_angle", {}, QUARTER, range(5), "SetVecByEllipseAngle", None),
+] + [
+    ("the step preset %s" % preset, "quorbel_set_vec_by_ellipse_angle", {"preset": {preset}}, QUARTER, range(5),
+     "SetVecByEllipseAngle", "set:rot=%s" % degrees)
+    for preset, degrees in (("15", "15"), ("22", "22.5"), ("30", "30"), ("45", "45"), ("60", "60"), ("67", "67.5"),
+                            ("75", "75"))
+] + [
+    # 90 / (8 - 2) = 15 degrees.
+    ("the step Even", "quorbel_set_vec_by_ellipse_angle", {"preset": {"var"}}, FAN, ORDER, "SetVecByEllipseAngle",
+     "set:rot=15"),
+    ("a typed angle", "quorbel_set_right_angle", {"mode": "rotCB", "angle": 67.5}, FAN, ORDER, "SetRightAngle",
+     "set:choice=rotCB;set:rot=67.5"),
+    # The first pair's own length in double precision: its points stay where they are.
+    ("First Pair", "quorbel_set_quorbel", {"initial": "1stSet", "length": 5.0}, FAN, FIRST_PAIR, "SetQuorbel",
+     "set:choice=1stSet"),
+]
+for name, operator, properties, points, order, command, panel in OPTIONS:
+    obj = support.make_mesh(points, select=order)
+    before = support.positions(obj)
+    result, _ = support.run_operator(operator, **properties)
+    check(result == {'FINISHED'}, "%s: finished (%s)" % (name, result))
+    same_as_host(name, obj, before, support.run_host(host, work_dir, command, before, select=order, panel=panel))
+obj = support.make_mesh(FAN, select=FIRST_PAIR)
+before = support.float_bits(support.positions(obj))
+support.run_operator("quorbel_set_quorbel", initial="1stSet")
+after = support.float_bits(support.positions(obj))
+check(after[12 * FIRST_PAIR[1]:12 * FIRST_PAIR[1] + 12] == before[12 * FIRST_PAIR[1]:12 * FIRST_PAIR[1] + 12],
+      "First Pair: the first pair's second vertex has not moved by a bit")
+
+# A length preset is a real length whatever the scene's unit scale: "10mm" at a scale of
+# 0.001 is 10 Blender units, shown as 10 mm. A typed length is in Blender units.
+bpy.context.scene.unit_settings.scale_length = 0.001
 obj = support.make_mesh(FAN, select=ORDER)
 before = support.positions(obj)
-bpy.ops.mesh.quorbel_set_vec_by_ellipse_angle('EXEC_DEFAULT', preset="var")
-report = support.run_host(host, work_dir, "SetVecByEllipseAngle", before, select=ORDER, 
-                          panel="set:rot=%r" % math.degrees(support.to_float(math.pi / 2 / 6)))
-expected = list(before)
-for move in report["moves"]:
-    expected[move["point"]] = tuple(support.to_float(c) for c in move["to"])
-check(support.float_bits(support.positions(obj)) == support.float_bits(expected), "var: as quorbel-host")
+support.run_operator("quorbel_set_quorbel", preset={"10mm"}, pairing="1 : 2")
+last = bpy.context.window_manager.operator_properties_last
+check(not last("mesh.quorbel_set_quorbel").preset, "the preset button is not left pressed")
+same_as_host("10mm at a scale of 0.001", obj, before,
+             support.run_host(host, work_dir, "SetQuorbel", before, select=ORDER, panel="set:Length=10;set:sel=0"))
+bpy.context.scene.unit_settings.scale_length = 1.0
+
+# World space by default, as Blender's ruler measures: on an object turned, stretched
+# unevenly and moved, the pairs get world distances of the length, and "Local" gives
+# what quorbel-host gives on the object's own coordinates.
+TURNED = Matrix.Translation((1.0, -2.0, 0.5)) @ Matrix.Rotation(0.6, 4, (1.0, 2.0, 0.5)) @ \
+    Matrix.Diagonal((2.0, 0.5, 3.0, 1.0))
+
+
+def world_distance(a, b):
+    return math.dist(a, b)
+
+
+obj = support.make_mesh(FAN, select=ORDER, matrix=TURNED)
+before = support.positions(obj)
+result, _ = support.run_operator("quorbel_set_quorbel", length=1.25, pairing="1 : 2")
+world = support.world_positions(obj)
+for first, second in zip(ORDER[0::2], ORDER[1::2]):
+    check(abs(world_distance(world[first], world[second]) - 1.25) < 1e-6,
+          "world: pair %d-%d is 1.25 apart in the world (%r)" % (first, second,
+                                                               world_distance(world[first], world[second])))
+obj = support.make_mesh(FAN, select=ORDER, matrix=TURNED)
+support.run_operator("quorbel_set_quorbel", length=1.25, pairing="1 : 2", local=True)
+same_as_host("Local", obj, before, support.run_host(host, work_dir, "SetQuorbel", before, select=ORDER,
+                                                    panel="set:Length=1.25;set:sel=0"))
+# Measured in the world, against quorbel-host on the world's coordinates; Local on the
+# object's own.
+for local in (False, True):
+    obj = support.make_mesh(SQUARE, faces=FACES, select=[0, 1, 2, 3], matrix=TURNED)
+    support.run_operator("quorbel_get_length", local=local)
+    shown = support.positions(obj) if local else support.world_positions(obj)
+    report = support.run_host(host, work_dir, "GetLength", shown, faces=FACES, select=[0, 1, 2, 3])
+    check(abs(float(last_copied("quorbel_get_length")) - float(report["clipboard"])) <= 1e-12 *
+          float(report["clipboard"]), "GetLength %s: %s, quorbel-host %s"
+          % ("local" if local else "world", last_copied("quorbel_get_length"), report["clipboard"]))
+# An object scaled to zero on an axis has no way back from the world.
+obj = support.make_mesh(FAN, select=ORDER, matrix=Matrix.Diagonal((1.0, 1.0, 0.0, 1.0)))
+before = support.float_bits(support.positions(obj))
+result, reports = support.run_operator("quorbel_set_quorbel")
+check(result == {'CANCELLED'} and support.float_bits(support.positions(obj)) == before,
+      "scaled to zero: nothing moved (%s)" % result)
+check(reports == [("Warning", "The object is scaled to zero on an axis: turn on Local to work in its own space")],
+      "scaled to zero: says so (%s)" % reports)
+
+# Every object in edit mode is worked on with its own selection; a measurement measures
+# the active one and says that the others were left out.
+shifted = [(x + 5.0, y, z) for x, y, z in FAN]
+first, second = support.make_meshes([dict(points=FAN, select=ORDER), dict(points=shifted, select=ORDER[:5])])
+before = [support.positions(first), support.positions(second)]
+result, _ = support.run_operator("quorbel_set_div_angle")
+for obj, points, order in ((first, before[0], ORDER), (second, before[1], ORDER[:5])):
+    same_as_host("two objects: %s" % obj.name, obj, points,
+                 support.run_host(host, work_dir, "SetDivAngle", points, select=order))
+first, second = support.make_meshes([dict(points=FAN, select=[3]), dict(points=shifted, select=ORDER)])
+result, reports = support.run_operator("quorbel_set_div_angle")
+check(result == {'FINISHED'} and len(reports) == 2 and reports[1] == ("Warning", "case0: Select at least 4 vertices"),
+      "two objects, one refused: the other placed and the refusal named (%s %s)" % (result, reports))
+support.make_meshes([dict(points=FAN, select=[0, 1]), dict(points=shifted, select=[0, 1, 2])])
+result, reports = support.run_operator("quorbel_get_length")
+check(result == {'FINISHED'} and len(reports) == 1 and
+      reports[0][1].endswith("(case1, also in Edit Mode with a selection, is left out: only the active object is "
+                             "measured)"), "measuring two objects: the other is left out, and said (%s)" % reports)
+support.make_meshes([dict(points=FAN, select=[]), dict(points=shifted, select=[0, 1, 2])])
+result, reports = support.run_operator("quorbel_get_length")
+check(result == {'CANCELLED'} and "case1, also in Edit Mode" in reports[0][1],
+      "measuring with the selection elsewhere: the warning says why (%s)" % reports)
+
+# Blender's words: Title Case labels that F3 finds by the job, the Modeler's name in each
+# tooltip, readable fields, and one "Quorbel" submenu a menu holding what applies there.
+JOBS = {"quorbel_set_quorbel": "distance", "quorbel_set_right_angle": "right angle",
+        "quorbel_set_vec_by_ellipse_angle": "ellipse", "quorbel_set_div_angle": "divide angle",
+        "quorbel_mov_pnt_crv_interp_pos": "interpolate", "quorbel_get_length": "measure length",
+        "quorbel_get_angle": "measure angle"}
+for cls in quorbel.operators.ALL:
+    label = cls.bl_label
+    check(label == label.title().replace(" On ", " on "), "%s: Title Case (%r)" % (cls.bl_idname, label))
+    check(JOBS[cls.bl_idname.split(".")[1]] in label.lower(), "%s: found by its job (%r)" % (cls.bl_idname, label))
+    check("(Modeler: %s)" % quorbel.library.command_name(cls.command) in cls.__doc__,
+          "%s: the Modeler's name in the tooltip" % cls.bl_idname)
+FIELDS = {"quorbel_set_quorbel": {"length": "Length", "pairing": "Pairing", "to_clipboard": "Copy to Clipboard"},
+          "quorbel_set_right_angle": {"angle": "Angle", "mode": "Mode"},
+          "quorbel_set_vec_by_ellipse_angle": {"step": "Step"}}
+for operator, fields in FIELDS.items():
+    properties = getattr(bpy.ops.mesh, operator).get_rna_type().properties
+    for identifier, name in fields.items():
+        check(properties[identifier].name == name, "%s.%s is %r" % (operator, identifier, properties[identifier].name))
+    for prop in properties:
+        if prop.identifier != "rna_type" and not prop.is_hidden:
+            check(prop.name and prop.name[0].isupper(), "%s.%s has a readable name (%r)"
+                  % (operator, prop.identifier, prop.name))
+for operator in ("quorbel_set_quorbel", "quorbel_set_vec_by_ellipse_angle"):
+    preset = getattr(bpy.ops.mesh, operator).get_rna_type().properties["preset"]
+    check(preset.is_enum_flag and all(item.name.strip() for item in preset.enum_items),
+          "%s: presets are buttons, none blank, none pressed" % operator)
+
+
+def menu_entries(menu_class, select_mode):
+    """The operators a menu's Quorbel submenu holds, drawn into a stand-in layout."""
+    class Layout:
+        def __init__(self):
+            self.entries = []
+
+        def separator(self):
+            pass
+
+        def menu(self, idname):
+            self.entries.append(idname)
+
+        def operator(self, idname):
+            self.entries.append(idname)
+
+    bpy.context.tool_settings.mesh_select_mode = select_mode
+    outer = Layout()
+    for draw in menu_class._dyn_ui_initialize():
+        if getattr(draw, "__module__", "").startswith("quorbel"):
+            draw(types.SimpleNamespace(layout=outer), bpy.context)
+    check(len(outer.entries) == 1, "%s: one Quorbel submenu (%s)" % (menu_class.__name__, outer.entries))
+    inner = Layout()
+    submenu = getattr(bpy.types, outer.entries[0])
+    check(submenu.bl_label == "Quorbel", "the submenu is called Quorbel")
+    submenu.draw(types.SimpleNamespace(layout=inner, commands=getattr(submenu, "commands", ())), bpy.context)
+    return [idname.split(".")[1] for idname in inner.entries]
+
+
+obj = support.make_mesh(SQUARE, faces=FACES)
+ALL_SEVEN = [cls.bl_idname.split(".")[1] for cls in quorbel.operators.ALL]
+MENUS = [
+    ("the Vertex menu", bpy.types.VIEW3D_MT_edit_mesh_vertices, (True, False, False), ALL_SEVEN),
+    ("the vertex context menu", bpy.types.VIEW3D_MT_edit_mesh_context_menu, (True, False, False), ALL_SEVEN),
+    ("the edge context menu", bpy.types.VIEW3D_MT_edit_mesh_context_menu, (False, True, False),
+     ["quorbel_get_length", "quorbel_get_angle"]),
+    ("the face context menu", bpy.types.VIEW3D_MT_edit_mesh_context_menu, (False, False, True),
+     ["quorbel_get_length"]),
+]
+for name, menu, select_mode, expected in MENUS:
+    entries = menu_entries(menu, select_mode)
+    check(sorted(entries) == sorted(expected), "%s holds %s, expected %s" % (name, entries, expected))
 
 # Undo restores the mesh. In the background Blender does not push the step of an operator
 # called from a script, so the test pushes the steps around it that a user's run gets.

@@ -23,19 +23,37 @@ def fresh_scene():
         bpy.data.objects.remove(obj)
 
 
-def make_mesh(points, edges=(), faces=(), select=(), history=True, select_mode='VERT'):
+def make_mesh(points, edges=(), faces=(), select=(), history=True, select_mode='VERT', matrix=None):
     """An object in edit mode with these vertices; `select` are selected in that order,
     through the selection history when `history` is true: vertex indices, edges as pairs
-    of vertex indices, or face indices, by `select_mode`."""
+    of vertex indices, or face indices, by `select_mode`. `matrix` places it in the world."""
+    return make_meshes([dict(points=points, edges=edges, faces=faces, select=select, matrix=matrix)],
+                       history=history, select_mode=select_mode)[0]
+
+
+def make_meshes(objects, history=True, select_mode='VERT'):
+    """Objects in edit mode together, the first active: each a dict of make_mesh's
+    arguments (points, and edges, faces, select, matrix where wanted)."""
     fresh_scene()
-    mesh = bpy.data.meshes.new("case")
-    mesh.from_pydata([tuple(p) for p in points], list(edges), list(faces))
-    obj = bpy.data.objects.new("case", mesh)
-    bpy.context.scene.collection.objects.link(obj)
-    bpy.context.view_layer.objects.active = obj
-    obj.select_set(True)
+    made = []
+    for number, spec in enumerate(objects):
+        mesh = bpy.data.meshes.new("case%d" % number)
+        mesh.from_pydata([tuple(p) for p in spec["points"]], list(spec.get("edges", ())), list(spec.get("faces", ())))
+        obj = bpy.data.objects.new("case%d" % number, mesh)
+        if spec.get("matrix") is not None:
+            obj.matrix_world = spec["matrix"]
+        bpy.context.scene.collection.objects.link(obj)
+        obj.select_set(True)
+        made.append(obj)
+    bpy.context.view_layer.objects.active = made[0]
     bpy.ops.object.mode_set(mode='EDIT')
     bpy.context.tool_settings.mesh_select_mode = (select_mode == 'VERT', select_mode == 'EDGE', select_mode == 'FACE')
+    for obj, spec in zip(made, objects):
+        _select(obj.data, spec.get("select", ()), history, select_mode)
+    return made
+
+
+def _select(mesh, select, history, select_mode):
     bm = bmesh.from_edit_mesh(mesh)
     for element in bm.verts[:] + bm.edges[:] + bm.faces[:]:
         element.select = False
@@ -57,12 +75,17 @@ def make_mesh(points, edges=(), faces=(), select=(), history=True, select_mode='
         bm.faces.active = bm.faces[select[0]]
     bm.select_flush_mode()
     bmesh.update_edit_mesh(mesh)
-    return obj
 
 
 def positions(obj):
     bm = bmesh.from_edit_mesh(obj.data)
     return [tuple(v.co) for v in bm.verts]
+
+
+def world_positions(obj):
+    """The object's vertices in the world, in double precision."""
+    m = [[float(c) for c in row] for row in obj.matrix_world]
+    return [tuple(m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3] for r in range(3)) for p in positions(obj)]
 
 
 def float_bits(points):
