@@ -1,8 +1,10 @@
 # Makes the README's picture of the add-on in Blender's window: a mesh in edit mode
-# after SetQuorbel, with its redo panel and the sidebar's "Quorbel" tab. Needs a display
-# (Xvfb will do) and Blender's event simulation, to pick the sidebar's tab:
+# after Set Distance (the Modeler's SetQuorbel), with its redo panel and the sidebar's
+# "Quorbel" tab. Needs a display
+# (Xvfb will do) and Blender's event simulation, to pick the sidebar's tab, and someone
+# outside to capture the display when PNG.ready appears, into PNG:
 #   tools/make-blender-screenshot runs it as
-#   xvfb-run blender --factory-startup --enable-event-simulate -p 0 0 1280 800 --python tools/blender_screenshot.py -- STAGE PNG
+#   blender --factory-startup --enable-event-simulate -p 0 0 1280 800 --python tools/blender_screenshot.py -- STAGE PNG
 import math
 import os
 import sys
@@ -58,12 +60,12 @@ def step_scene():
         space.region_3d.view_perspective = 'ORTHO'
         space.region_3d.view_rotation = (0.9, 0.35, 0.1, 0.2)
         bpy.ops.view3d.view_selected()
-    return 0.5
+    return 1.5
 
 
 # Where the "Quorbel" tab is drawn, from the sidebar's top right corner, in Blender's
-# factory look: the fourth tab, after Item, Tool and View.
-TAB_FROM_CORNER = (10, 165)
+# factory look: the fifth tab, after Item, Tool, View and Animation.
+TAB_FROM_CORNER = (10, 245)
 
 
 def step_tab():
@@ -75,11 +77,22 @@ def step_tab():
     window.event_simulate(type='MOUSEMOVE', value='NOTHING', x=x, y=y)
     window.event_simulate(type='LEFTMOUSE', value='PRESS', x=x, y=y)
     window.event_simulate(type='LEFTMOUSE', value='RELEASE', x=x, y=y)
-    return 0.5
+    return 1.5
 
 
-# The tab's first button, "SetQuorbel", from the sidebar's top left corner.
+# The tab's first button, "Set Distance", from the sidebar's top left corner.
 BUTTON_FROM_CORNER = (90, 43)
+
+
+def step_hover():
+    # Over the button first, so that it is the one the press goes to.
+    window = bpy.context.window_manager.windows[0]
+    area, _ = view_3d(window)
+    sidebar = next(r for r in area.regions if r.type == 'UI')
+    x = sidebar.x + BUTTON_FROM_CORNER[0]
+    y = sidebar.y + sidebar.height - BUTTON_FROM_CORNER[1]
+    window.event_simulate(type='MOUSEMOVE', value='NOTHING', x=x, y=y)
+    return 1.5
 
 
 def step_run():
@@ -91,12 +104,11 @@ def step_run():
     sidebar = next(r for r in area.regions if r.type == 'UI')
     x = sidebar.x + BUTTON_FROM_CORNER[0]
     y = sidebar.y + sidebar.height - BUTTON_FROM_CORNER[1]
-    window.event_simulate(type='MOUSEMOVE', value='NOTHING', x=x, y=y)
     window.event_simulate(type='LEFTMOUSE', value='PRESS', x=x, y=y)
     window.event_simulate(type='LEFTMOUSE', value='RELEASE', x=x, y=y)
     # Away from the button, so it is not drawn lit.
     window.event_simulate(type='MOUSEMOVE', value='NOTHING', x=x - 400, y=y - 300)
-    return 1.0
+    return 1.5
 
 
 def step_open_redo_panel():
@@ -108,23 +120,33 @@ def step_open_redo_panel():
     window.event_simulate(type='LEFTMOUSE', value='PRESS', x=x, y=y)
     window.event_simulate(type='LEFTMOUSE', value='RELEASE', x=x, y=y)
     window.event_simulate(type='MOUSEMOVE', value='NOTHING', x=x + 400, y=y + 300)
-    return 1.0
+    return 1.5
 
 
-def step_picture():
-    window = bpy.context.window_manager.windows[0]
-    with bpy.context.temp_override(window=window, screen=window.screen):
-        bpy.ops.screen.screenshot(filepath=os.path.abspath(picture))
+def step_ready():
+    # Blender's own screenshot reads back black under Xvfb's software drawing, so the
+    # display is captured from outside: the tool waits for this file, then writes the
+    # picture.
+    open(picture + ".ready", "w").close()
+    return 0.2
+
+
+def step_wait_for_picture():
+    if not os.path.exists(picture):
+        return 0.2
     bpy.ops.wm.quit_blender()
     return None
 
 
-STEPS = [step_scene, step_tab, step_run, step_open_redo_panel, step_picture]
+STEPS = [step_scene, step_tab, step_hover, step_run, step_open_redo_panel, step_ready, step_wait_for_picture]
 
 
 def run_steps():
-    # Each step returns how long Blender should draw before the next.
-    delay = STEPS.pop(0)()
+    # Each step returns how long Blender should draw before the next, or None when it is
+    # done; the last step runs until it is.
+    delay = STEPS[0]()
+    if delay is None or len(STEPS) > 1:
+        STEPS.pop(0)
     return delay if STEPS else None
 
 

@@ -95,6 +95,21 @@ class _PlacingCommand(_EditModeCommand):
         return "; ".join(t for t in (points.message_text(), note) if t), True
 
 
+def _draw_presets(layout, operator, items, columns):
+    """The presets as rows of buttons beside their label, where a property's row puts its
+    label and value (in a layout with property split on, and no decorators)."""
+    split = layout.split(factor=0.4)
+    label = split.row()
+    label.alignment = 'RIGHT'
+    label.label(text="Presets")
+    buttons = split.column(align=True)
+    buttons.use_property_split = False
+    for start in range(0, len(items), columns):
+        row = buttons.row(align=True)
+        for identifier, name, _ in items[start:start + columns]:
+            row.prop_enum(operator, "preset", identifier, text=name)
+
+
 def _take_preset(operator, values):
     """The preset button pressed in the redo panel, as its value, or None. The buttons set
     a flag that is cleared once taken, so none stays pressed and the field stays free."""
@@ -161,13 +176,12 @@ class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
     def draw(self, context):
         layout = self.layout
         layout.use_property_split = True
-        layout.prop(self, "initial", expand=True)
+        layout.use_property_decorate = False
+        layout.row().prop(self, "initial", expand=True)
         row = layout.row()
         row.enabled = not self.first_pair()
         row.prop(self, "length")
-        presets = layout.grid_flow(row_major=True, columns=3, even_columns=True, align=True)
-        for identifier, name, _ in _ITEMS["length presets"]:
-            presets.prop_enum(self, "preset", identifier, text=name)
+        _draw_presets(layout, self, _ITEMS["length presets"], 3)
         layout.prop(self, "pairing")
         layout.prop(self, "to_clipboard")
 
@@ -191,6 +205,7 @@ class MESH_OT_quorbel_set_right_angle(_PlacingCommand, bpy.types.Operator):
     def draw(self, context):
         layout = self.layout
         layout.use_property_split = True
+        layout.use_property_decorate = False
         layout.prop(self, "mode")
         row = layout.row()
         row.active = self.mode == "rotCB"
@@ -226,10 +241,9 @@ class MESH_OT_quorbel_set_vec_by_ellipse_angle(_PlacingCommand, bpy.types.Operat
     def draw(self, context):
         layout = self.layout
         layout.use_property_split = True
+        layout.use_property_decorate = False
         layout.prop(self, "step", text="Step (°)")
-        presets = layout.grid_flow(row_major=True, columns=4, even_columns=True, align=True)
-        for identifier, name, _ in _ITEMS["step presets"]:
-            presets.prop_enum(self, "preset", identifier, text=name)
+        _draw_presets(layout, self, _ITEMS["step presets"], 4)
 
 
 class MESH_OT_quorbel_set_div_angle(_PlacingCommand, bpy.types.Operator):
