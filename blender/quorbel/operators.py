@@ -184,6 +184,7 @@ class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
         _draw_presets(layout, self, _ITEMS["length presets"], 3)
         layout.prop(self, "pairing")
         layout.prop(self, "to_clipboard")
+        layout.prop(self, "local")
 
 
 class MESH_OT_quorbel_set_right_angle(_PlacingCommand, bpy.types.Operator):
@@ -210,6 +211,7 @@ class MESH_OT_quorbel_set_right_angle(_PlacingCommand, bpy.types.Operator):
         row = layout.row()
         row.active = self.mode == "rotCB"
         row.prop(self, "angle", text="Angle (°)")
+        layout.prop(self, "local")
 
 
 class MESH_OT_quorbel_set_vec_by_ellipse_angle(_PlacingCommand, bpy.types.Operator):
@@ -244,6 +246,7 @@ class MESH_OT_quorbel_set_vec_by_ellipse_angle(_PlacingCommand, bpy.types.Operat
         layout.use_property_decorate = False
         layout.prop(self, "step", text="Step (°)")
         _draw_presets(layout, self, _ITEMS["step presets"], 4)
+        layout.prop(self, "local")
 
 
 class MESH_OT_quorbel_set_div_angle(_PlacingCommand, bpy.types.Operator):

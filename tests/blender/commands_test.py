@@ -375,6 +375,47 @@ for operator in ("quorbel_set_quorbel", "quorbel_set_vec_by_ellipse_angle"):
           "%s: presets are buttons, none blank, none pressed" % operator)
 
 
+class RecordingLayout:
+    """A stand-in for Blender's layout, which background Blender has none of: it records
+    the properties drawn, in any sub-layout."""
+
+    def __init__(self, drawn=None):
+        self.drawn = set() if drawn is None else drawn
+
+    def _sub(self, *args, **kwargs):
+        return RecordingLayout(self.drawn)
+
+    row = column = split = grid_flow = box = _sub
+
+    def prop(self, data, identifier, **kwargs):
+        self.drawn.add(identifier)
+
+    def prop_enum(self, data, identifier, value, **kwargs):
+        self.drawn.add(identifier)
+
+    def label(self, **kwargs):
+        pass
+
+    def separator(self, **kwargs):
+        pass
+
+
+# A redo panel drawn by the add-on shows every option the operator has.
+for cls in quorbel.operators.ALL:
+    if "draw" not in cls.__dict__:
+        continue
+    properties = getattr(bpy.ops.mesh, cls.bl_idname.split(".")[1]).get_rna_type().properties
+    shown = {p.identifier for p in properties if p.identifier != "rna_type" and not p.is_hidden}
+    layout = RecordingLayout()
+    stand_in = types.SimpleNamespace(layout=layout, **{p.identifier: getattr(p, "default", None) for p in properties})
+    for name in dir(cls):
+        if name in ("first_pair",):
+            setattr(stand_in, name, types.MethodType(getattr(cls, name), stand_in))
+    cls.draw(stand_in, bpy.context)
+    check(layout.drawn == shown, "%s's panel draws %s, its options are %s" % (cls.bl_idname, sorted(layout.drawn),
+                                                                             sorted(shown)))
+
+
 def menu_entries(menu_class, select_mode):
     """The operators a menu's Quorbel submenu holds, drawn into a stand-in layout."""
     class Layout:
