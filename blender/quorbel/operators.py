@@ -229,10 +229,14 @@ class MESH_OT_quorbel_set_vec_by_ellipse_angle(_PlacingCommand, bpy.types.Operat
         labels = qg.list_items(qg.LIST_ELLIPSE_STEPS)
         values = qg.list_values(qg.LIST_ELLIPSE_STEPS)
         chosen = _take_preset(self, dict(zip(labels, values)))
-        if chosen is not None:
-            # "var" has no value of its own: it divides the quarter for the active object's count.
-            self.step = qg.load().qg_ellipse_even_step(context.edit_object.data.total_vert_sel) \
-                if math.isnan(chosen) else chosen
+        if chosen is not None and not math.isnan(chosen):
+            self.step = chosen
+        elif chosen is not None:
+            # "var" has no value of its own: it divides the quarter for the active object's
+            # count, where there are enough points for the command to place any.
+            count = context.edit_object.data.total_vert_sel
+            if count >= qg.command_minimum(self.command):
+                self.step = qg.load().qg_ellipse_even_step(count)
         return super().execute(context)
 
     def place(self, points, first):

@@ -133,6 +133,8 @@ REFUSALS = [
     ("SetDivAngle collinear", "quorbel_set_div_angle", {}, COLLINEAR, [0, 1, 2, 3, 4], 'VERT',
      "The first three selected vertices are in a line: select three that make an angle"),
     ("SetDivAngle three", "quorbel_set_div_angle", {}, FAN, [0, 1, 2], 'VERT', "Select at least 4 vertices"),
+    ("SetVecByEllipseAngle Even on two", "quorbel_set_vec_by_ellipse_angle", {"preset": {"var"}}, FAN, [0, 1], 'VERT',
+     "Select at least 4 vertices"),
     # Silent in its host; here the user is told.
     ("MovPntCrvInterpPos four", "quorbel_mov_pnt_crv_interp_pos", {}, FAN, [0, 1, 2, 3], 'VERT',
      "Select at least 5 vertices"),
@@ -156,6 +158,8 @@ for name, operator, properties, points, order, select_mode, text in REFUSALS:
     check(result == {'CANCELLED'}, "%s cancelled (%s)" % (name, result))
     check(support.float_bits(support.positions(obj)) == before, "%s: the mesh is as it was" % name)
     check(reports == [("Warning", text)], "%s: says %r (%s)" % (name, text, reports))
+last = bpy.context.window_manager.operator_properties_last
+check(math.isfinite(last("mesh.quorbel_set_vec_by_ellipse_angle").step), "Even on two points leaves a finite step")
 
 # A selection the history does not cover (a box select) is taken in index order, and said so.
 obj = support.make_mesh(FAN, select=[0, 1, 2, 3, 4], history=False)
