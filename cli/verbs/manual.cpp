@@ -243,6 +243,9 @@ std::string manPage(CLI::App &tool, const Verb *verb, const std::string &version
         verb == nullptr ? "runs the Quorbel module's commands through the stand-in host, on mesh files" : verb->summary;
     CLI::App &app = verb == nullptr ? tool : *tool.get_subcommand(verb->name);
     std::string page = ".TH " + roff(upper(name)) + " 1 \"\" \"" + roff("quorbel-host " + version) + "\" Quorbel\n";
+    // Not hyphenated, nor stretched to the right margin: an option broken over two lines
+    // could not be copied whole.
+    page += ".nh\n.ad l\n";
     page += ".SH NAME\n" + roff(name) + " \\- " + roff(summary) + "\n";
     page += ".SH SYNOPSIS\n" + synopsis(tool, verb);
     page += ".SH DESCRIPTION\n" + paragraphs(notes(verb));
