@@ -16,6 +16,10 @@ namespace quorbel::cli::verbs {
 
 namespace {
 
+constexpr const char *kAbout =
+    "quorbel-host loads the Quorbel module (Quorbel.p beside the tool, or --module FILE) through the stand-in "
+    "host, and runs its commands headless on Wavefront OBJ and LWO2 files. Each verb has a page of its own.";
+
 // Text as roff sets it. A hyphen is escaped, else it would be set as a typographic one
 // and an option copied from the page would not work; a line that starts with a dot or
 // an apostrophe would be read as a request.
@@ -248,7 +252,11 @@ std::string manPage(CLI::App &tool, const Verb *verb, const std::string &version
     page += ".nh\n.ad l\n";
     page += ".SH NAME\n" + roff(name) + " \\- " + roff(summary) + "\n";
     page += ".SH SYNOPSIS\n" + synopsis(tool, verb);
-    page += ".SH DESCRIPTION\n" + paragraphs(notes(verb));
+    page += ".SH DESCRIPTION\n";
+    if (verb == nullptr) {
+        page += paragraphs(kAbout);
+    }
+    page += paragraphs(notes(verb));
     if (verb == nullptr) {
         page += verbsSection();
     }

@@ -13,7 +13,7 @@ namespace quorbel::cli::verbs {
 namespace {
 
 constexpr std::array kListExamples = {
-    Example{"quorbel-host list", "Lists the module's commands, with what each needs selected."},
+    Example{"quorbel-host list", "Shows the module's descriptor and its commands."},
     Example{"quorbel-host list --json=commands.json", "Writes the same as one JSON object to commands.json."},
 };
 constexpr std::array kInfoExamples = {
@@ -27,7 +27,7 @@ constexpr std::array kPanelExamples = {
 };
 constexpr std::array kRunExamples = {
     Example{"quorbel-host run GetLength --mesh examples/curve.lwo --select-set ends",
-            "Measures the length between the points of the file's selection set \"ends\"."},
+            "Measures the length along the points of the file's selection set \"ends\"."},
     Example{"quorbel-host run SetQuorbel --mesh examples/pairs.obj --select 0-3 --panel \"set:Length=1.5\" "
             "--output out.obj",
             "Sets the length to 1.5 on the panel, presses OK, and writes the moved mesh to out.obj."},
