@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/tool.h"
+#include "cli/verbs/manual.h"
 #include "cli/verbs/verb.h"
 #include "text/visible.h"
 
@@ -34,35 +35,6 @@ namespace {
 
 using quorbel::cli::UsageError;
 namespace verbs = quorbel::cli::verbs;
-
-constexpr const char *kPanelSyntax = R"(
-Points and polygons are numbered from 0 across the file's layers, in file order;
-"quorbel-host info FILE" shows each layer's range. A list of indices is items separated
-by commas (spaces after them are fine): an index, a range A-B (run in its order, so 5-1
-is reversed), or all; or @FILE, a file holding the list. --layer N,M restricts a run to
-those layers, by their numbers in the file (OBJ has one, 0); by default every layer is used.
-
---panel "ACTION;...": key:C, set:CONTROL=VALUE, press:CONTROL, cancel. A CONTROL is its
-label, #N counted from 0, or, for a control without a label, its type ("choice"). A
-choice's VALUE is an item's text or its index, counted from 0, as everything here is.
-"quorbel-host panel COMMAND" lists a command's controls, items and keys.
-)";
-
-constexpr const char *kStreamsAndExit = R"(
-- in place of a file: --mesh - and info - read standard input (give --format obj|lwo);
---output -, --svg - and --json - write standard output (then run tells its text on
-standard error). --json alone is --json=-; --json FILE, with a space, names FILE when it
-ends in .json, and --json=FILE names any file. The files a run writes are put in place
-only when it succeeds; none when it refuses or is cancelled.
-
-exit status:
-  0  done: the command kept its edit or reported a measured value; the other verbs did their work
-  1  bad input (an option, a file, a panel action), or a file that cannot be written: no file written
-  2  the command's activation returned 2: a host service it needs is missing
-  3  validate: a check failed against the module
-  4  validate: no check failed, but a check's child process could not be started
-  5  the command refused (its message says why) or was cancelled: nothing changed, no file written
-)";
 
 // One line on standard error in one write, so that the lines of tools run side by side
 // (xargs -P) do not interleave.
@@ -280,7 +252,7 @@ void addVerbs(CLI::App &app, const verbs::Context &context, const std::function<
               std::vector<std::pair<CLI::App *, verbs::Run>> &runs) {
     for (const verbs::Verb &verb : verbs::table()) {
         CLI::App *sub = app.add_subcommand(verb.name, verb.summary);
-        sub->footer(std::string(verb.listsAndPanels ? kPanelSyntax : "") + kStreamsAndExit);
+        sub->footer(verbs::notes(&verb) + verbs::exitStatusLines());
         // Asked of a verb, the version is the tool's, before any of the verb's requirements.
         sub->set_version_flag("--version", version);
         runs.emplace_back(sub, verb.setup(*sub, context));
@@ -307,7 +279,7 @@ int run(int argc, char **argv) {
     CLI::App app("quorbel-host: runs the Quorbel module's commands through the stand-in host, on mesh files",
                  "quorbel-host");
     app.formatter(std::make_shared<Formatter>());
-    app.footer(std::string(kPanelSyntax) + kStreamsAndExit);
+    app.footer(verbs::notes(nullptr) + verbs::exitStatusLines());
     app.require_subcommand(1);
     const verbs::Context context{executableDirectory(argv[0]), argv[0]};
     const std::function<std::string()> version = [&context] {
@@ -316,6 +288,12 @@ int run(int argc, char **argv) {
     app.set_version_flag("--version", version);
     std::vector<std::pair<CLI::App *, verbs::Run>> runs;
     addVerbs(app, context, version, runs);
+    // The build writes the man pages and the completion's tables from this same app, so
+    // that they tell what the tool takes. A user never needs it, and help does not list it.
+    if (argc == 3 && std::string_view(argv[1]) == "--write-manual") {
+        verbs::writeManual(app, quorbel::cli::pathArgument(argv[2]), QUORBEL_VERSION);
+        return quorbel::cli::kExitDone;
+    }
     std::vector<std::string> words = commandLine(argc, argv);
     // CLI11 reads a vector from its end.
     std::reverse(words.begin(), words.end());

@@ -35,9 +35,10 @@ int info(const InfoOptions &options) {
 
 Run setupInfo(CLI::App &verb, const Context & /*context*/) {
     auto options = std::make_shared<InfoOptions>();
-    verb.add_option("FILE", options->file, "the mesh file, or - for standard input")->required();
+    meshFile(verb.add_option("FILE", options->file, "the mesh file, or - for standard input"))->required();
     once(verb.add_option("--format", options->format, "the format of standard input, or of FILE"))
-        ->check(CLI::IsMember({"obj", "lwo"}));
+        ->check(CLI::IsMember({"obj", "lwo"}).description(""))
+        ->type_name("obj|lwo");
     addInputLimit(verb, options->inputLimit, false);
     addJson(verb, options->json);
     return [options] { return info(*options); };

@@ -1,11 +1,31 @@
 // The options several verbs share.
 #include "cli/verbs/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "meshio/read_file.h"
 
 namespace quorbel::cli::verbs {
+
+std::vector<std::string> valueWords(const CLI::Option &option) {
+    const std::string type = option.get_type_name();
+    std::vector<std::string> words;
+    if (type.find('|') == std::string::npos) {
+        return words;
+    }
+    for (std::size_t from = 0; from <= type.size();) {
+        const std::size_t bar = std::min(type.find('|', from), type.size());
+        std::string word = type.substr(from, bar - from);
+        if (!std::all_of(word.begin(), word.end(),
+                         [](char c) { return std::isupper(static_cast<unsigned char>(c)); })) {
+            words.push_back(std::move(word));
+        }
+        from = bar + 1;
+    }
+    return words;
+}
 
 void addModule(CLI::App &verb, std::string &module) {
     once(verb.add_option("--module", module, "the module to load (default: Quorbel.p beside the tool)"))

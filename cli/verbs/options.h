@@ -24,6 +24,21 @@ Option *once(Option *option) {
     return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
+// The name by which meshFile() marks an option.
+inline constexpr const char *kMeshFile = "mesh file";
+
+// An option whose value is a mesh file: the completion offers .obj and .lwo files for it.
+// It checks nothing, as a mesh of another name is read with --format.
+template <class Option>
+Option *meshFile(Option *option) {
+    return option->check(CLI::Validator([](const std::string &) { return std::string(); }, "", kMeshFile));
+}
+
+// The words an option takes, where its type name lists them ("xy|yz|zx|auto"), which
+// help shows, the man pages list and the completion offers. A word in capitals stands
+// for any other value ("997|998|2000|N"), and is not one of them.
+std::vector<std::string> valueWords(const CLI::Option &option);
+
 void addModule(CLI::App &verb, std::string &module);
 // `json` is "" without --json, "-" for standard output, else a file.
 void addJson(CLI::App &verb, std::string &json);

@@ -5,6 +5,7 @@
 
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
+#include "host/services.h"
 
 namespace quorbel::cli::verbs {
 
@@ -154,17 +155,19 @@ void addSelections(CLI::App &verb, RunArguments &arguments) {
 
 void addInput(CLI::App &verb, RunArguments &arguments) {
     verb.add_option("COMMAND", arguments.run.command, "the command's name, as list shows it")->required();
-    once(verb.add_option("--mesh", arguments.mesh, "the mesh file (.obj or .lwo), or - for standard input"))
+    meshFile(once(verb.add_option("--mesh", arguments.mesh, "the mesh file (.obj or .lwo), or - for standard input")))
         ->required()
         ->type_name("FILE");
-    once(verb.add_option("--format", arguments.format, "the format of --mesh -"))->check(CLI::IsMember({"obj", "lwo"}));
+    once(verb.add_option("--format", arguments.format, "the format of --mesh -"))
+        ->check(CLI::IsMember({"obj", "lwo"}).description(""))
+        ->type_name("obj|lwo");
     addInputLimit(verb, arguments.inputLimit, true);
     once(verb.add_option("--layer", arguments.layers, "work on these layers alone, by their numbers in the file"))
         ->type_name("N,M,...");
 }
 
 void addOutputs(CLI::App &verb, RunArguments &arguments) {
-    once(verb.add_option("--output", arguments.output, "write the mesh after the command (.obj, .lwo, or -)"))
+    meshFile(once(verb.add_option("--output", arguments.output, "write the mesh after the command (.obj, .lwo, or -)")))
         ->type_name("FILE");
     once(verb.add_flag("--convert", arguments.run.convert,
                        "let --output be of the other format; what it cannot hold is listed"));
@@ -183,7 +186,15 @@ Run setupRun(CLI::App &verb, const Context &context) {
     auto arguments = std::make_shared<RunArguments>();
     addInput(verb, *arguments);
     addSelections(verb, *arguments);
-    once(verb.add_option("--build", arguments->build, "the host build (default 2000)"))->type_name("N");
+    // The builds that differ: the last legacy one, the first newer one, and the default.
+    const std::string builds = std::to_string(kFirstSelectionScanBuild - 1) + "|" +
+                               std::to_string(kFirstSelectionScanBuild) + "|" +
+                               std::to_string(standin::Host::kDefaultBuild) + "|N";
+    once(verb.add_option("--build", arguments->build,
+                         "the host build, 0 to 4095: " + std::to_string(kFirstSelectionScanBuild - 1) +
+                             " is a legacy one, " + std::to_string(kFirstSelectionScanBuild) +
+                             " the first newer one (default " + std::to_string(standin::Host::kDefaultBuild) + ")"))
+        ->type_name(builds);
     once(verb.add_option("--arg", arguments->run.argument,
                          "the command argument: GetLength's curve samples per span, in polygons mode"))
         ->type_name("TEXT");

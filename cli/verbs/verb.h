@@ -23,11 +23,23 @@ struct Context {
 // A verb's work, reading the options its setup bound. Gives the exit status.
 using Run = std::function<int()>;
 
+// A command line its man page shows, run from the source tree or beside the examples.
+struct Example {
+    const char *line;
+    const char *what;  // what it does, as a sentence
+};
+
 struct Verb {
     const char *name;
     const char *summary;
     bool listsAndPanels;  // it takes point lists or panel actions: its help tells their syntax
     Run (*setup)(CLI::App &verb, const Context &context);
+    std::span<const Example> examples;
+};
+
+struct ExitStatus {
+    int code;
+    const char *meaning;
 };
 
 Run setupList(CLI::App &verb, const Context &context);
@@ -39,6 +51,13 @@ Run setupValidate(CLI::App &verb, const Context &context);
 
 // Every verb, in the order help lists them.
 std::span<const Verb> table();
+// What every exit status of the tool means, in the order of their codes.
+std::span<const ExitStatus> exitStatuses();
+// What help tells after a verb's options (the tool's own: `verb` null): the syntax of
+// lists and panels where it takes them, and the standard streams. The exit statuses'
+// lines follow them.
+std::string notes(const Verb *verb);
+std::string exitStatusLines();
 // "list, info, panel, run, demo or validate".
 std::string verbNames();
 // The one of `names` closest to a mistyped `typed`, when one is
