@@ -438,7 +438,7 @@ def menu_entries(menu_class, select_mode):
     bpy.context.tool_settings.mesh_select_mode = select_mode
     outer = Layout()
     for draw in menu_class._dyn_ui_initialize():
-        if getattr(draw, "__module__", "").startswith("quorbel"):
+        if getattr(draw, "__module__", "").startswith(quorbel.__name__ + "."):
             draw(types.SimpleNamespace(layout=outer), bpy.context)
     check(len(outer.entries) == 1, "%s: one Quorbel submenu (%s)" % (menu_class.__name__, outer.entries))
     inner = Layout()

@@ -149,10 +149,24 @@ def run_operator(operator, **properties):
     return result, reports
 
 
-def load_addon(stage_dir):
-    sys.path.insert(0, stage_dir)
-    import quorbel
-    return quorbel
+def load_addon(where):
+    """The add-on's package, not registered: from the folder `where` that holds it, or, for
+    "extension", the one Blender installed as an extension into the profile."""
+    if where != "extension":
+        sys.path.insert(0, where)
+        import quorbel
+        return quorbel
+    import addon_utils
+    module = "bl_ext.user_default.quorbel"
+    # Enabled and disabled again: Blender's own way to import an extension, which leaves
+    # it imported and not registered.
+    addon_utils.enable(module, default_set=False, handle_error=None)
+    addon_utils.disable(module, default_set=False)
+    package = sys.modules[module]
+    profile = os.path.realpath(os.environ["BLENDER_USER_RESOURCES"])
+    if not os.path.realpath(package.__file__).startswith(profile + os.sep):
+        raise RuntimeError("the extension is not the profile's own: %s" % package.__file__)
+    return package
 
 
 failures = []
