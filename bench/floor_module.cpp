@@ -17,6 +17,7 @@
 #include "host/edit.h"
 #include "host/gather.h"
 #include "host/measurement.h"
+#include "host/measuring_command.h"
 #include "host/panel.h"
 #include "host/point_command.h"
 #include "host/record_buffer.h"
@@ -228,32 +229,18 @@ int floorMovPntCrvInterpPos(int /*version*/, QbGlobalLookup global, void *contex
 
 // ---- The measuring commands: the same reads, and 0 reported ----
 
-using PositionBuffer = RecordBuffer<SelectedPoint, kSelectedPointAlignment>;
-
 constexpr const CommandFacts &kGetLength = factsOf(CommandId::GetLength);
 constexpr const CommandFacts &kGetAngle = factsOf(CommandId::GetAngle);
 
-int reportNothing(const Measurement &m) {
-    reportValue(m.global, *m.messages, 0.0);
-    return QB_RESULT_OK;
-}
+using PointRun = MeasuringCommand<SelectedPoint, kSelectedPointAlignment>;
 
 int lengthOfPoints(const Measurement &m) {
-    EditGuard edit(m.command->editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    PointRun run(m, Counted::Points);
+    if (!run.begin(kGetLength.minimum, kGetLength.tooFew) || !run.allocate(kGetLength.noMemory)) {
+        return run.result();
     }
-    const int counted = edit.selectedPointCount();
-    if (counted < kGetLength.minimum) {
-        return refuse(edit, *m.messages, kGetLength.tooFew);
-    }
-    PositionBuffer positions(counted);
-    if (!positions) {
-        return refuseWithError(edit, *m.messages, kGetLength.noMemory);
-    }
-    gatherSelectedPoints(*edit.table(), m.build, positions.data(), positions.capacity());
-    edit.discard();
-    return reportNothing(m);
+    gatherSelectedPoints(run.table(), m.build, run.records(), run.capacity());
+    return run.report(0.0);
 }
 
 bool measurable(std::uint32_t type) {
@@ -264,62 +251,47 @@ bool measurable(std::uint32_t type) {
 // and its closing point, or a curve's points then its control points and tangents.
 int lengthOfPolygon(const Measurement &m) {
     static_cast<void>(samplesPerSpan(m.command->argument));
-    EditGuard edit(m.command->editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    PointRun run(m, Counted::Polygons);
+    if (!run.begin(1, kRefused)) {
+        return run.result();
     }
-    const QbMeshEdit &table = *edit.table();
-    if (table.polyCount(table.state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED) < 1) {
-        return refuse(edit, *m.messages, kRefused);
-    }
+    const QbMeshEdit &table = run.table();
     const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurable);
     const QbPolygonInfo *info = polygon.id != nullptr ? table.polyInfo(table.state, polygon.id) : nullptr;
     if (info == nullptr) {
-        return refuse(edit, *m.messages, kRefused);
+        return run.refuse(kRefused);
     }
     const int count = info->pointCount;
     const QbPointId *points = info->points;
     if (count < 2 || points == nullptr) {
-        return refuse(edit, *m.messages, kRefused);
+        return run.refuse(kRefused);
     }
     int blockSize = count + 1;
     if (polygon.type == QB_POLYGON_CURVE) {
         const int controlPoints = curveControlPointCount(count, (info->flags & QB_FLAG_CURVE_START_CONTROL) != 0,
                                                          (info->flags & QB_FLAG_CURVE_END_CONTROL) != 0);
         if (controlPoints <= 3 || controlPoints > (std::numeric_limits<int>::max() - count) / 2) {
-            return refuseWithError(edit, *m.messages, kGetLength.noMemory);
+            return run.refuseWithError(kGetLength.noMemory);
         }
         blockSize = count + 2 * controlPoints;
     }
-    PositionBuffer block(blockSize);
-    if (!block) {
-        return refuseWithError(edit, *m.messages, kGetLength.noMemory);
+    if (!run.allocate(blockSize, kGetLength.noMemory)) {
+        return run.result();
     }
     for (int i = 0; i < count; ++i) {
         const Vector3d p = readPointPosition(table, m.build, points[i]);
-        block.data()[i] = {p.x, p.y, p.z, points[i]};
+        run.records()[i] = {p.x, p.y, p.z, points[i]};
     }
-    reportNothing(m);
-    edit.discard();
-    return QB_RESULT_OK;
+    return run.reportBeforeEnding(0.0);
 }
 
 int lengthOfEdges(const Measurement &m) {
-    EditGuard edit(m.command->editBeginEx(0, 0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    MeasuringCommand<EdgeEnds, kSelectedPointAlignment> run(m, Counted::Edges);
+    if (!run.begin(kGetLength.minimumEdges, kRefused) || !run.allocate(kGetLength.noMemory)) {
+        return run.result();
     }
-    const int counted = edit.selectedEdgeCount();
-    if (counted < kGetLength.minimumEdges) {
-        return refuse(edit, *m.messages, kRefused);
-    }
-    RecordBuffer<EdgeEnds, kSelectedPointAlignment> edges(counted);
-    if (!edges) {
-        return refuseWithError(edit, *m.messages, kGetLength.noMemory);
-    }
-    gatherSelectedEdgeEnds(*edit.table(), edges.data(), edges.capacity());
-    edit.discard();
-    return reportNothing(m);
+    gatherSelectedEdgeEnds(run.table(), run.records(), run.capacity());
+    return run.report(0.0);
 }
 
 int floorGetLength(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {
@@ -328,45 +300,31 @@ int floorGetLength(int /*version*/, QbGlobalLookup global, void *context, void *
 
 // GetAngle refuses every short selection silently.
 int angleOfPoints(const Measurement &m) {
-    EditGuard edit(m.command->editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    MeasuringCommand<QbPointId> run(m, Counted::Points);
+    if (!run.begin(kGetAngle.minimum, nullptr) || !run.allocate(nullptr)) {
+        return run.result();
     }
-    const QbMeshEdit &table = *edit.table();
-    const int counted = edit.selectedPointCount();
-    if (counted < kGetAngle.minimum) {
-        return refuseSilently(edit);
-    }
-    RecordBuffer<QbPointId> ids(counted);
-    if (!ids || gatherSelectedIds(table, m.build, ids.data(), ids.capacity()) < kGetAngle.minimum) {
-        return refuseSilently(edit);
+    if (gatherSelectedIds(run.table(), m.build, run.records(), run.capacity()) < kGetAngle.minimum) {
+        return run.refuseSilently();
     }
     for (int i = 0; i < kGetAngle.minimum; ++i) {
-        static_cast<void>(readPointPosition(table, m.build, ids.data()[i]));
+        static_cast<void>(readPointPosition(run.table(), m.build, run.records()[i]));
     }
-    edit.discard();
-    return reportNothing(m);
+    return run.report(0.0);
 }
 
 int angleOfEdges(const Measurement &m) {
-    EditGuard edit(m.command->editBeginEx(0, 0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    MeasuringCommand<QbEdgeId> run(m, Counted::Edges);
+    if (!run.begin(kGetAngle.minimumEdges, nullptr) || !run.allocate(nullptr)) {
+        return run.result();
     }
-    const QbMeshEdit &table = *edit.table();
-    const int counted = edit.selectedEdgeCount();
-    if (counted < kGetAngle.minimumEdges) {
-        return refuseSilently(edit);
-    }
-    RecordBuffer<QbEdgeId> ids(counted);
-    if (!ids || gatherSelectedEdgeIds(table, ids.data(), ids.capacity()) < kGetAngle.minimumEdges) {
-        return refuseSilently(edit);
+    if (gatherSelectedEdgeIds(run.table(), run.records(), run.capacity()) < kGetAngle.minimumEdges) {
+        return run.refuseSilently();
     }
     for (int i = 0; i < kGetAngle.minimumEdges; ++i) {
-        static_cast<void>(readSelectedEdge(table, ids.data()[i]));
+        static_cast<void>(readSelectedEdge(run.table(), run.records()[i]));
     }
-    edit.discard();
-    return reportNothing(m);
+    return run.report(0.0);
 }
 
 int floorGetAngle(int /*version*/, QbGlobalLookup global, void *context, void * /*serverData*/) {

@@ -1,8 +1,5 @@
 // GetAngle: measure the angle at the second of three selected points, or between two
 // selected edges at the point they share, and report it on the clipboard.
-#include <algorithm>
-#include <cstddef>
-
 #include "catalog/facts.h"
 #include "catalog/messages.h"
 #include "commands/commands.h"
@@ -12,7 +9,7 @@
 #include "host/edit.h"
 #include "host/gather.h"
 #include "host/measurement.h"
-#include "host/record_buffer.h"
+#include "host/measuring_command.h"
 #include "host/report.h"
 
 namespace quorbel {
@@ -25,68 +22,39 @@ constexpr const CommandFacts &kFacts = factsOf(CommandId::GetAngle);
 constexpr int kPointsNeeded = kFacts.minimum;
 constexpr int kEdgesNeeded = kFacts.minimumEdges;
 
-// The first N selected identifiers into r_first, gathered by gather(ids, capacity) into
-// an array for the host's count; false when fewer were counted, or could be held, or
-// were delivered. Further identifiers are ignored.
-template <std::size_t N, class Id, class Gather>
-bool gatherFirst(Id (&r_first)[N], int counted, Gather &&gather) {
-    constexpr int kNeeded = static_cast<int>(N);
-    if (counted < kNeeded) {
-        return false;
-    }
-    RecordBuffer<Id> ids(counted);
-    if (!ids || gather(ids.data(), ids.capacity()) < kNeeded) {
-        return false;
-    }
-    std::copy_n(ids.data(), N, r_first);
-    return true;
-}
-
 // Every exit short of a measurement is silent: the edit is discarded and nothing shown.
+// Identifiers past the first the measurement takes are ignored.
 int measurePoints(const Measurement &m) {
-    EditGuard edit(m.command->editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    MeasuringCommand<QbPointId> run(m, Counted::Points);
+    if (!run.begin(kPointsNeeded, nullptr) || !run.allocate(nullptr)) {
+        return run.result();
     }
-    const QbMeshEdit &table = *edit.table();
-    QbPointId ids[kPointsNeeded];
-    if (!gatherFirst(ids, edit.selectedPointCount(), [&](QbPointId *records, int capacity) {
-            return gatherSelectedIds(table, m.build, records, capacity);
-        })) {
-        return refuseSilently(edit);
+    if (gatherSelectedIds(run.table(), m.build, run.records(), run.capacity()) < kPointsNeeded) {
+        return run.refuseSilently();
     }
     Vector3d arms[kPointsNeeded];
     for (int i = 0; i < kPointsNeeded; ++i) {
-        arms[i] = readPointPosition(table, m.build, ids[i]);
+        arms[i] = readPointPosition(run.table(), m.build, run.records()[i]);
     }
-    edit.discard();
     // The vertex is the second point.
-    reportValue(m.global, *m.messages, angleAtVertex(arms[0], arms[1], arms[2]));
-    return QB_RESULT_OK;
+    return run.report(angleAtVertex(arms[0], arms[1], arms[2]));
 }
 
 int measureEdges(const Measurement &m) {
-    EditGuard edit(m.command->editBeginEx(0, 0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    MeasuringCommand<QbEdgeId> run(m, Counted::Edges);
+    if (!run.begin(kEdgesNeeded, nullptr) || !run.allocate(nullptr)) {
+        return run.result();
     }
-    const QbMeshEdit &table = *edit.table();
-    QbEdgeId ids[kEdgesNeeded];
-    if (!gatherFirst(ids, edit.selectedEdgeCount(), [&](QbEdgeId *records, int capacity) {
-            return gatherSelectedEdgeIds(table, records, capacity);
-        })) {
-        return refuseSilently(edit);
+    if (gatherSelectedEdgeIds(run.table(), run.records(), run.capacity()) < kEdgesNeeded) {
+        return run.refuseSilently();
     }
-    const SelectedEdge e0 = readSelectedEdge(table, ids[0]);
-    const SelectedEdge e1 = readSelectedEdge(table, ids[1]);
-    edit.discard();
+    const SelectedEdge e0 = readSelectedEdge(run.table(), run.records()[0]);
+    const SelectedEdge e1 = readSelectedEdge(run.table(), run.records()[1]);
     double degrees = 0.0;
     if (!edgesAngle(degrees, e0, e1)) {
-        m.messages->info(kNotShared, nullptr);
-        return QB_RESULT_OK;
+        return run.tell(kNotShared);
     }
-    reportValue(m.global, *m.messages, degrees);
-    return QB_RESULT_OK;
+    return run.report(degrees);
 }
 
 }  // namespace

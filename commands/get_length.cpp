@@ -13,7 +13,7 @@
 #include "host/edit.h"
 #include "host/gather.h"
 #include "host/measurement.h"
-#include "host/record_buffer.h"
+#include "host/measuring_command.h"
 #include "host/report.h"
 
 namespace quorbel {
@@ -26,40 +26,30 @@ constexpr const char *kOnePointPolygon = messages::get_length::kOnePointPolygon;
 constexpr const char *kNoEdge = messages::get_length::kNoEdge;
 constexpr const char *kFailed = messages::get_length::kFailed;
 
-using PositionBuffer = RecordBuffer<SelectedPoint, kSelectedPointAlignment>;
+using PointRun = MeasuringCommand<SelectedPoint, kSelectedPointAlignment>;
 
 int measurePoints(const Measurement &m) {
-    EditGuard edit(m.command->editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
-    }
-    const int counted = edit.selectedPointCount();
-    if (counted < kFacts.minimum) {
-        return refuse(edit, *m.messages, kFacts.tooFew);
-    }
-    PositionBuffer positions(counted);
-    if (!positions) {
-        return refuseWithError(edit, *m.messages, kFacts.noMemory);
+    PointRun run(m, Counted::Points);
+    if (!run.begin(kFacts.minimum, kFacts.tooFew) || !run.allocate(kFacts.noMemory)) {
+        return run.result();
     }
     // The open path through what the scan delivered; no closing segment.
-    PathLength path(positions.data());
-    gatherSelectedPositions(*edit.table(), m.build, path, positions.capacity());
-    edit.discard();
-    reportValue(m.global, *m.messages, path.result());
-    return QB_RESULT_OK;
+    PathLength path(run.records());
+    gatherSelectedPositions(run.table(), m.build, path, run.capacity());
+    return run.report(path.result());
 }
 
 // A face or a skelegon: its perimeter, closed from the last point back to the first.
-bool measureLoop(const Measurement &m, const QbMeshEdit &edit, const QbPointId *points, int count, double &r_length) {
-    PositionBuffer loop(count + 1);
-    if (!loop) {
+// False when it cannot be measured; the run has ended when the allocation was refused.
+bool measureLoop(PointRun &run, const QbPointId *points, int count, double &r_length) {
+    if (!run.allocate(count + 1, kFailed)) {
         return false;
     }
-    PathLength path(loop.data());
-    const Vector3d first = readPointPosition(edit, m.build, points[0]);
+    PathLength path(run.records());
+    const Vector3d first = readPointPosition(run.table(), run.build(), points[0]);
     path.add(first);
     for (int i = 1; i < count; ++i) {
-        path.add(readPointPosition(edit, m.build, points[i]));
+        path.add(readPointPosition(run.table(), run.build(), points[i]));
     }
     path.add(first);
     r_length = path.result();
@@ -67,28 +57,25 @@ bool measureLoop(const Measurement &m, const QbMeshEdit &edit, const QbPointId *
 }
 
 // A curve: sampled span by span; memory holds the points and the control points with
-// their tangents, whatever the samples per span.
-bool measureCurve(const Measurement &m, const QbMeshEdit &edit, const QbPointId *points, int count, std::uint32_t flags,
-                  std::int32_t samples, double &r_length) {
+// their tangents, whatever the samples per span. False as for a loop.
+bool measureCurve(PointRun &run, const QbPointId *points, int count, std::uint32_t flags, std::int32_t samples,
+                  double &r_length) {
     const bool startIsControl = (flags & QB_FLAG_CURVE_START_CONTROL) != 0;
     const bool endIsControl = (flags & QB_FLAG_CURVE_END_CONTROL) != 0;
     const int controlPoints = curveControlPointCount(count, startIsControl, endIsControl);
-    if (controlPoints <= 3) {
-        return false;
-    }
     // The points, then the control points and their tangents.
-    if (controlPoints > (std::numeric_limits<int>::max() - count) / 2) {
+    if (controlPoints <= 3 || controlPoints > (std::numeric_limits<int>::max() - count) / 2) {
         return false;
     }
-    PositionBuffer block(count + 2 * controlPoints);
-    if (!block) {
+    if (!run.allocate(count + 2 * controlPoints, kFailed)) {
         return false;
     }
+    SelectedPoint *block = run.records();
     for (int i = 0; i < count; ++i) {
-        const Vector3d p = readPointPosition(edit, m.build, points[i]);
-        block.data()[i] = {p.x, p.y, p.z, points[i]};
+        const Vector3d p = readPointPosition(run.table(), run.build(), points[i]);
+        block[i] = {p.x, p.y, p.z, points[i]};
     }
-    return curveLength(r_length, block.data(), count, startIsControl, endIsControl, samples, block.data() + count) ==
+    return curveLength(r_length, block, count, startIsControl, endIsControl, samples, block + count) ==
            CurveResult::Measured;
 }
 
@@ -99,56 +86,40 @@ bool measurable(std::uint32_t type) {
 int measurePolygon(const Measurement &m) {
     // Read before the edit begins.
     const std::int32_t samples = samplesPerSpan(m.command->argument);
-    EditGuard edit(m.command->editBegin(0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
+    PointRun run(m, Counted::Polygons);
+    if (!run.begin(1, kNoPolygon)) {
+        return run.result();
     }
-    const QbMeshEdit &table = *edit.table();
-    if (table.polyCount(table.state, QB_LAYERS_PRIMARY, QB_COUNT_SELECTED) < 1) {
-        return refuse(edit, *m.messages, kNoPolygon);
-    }
+    const QbMeshEdit &table = run.table();
     const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurable);
     const QbPolygonInfo *info = polygon.id != nullptr ? table.polyInfo(table.state, polygon.id) : nullptr;
     if (info == nullptr) {
-        return refuse(edit, *m.messages, kNoPolygon);
+        return run.refuse(kNoPolygon);
     }
     const int count = info->pointCount;
-    const std::uint32_t flags = info->flags;
-    const QbPointId *points = info->points;
-    if (count < 2 || points == nullptr) {
-        return refuse(edit, *m.messages, kOnePointPolygon);
+    if (count < 2 || info->points == nullptr) {
+        return run.refuse(kOnePointPolygon);
     }
     double length = 0.0;
     const bool measured = polygon.type == QB_POLYGON_CURVE
-                              ? measureCurve(m, table, points, count, flags, samples, length)
-                              : measureLoop(m, table, points, count, length);
+                              ? measureCurve(run, info->points, count, info->flags, samples, length)
+                              : measureLoop(run, info->points, count, length);
     if (!measured) {
-        return refuseWithError(edit, *m.messages, kFailed);
+        // An allocation refused has ended the run already.
+        return run.ended() ? run.result() : run.refuseWithError(kFailed);
     }
     // Here the edit is ended after the report.
-    reportValue(m.global, *m.messages, length);
-    edit.discard();
-    return QB_RESULT_OK;
+    return run.reportBeforeEnding(length);
 }
 
 int measureEdges(const Measurement &m) {
-    EditGuard edit(m.command->editBeginEx(0, 0, 0, QB_EDIT_SELECT_MODE));
-    if (edit.table() == nullptr) {
-        return QB_RESULT_MISSING_SERVICE;
-    }
-    const int counted = edit.selectedEdgeCount();
-    if (counted < kFacts.minimumEdges) {
-        return refuse(edit, *m.messages, kNoEdge);
-    }
     // The ends alone: the sum reads nothing else.
-    RecordBuffer<EdgeEnds, kSelectedPointAlignment> edges(counted);
-    if (!edges) {
-        return refuseWithError(edit, *m.messages, kFacts.noMemory);
+    MeasuringCommand<EdgeEnds, kSelectedPointAlignment> run(m, Counted::Edges);
+    if (!run.begin(kFacts.minimumEdges, kNoEdge) || !run.allocate(kFacts.noMemory)) {
+        return run.result();
     }
-    const int gathered = gatherSelectedEdgeEnds(*edit.table(), edges.data(), edges.capacity());
-    edit.discard();
-    reportValue(m.global, *m.messages, edgeLengthSum(edges.data(), gathered));
-    return QB_RESULT_OK;
+    const int gathered = gatherSelectedEdgeEnds(run.table(), run.records(), run.capacity());
+    return run.report(edgeLengthSum(run.records(), gathered));
 }
 
 }  // namespace
