@@ -25,6 +25,8 @@ struct Drawn {
     std::size_t ordered = 0;
     std::size_t selected = 0;
     bool moves = false;
+    bool points = false;    // the mesh's points, as dots
+    bool outlines = false;  // the mesh's polygons, before the command
     bool edges = false;
     bool polygons = false;
     bool after = false;
@@ -49,7 +51,7 @@ void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, R
 void writeAfter(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
 void writeEdges(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
 // The points as dots; too many to show one by one, they join `merged`.
-void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged);
+void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn);
 
 // The selected points in view: each one's place in the selection, and its pixel.
 std::vector<std::pair<std::size_t, Pixel>> selectedInView(const Picture &picture, const Frame &frame);

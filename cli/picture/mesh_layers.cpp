@@ -172,6 +172,7 @@ void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, R
         writeOutline(out, picture.polygons[c.index], frame, position);
     }
     out.end("g");
+    drawn.outlines = drawn.outlines || !outlined.empty();
     if (!selected) {
         return;
     }
@@ -252,7 +253,7 @@ void writeEdges(XmlWriter &out, const Picture &picture, const Frame &frame, Draw
     merged.write(out, "edges-merged", kHighlightColour);
 }
 
-void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged) {
+void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn) {
     const Rect clip = frame.clip();
     std::vector<Pixel> inView;
     for (const meshio::Position &p : picture.points) {
@@ -268,6 +269,7 @@ void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Ras
     for (std::size_t i = 0; each && i < inView.size(); ++i) {
         writeCircle(out, inView[i], kPointRadius);
     }
+    drawn.points = each && !inView.empty();
     out.end("g");
     for (std::size_t i = 0; !each && i < inView.size(); ++i) {
         merged.mark(inView[i]);

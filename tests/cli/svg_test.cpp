@@ -975,7 +975,9 @@ TEST(Construction, SetDivAngleDrawsTheArmsTheDivisionRaysAndTheStep) {
         EXPECT_NEAR(angles[k], expected[k], 0.05) << k;
     }
     EXPECT_EQ(doc.find("arcs", "path").size(), 4u);
-    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "30\xC2\xB0"));
+    // Signed about the axis, as the message says it.
+    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "-30\xC2\xB0"));
+    EXPECT_NE(keyText(doc).find("steps of -30\xC2\xB0 about the axis 0/0/-1"), std::string::npos) << keyText(doc);
     const std::optional<Element> caption = doc.byClass("caption");
     ASSERT_TRUE(caption);
     EXPECT_EQ(caption->text, "info: Rot -30, Axis 0/0/-1; 3 points moved");
