@@ -612,14 +612,7 @@ std::string modeOf(const Picture &picture) {
     case CommandId::SetRightAngle: {
         namespace texts = panels::set_right_angle;
         const int mode = itemIndex(run, texts::kModeLabel, texts::kModeItems);
-        if (mode < 0) {
-            return "";
-        }
-        const std::optional<double> rot = numberOf(run, texts::kAngleLabel);
-        return quoted(texts::kModeItems[mode]) +
-               (mode == static_cast<int>(RightAngleMode::RotCB) && rot
-                    ? std::string(", ") + texts::kAngleLabel + ' ' + formatNumber(*rot)
-                    : "");
+        return mode < 0 ? "" : quoted(texts::kModeItems[mode]);
     }
     case CommandId::SetVecByEllipseAngle: {
         const std::optional<double> rot = numberOf(run, panels::set_vec_by_ellipse_angle::kAngleLabel);

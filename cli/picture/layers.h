@@ -57,12 +57,16 @@ void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Ras
 std::vector<std::pair<std::size_t, Pixel>> selectedInView(const Picture &picture, const Frame &frame);
 void writeSelectedPoints(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>> &selected, const Frame &frame,
                          Drawn &drawn);
-void writeMoves(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
+// The moves, each an arrow to a hollow circle; a new place where a selected point or
+// another new place is drawn gets a larger ring, so that both show.
+void writeMoves(XmlWriter &out, const Picture &picture, const std::vector<std::pair<std::size_t, Pixel>> &selected,
+                const Frame &frame, Drawn &drawn);
 
-// The command's construction; its labels wait in `labels`, to go above every line. Past
+// The command's construction; its labels wait in `labels`, to go above every line, and
+// the lines it drew are marked on `lines`, for the labels to keep off. Past
 // kMostConstructionItems items, and where an item is finer than the drawing, it is
 // merged, labels and all.
 void writeConstruction(XmlWriter &out, const Construction &construction, const Frame &frame,
-                       std::vector<PendingLabel> &labels, Drawn &drawn);
+                       std::vector<PendingLabel> &labels, LineCells &lines, Drawn &drawn);
 
 }  // namespace quorbel::cli

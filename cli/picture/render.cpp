@@ -37,14 +37,15 @@ Drawn writeDrawing(XmlWriter &out, const Picture &picture, const Construction &c
         writeEdges(out, picture, frame, drawn);
     }
     std::vector<PendingLabel> pending;
-    writeConstruction(out, construction, frame, pending, drawn);
+    LineCells lines(frame.clip());
+    writeConstruction(out, construction, frame, pending, lines, drawn);
     out.insert(std::move(points));
     const std::vector<std::pair<std::size_t, Pixel>> selected = selectedInView(picture, frame);
     writeSelectedPoints(out, selected, frame, drawn);
-    writeMoves(out, picture, frame, drawn);
+    writeMoves(out, picture, selected, frame, drawn);
     drawn.selected = picture.selection.size();
     drawn.ordered = std::min(orderedPoints(picture), drawn.selected);
-    writeLabels(out, picture.selection, selected, drawn.ordered, pending, frame);  // last: above every arrow
+    writeLabels(out, picture.selection, selected, drawn.ordered, pending, lines, frame);  // last: above every arrow
     return drawn;
 }
 

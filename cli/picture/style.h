@@ -36,6 +36,7 @@ inline constexpr double kPointRadius = 2.0;
 inline constexpr double kSelectedRadius = 4.0;
 inline constexpr double kTargetRadius = 4.0;
 inline constexpr double kArrowMinLength = 2.0 * kTargetRadius;
+inline constexpr double kRingGap = 2.5;  // between rings of places drawn at one pixel
 // An arc's radius follows its shorter arm, within these.
 inline constexpr double kSmallestArc = 8.0;
 inline constexpr double kLargestArc = 60.0;
