@@ -222,7 +222,8 @@ void writeArc(XmlWriter &out, const AngleArc &arc, const Frame &frame, std::vect
     if (!arc.text.empty()) {
         const double middle = start + sweep / 2;
         const double reach = radius + kArcLabelDistance;
-        labels.push_back({{v.x + reach * std::cos(middle), v.y + reach * std::sin(middle)}, arc.text, kTextColour});
+        const Pixel outward{std::cos(middle), std::sin(middle)};
+        labels.push_back({offsetPixel(v, outward, reach), arc.text, kTextColour, false, outward});
     }
 }
 
@@ -275,7 +276,7 @@ void writeDimension(XmlWriter &out, const Dimension &dimension, const Frame &fra
     }
     out.path(d);
     const Pixel middle{(a1.x + b1.x) / 2, (a1.y + b1.y) / 2};
-    labels.push_back({offsetPixel(middle, n, kDimensionLabelDistance), dimension.text, kConstructionColour});
+    labels.push_back({offsetPixel(middle, n, kDimensionLabelDistance), dimension.text, kConstructionColour, false, n});
 }
 
 }  // namespace

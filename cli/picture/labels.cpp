@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "cli/picture/merge.h"
 #include "cli/picture/style.h"
@@ -21,6 +22,11 @@ double textWidth(std::string_view text) {
 
 namespace {
 
+// Where lines crowd a point, its label is tried this many ways round it at each reach.
+constexpr int kFartherDirections = 12;
+// And a label with a direction out of the lines, this many steps of so many pixels along it.
+constexpr int kStepsAway = 8;
+constexpr double kStepAway = 7.0;
 // A label whose text another one near it already shows is left out, within this many pixels.
 constexpr double kSameLabelReach = 40.0;
 // A line's cells are this many pixels square: finer than the text, coarse enough to stay small.
@@ -92,40 +98,35 @@ bool LineCells::crosses(const Rect &box) const {
 std::optional<Pixel> LabelPlacer::besidePoint(Pixel p, std::string_view text) {
     const double w = textWidth(text);
     // Nearest first; the farther ones find room where lines crowd the point.
-    const std::array<Pixel, 14> candidates = {{{p.x + 6, p.y - 6},
-                                               {p.x + 6, p.y + 14},
-                                               {p.x - 6 - w, p.y - 6},
-                                               {p.x - 6 - w, p.y + 14},
-                                               {p.x + 8, p.y + 4},
-                                               {p.x - 8 - w, p.y + 4},
-                                               {p.x - w / 2, p.y - 9},
-                                               {p.x - w / 2, p.y + 18},
-                                               {p.x + 12, p.y - 14},
-                                               {p.x - 12 - w, p.y - 14},
-                                               {p.x + 12, p.y + 22},
-                                               {p.x - 12 - w, p.y + 22},
-                                               {p.x - w / 2, p.y - 20},
-                                               {p.x - w / 2, p.y + 29}}};
-    return place(candidates, w);
+    std::vector<Pixel> candidates = {{p.x + 6, p.y - 6},      {p.x + 6, p.y + 14},    {p.x - 6 - w, p.y - 6},
+                                     {p.x - 6 - w, p.y + 14}, {p.x + 8, p.y + 4},     {p.x - 8 - w, p.y + 4},
+                                     {p.x - w / 2, p.y - 9},  {p.x - w / 2, p.y + 18}};
+    std::vector<Pixel> far;
+    for (const double reach : {16.0, 24.0, 32.0, 40.0, 48.0}) {
+        for (int i = 0; i < kFartherDirections; ++i) {
+            const double turn = 2 * std::numbers::pi * i / kFartherDirections;
+            // The label's box centred on the point that far out.
+            (reach < 30.0 ? candidates : far)
+                .push_back({p.x + reach * std::cos(turn) - w / 2, p.y + reach * std::sin(turn) + kFontSize * 0.35});
+        }
+    }
+    return place(candidates, far, w);
 }
 
-std::optional<Pixel> LabelPlacer::around(Pixel p, std::string_view text) {
+std::optional<Pixel> LabelPlacer::around(Pixel p, std::string_view text, Pixel away) {
     const double w = textWidth(text);
     const double y = p.y + kFontSize * 0.35;
-    const std::array<Pixel, 13> candidates = {{{p.x - w / 2, y},
-                                               {p.x + 4, y},
-                                               {p.x - w - 4, y},
-                                               {p.x - w / 2, y - 12},
-                                               {p.x - w / 2, y + 12},
-                                               {p.x + 4, y - 12},
-                                               {p.x - w - 4, y + 12},
-                                               {p.x + 4, y + 12},
-                                               {p.x - w - 4, y - 12},
-                                               {p.x - w / 2, y - 24},
-                                               {p.x - w / 2, y + 24},
-                                               {p.x + 10, y - 20},
-                                               {p.x - w - 10, y + 20}}};
-    return place(candidates, w);
+    std::vector<Pixel> candidates = {{p.x - w / 2, y},      {p.x + 4, y},          {p.x - w - 4, y},
+                                     {p.x - w / 2, y - 12}, {p.x - w / 2, y + 12}, {p.x + 4, y - 12},
+                                     {p.x - w - 4, y + 12}, {p.x + 4, y + 12},     {p.x - w - 4, y - 12},
+                                     {p.x - w / 2, y - 24}, {p.x - w / 2, y + 24}};
+    std::vector<Pixel> far;
+    for (int k = 1; k <= kStepsAway; ++k) {
+        const double reach = kStepAway * k;
+        far.push_back({p.x + away.x * reach - w / 2, y + away.y * reach});
+        far.push_back({p.x - away.x * reach - w / 2, y - away.y * reach});
+    }
+    return place(candidates, far, w);
 }
 
 namespace {
@@ -138,22 +139,36 @@ Attributes haloed(const char *cssClass) {
 
 }  // namespace
 
-template <std::size_t N>
-std::optional<Pixel> LabelPlacer::place(const std::array<Pixel, N> &candidates, double w) {
-    // Off every line where any candidate allows; else over one, in its halo, rather than lost.
-    for (const bool offLines : {true, false}) {
-        for (const Pixel &c : candidates) {
-            const Rect box{c.x - 1, c.y - 0.8 * kFontSize, c.x + w + 1, c.y + 0.25 * kFontSize};
-            if (!area_.contains(box) || (offLines && lines_ != nullptr && lines_->crosses(box))) {
-                continue;
-            }
-            if (std::none_of(taken_.begin(), taken_.end(), [&](const Rect &r) { return r.overlaps(box); })) {
-                taken_.push_back(box);
-                return c;
-            }
+std::optional<Pixel> LabelPlacer::place(const std::vector<Pixel> &near, const std::vector<Pixel> &far, double w) {
+    bool lined = false;  // a near place was free of labels but on a line
+    const auto free = [&](const Pixel &c, bool offLines) {
+        const Rect box{c.x - 1, c.y - 0.8 * kFontSize, c.x + w + 1, c.y + 0.25 * kFontSize};
+        if (!area_.contains(box) ||
+            std::any_of(taken_.begin(), taken_.end(), [&](const Rect &r) { return r.overlaps(box); })) {
+            return false;
         }
-        if (lines_ == nullptr) {
-            break;
+        if (offLines && lines_ != nullptr && lines_->crosses(box)) {
+            lined = true;
+            return false;
+        }
+        taken_.push_back(box);
+        return true;
+    };
+    // Near and off every line; farther off where lines, not labels, took the near places;
+    // else near over a line, in its halo, rather than lost.
+    for (const Pixel &c : near) {
+        if (free(c, true)) {
+            return c;
+        }
+    }
+    for (const Pixel &c : lined ? far : std::vector<Pixel>{}) {
+        if (free(c, true)) {
+            return c;
+        }
+    }
+    for (const Pixel &c : lines_ != nullptr ? near : std::vector<Pixel>{}) {
+        if (free(c, false)) {
+            return c;
         }
     }
     return std::nullopt;
@@ -207,7 +222,7 @@ void writeLabels(XmlWriter &out, const std::vector<int> &selection,
             continue;
         }
         const std::optional<Pixel> at =
-            label.beside ? placer.besidePoint(label.at, label.text) : placer.around(label.at, label.text);
+            label.beside ? placer.besidePoint(label.at, label.text) : placer.around(label.at, label.text, label.away);
         if (at) {
             out.element("text", {{"x", at->x}, {"y", at->y}, {"fill", label.colour}}, label.text);
             placed.push_back(&label);

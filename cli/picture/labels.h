@@ -24,6 +24,7 @@ struct PendingLabel {
     std::string text;
     const char *colour;
     bool beside = false;  // beside a point rather than centred on its place
+    Pixel away{};         // a unit direction to move it along, out of the lines, where they crowd; none at 0
 };
 
 // Where the construction's lines run, on cells of a few pixels, so that a label can be
@@ -51,12 +52,11 @@ class LabelPlacer {
     void block(Pixel p, double radius) { taken_.push_back({p.x - radius, p.y - radius, p.x + radius, p.y + radius}); }
     // The baseline start of a label beside the point at `p`, or nothing.
     std::optional<Pixel> besidePoint(Pixel p, std::string_view text);
-    // The baseline start of a label centred at `p`, or near it.
-    std::optional<Pixel> around(Pixel p, std::string_view text);
+    // The baseline start of a label centred at `p`, or near it, or farther along `away`.
+    std::optional<Pixel> around(Pixel p, std::string_view text, Pixel away = {});
 
   private:
-    template <std::size_t N>
-    std::optional<Pixel> place(const std::array<Pixel, N> &candidates, double w);
+    std::optional<Pixel> place(const std::vector<Pixel> &near, const std::vector<Pixel> &far, double w);
 
     Rect area_;
     const LineCells *lines_;
