@@ -434,6 +434,7 @@ void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRu
             return;
         }
         std::vector<Vector3d> positions;
+        positions.reserve(vertices.size());
         for (const SelectedPoint &v : vertices) {
             positions.push_back(positionOf(v));
         }

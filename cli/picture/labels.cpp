@@ -69,9 +69,10 @@ void LineCells::add(Pixel from, Pixel to) {
     }
     const Pixel a{from.x + t0 * dx, from.y + t0 * dy};
     const Pixel b{from.x + t1 * dx, from.y + t1 * dy};
-    const double steps = std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (kLineCell / 2)) + 1;
-    for (double i = 0; i <= steps; ++i) {
-        const double t = i / steps;
+    // Clipped to the area, so the count of steps is small.
+    const long steps = std::lround(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (kLineCell / 2))) + 1;
+    for (long i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(steps);
         const long column = std::lround(std::floor((a.x + (b.x - a.x) * t - area_.left) / kLineCell));
         const long row = std::lround(std::floor((a.y + (b.y - a.y) * t - area_.top) / kLineCell));
         if (column >= 0 && column < columns_ && row >= 0 && row < rows_) {
