@@ -21,10 +21,10 @@ add_custom_command(OUTPUT ${QUORBEL_GUIDE_HTML}
   # Only this build's pictures are looked up: --resource-path holds the build's folder
   # alone, and a picture not found there is an error, not a broken image.
   COMMAND ${QUORBEL_PANDOC} --from gfm --to html5 --standalone --self-contained --fail-if-warnings
-    --metadata pagetitle=Quorbel --resource-path ${guide_dir}/docs
+    --metadata pagetitle=Quorbel --resource-path ${guide_dir}/docs --css ${PROJECT_SOURCE_DIR}/docs/guide.css
     --output ${QUORBEL_GUIDE_HTML} ${PROJECT_SOURCE_DIR}/docs/guide.md
   WORKING_DIRECTORY ${guide_dir}
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/guide.md quorbel-host quorbel_module ${QUORBEL_EXAMPLE_MESHES}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/guide.css quorbel-host quorbel_module ${QUORBEL_EXAMPLE_MESHES}
   COMMENT "Making the user guide and its pictures"
   VERBATIM)
 add_custom_target(quorbel_guide ALL DEPENDS ${QUORBEL_GUIDE_HTML})

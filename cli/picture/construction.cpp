@@ -39,7 +39,6 @@ constexpr std::int64_t kMostCurveSamples = 200000;
 constexpr int kMostStepArcs = 24;
 
 meshio::Position positionOf3(const Vector3d &v) { return {v.x, v.y, v.z}; }
-Vector3d vectorOf(const meshio::Position &p) { return {p[0], p[1], p[2]}; }
 
 // The selected points as the module gathers them, in selection order, with the address of
 // each point as its id; nothing when one cannot be read.
@@ -164,13 +163,17 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
             }
             addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
             c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
-            c.key = {{Ink::Construction,
-                      modeName + ": the points after the 3rd onto the normal of the corner 1st-2nd-3rd at the 2nd"}};
+            c.key = {
+                {Ink::Construction, "the corner 1st-2nd-3rd, whose normal at the 2nd is square to both arms"},
+                {Ink::Construction,
+                 modeName + ": the points after the 3rd onto the normal of the corner 1st-2nd-3rd at the 2nd", true}};
         } else {
             c.strokes.push_back(
                 {Ink::Construction, {positionOf3(a), positionOf3(b), positionOf3(cc)}, true, true, false});
-            c.key = {{Ink::Construction,
-                      modeName + ": the points after the 3rd flattened onto the plane of the corner 1st-2nd-3rd"}};
+            c.key = {
+                {Ink::Construction, "the corner 1st-2nd-3rd"},
+                {Ink::Construction,
+                 modeName + ": the points after the 3rd flattened onto the plane of the corner 1st-2nd-3rd", true}};
         }
         return;
     }
@@ -183,8 +186,9 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
         addLine(c, Ink::Construction, at(1), at(2), false, item);
         const double degrees = angleAtVertex(at(0), at(1), at(2));
         if (mode == RightAngleMode::RotCB) {
-            c.arcs.push_back(
-                {positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), degreesText(degrees), 0, item});
+            // Signed, as the command's message gives the turn.
+            c.arcs.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)),
+                              degreesText(phi * kDegreesPerRadian), 0, item});
         } else if (std::fabs(degrees - 90.0) < 1e-6) {
             // A corner the mode could not square (extCA with AC across AB) gets no mark.
             c.marks.push_back({positionOf3(at(1)), positionOf3(at(0)), positionOf3(at(2)), item});
@@ -232,10 +236,15 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
     }
     c.items = points.size() - 3;
     c.itemsName = "rays";
-    c.key = {{Ink::Curve, "the quarter ellipse about the 2nd, its axes U (to the 1st) and V (to the 3rd)"},
+    c.messageNote = "U and V there: the squares of the axes' lengths, " + formatNumber(frame.ru) + " m and " +
+                    formatNumber(frame.rv) + " m; Angle: the step in degrees";
+    c.key = {{Ink::Curve, "the quarter ellipse about the 2nd"},
+             {Ink::Construction, "its axes U (to the 1st, " + formatNumber(frame.ru) + " m) and V (to the 3rd, " +
+                                     formatNumber(frame.rv) + " m)"},
              {Ink::Construction,
               "rays at steps of " + degreesText(*rot) +
-                  " from U; each later point laid where its ray meets the ellipse, the last one step from U"}};
+                  " from U; each later point laid where its ray meets the ellipse, the last one step from U",
+              true}};
 }
 
 void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
@@ -263,7 +272,8 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
     Vector3d toEnd = p2 - p1;
     normalize(toEnd, toEnd);
     addLine(c, Ink::Construction, p1, p1 + toEnd * reach);
-    const double stepDegrees = std::fabs(division.step) * kDegreesPerRadian;
+    // Signed about the axis, as the command's message gives them.
+    const double stepDegrees = division.step * kDegreesPerRadian;
     Vector3d previous = p1 + toStart * reach;
     for (std::size_t k = 3; k < points.size(); ++k) {
         const Vector3d ray = positionOf(points[k]);
@@ -282,9 +292,11 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
         c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(p1 + toEnd * reach), "",
                           static_cast<int>(points.size() % 2)});
     }
-    c.key = {{Ink::Construction, "the angle 1st-2nd-3rd in " + std::to_string(points.size() - 2) + " equal steps of " +
-                                     degreesText(stepDegrees) +
-                                     "; each later point turned onto its ray at its own distance from the 2nd"}};
+    c.key = {
+        {Ink::Construction, "the angle 1st-2nd-3rd in " + std::to_string(points.size() - 2) + " equal steps of " +
+                                degreesText(stepDegrees) + " about the axis " + formatNumber(division.axis.x) + '/' +
+                                formatNumber(division.axis.y) + '/' + formatNumber(division.axis.z)},
+        {Ink::Construction, "the rays: each later point turned onto its ray at its own distance from the 2nd", true}};
 }
 
 void movPntCrvInterpPos(Construction &c, const std::vector<SelectedPoint> &points) {
@@ -317,22 +329,10 @@ void movPntCrvInterpPos(Construction &c, const std::vector<SelectedPoint> &point
     c.key = {
         {Ink::Curve, "the Hermite span from the 2nd to the 3rd, its tangents T(2nd) and T(3rd) drawn at a third; " +
                          std::to_string(moved) + " points at parameter steps of 1/" + std::to_string(moved + 1)},
-        {Ink::Construction, "the chords beside each end: a tangent weights each by the length of the other"}};
+        {Ink::Construction, "the chords beside each end: a tangent weights each by the length of the other", true}};
 }
 
-// The path as drawn, summed in model space.
-double pathLength(const std::vector<meshio::Position> &path, bool closed) {
-    double sum = 0.0;
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        sum += length(vectorOf(path[i]) - vectorOf(path[i - 1]));
-    }
-    if (closed && path.size() > 2) {
-        sum += length(vectorOf(path.front()) - vectorOf(path.back()));
-    }
-    return sum;
-}
-
-// The samples GetLength sums: the curve's control points, as the module completes them,
+// The samples GetLength walks, for drawing: the curve's control points, as the module completes them,
 // and each span between the inner ones walked at its steps.
 std::vector<meshio::Position> curveSamples(const std::vector<Vector3d> &points, bool startIsControl, bool endIsControl,
                                            std::int32_t samplesPerSpan) {
@@ -393,14 +393,9 @@ void getLengthOfEdges(Construction &c, const Picture &picture) {
     c.items = edges.size();
     c.itemsName = "edges";
     c.tracesSelection = true;
-    const double sum = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
-    double drawn = 0.0;
-    for (const Stroke &stroke : c.strokes) {
-        drawn += pathLength(stroke.path, false);
-    }
-    c.drawnLength = drawn;
-    c.key = {{Ink::Measured,
-              "measured: the sum of " + std::to_string(edges.size()) + " selected edges, " + formatNumber(sum) + " m"}};
+    c.measured = edgeLengthSum(edges.data(), static_cast<int>(edges.size()));
+    c.key = {{Ink::Measured, "measured: the sum of " + std::to_string(edges.size()) + " selected edges, " +
+                                 formatNumber(*c.measured) + " m"}};
 }
 
 void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRun &run) {
@@ -415,39 +410,62 @@ void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRu
     if (found == nullptr || found->points.size() < 2) {
         return;
     }
-    std::vector<Vector3d> vertices;
+    std::vector<SelectedPoint> vertices;
     for (const int index : found->points) {
         if (!drawablePoint(picture, index)) {
             return;
         }
-        vertices.push_back(vectorOf(picture.points[static_cast<std::size_t>(index)]));
+        const meshio::Position &p = picture.points[static_cast<std::size_t>(index)];
+        vertices.push_back({p[0], p[1], p[2], nullptr});
     }
+    const int count = static_cast<int>(vertices.size());
     if (found->type == QB_POLYGON_CURVE) {
         const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
         const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
-        if (curveControlPointCount(static_cast<int>(vertices.size()), startIsControl, endIsControl) <= 3) {
+        const int controlPoints = curveControlPointCount(count, startIsControl, endIsControl);
+        if (controlPoints <= 3) {
             return;
         }
         const std::int32_t samples = samplesPerSpan(run.argument.c_str());
-        Stroke curve{Ink::Measured, curveSamples(vertices, startIsControl, endIsControl, samples), false, false, false};
-        c.drawnLength = pathLength(curve.path, false);
-        c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
+        std::vector<SelectedPoint> work(2 * static_cast<std::size_t>(controlPoints));
+        double measured = 0.0;
+        if (curveLength(measured, vertices.data(), count, startIsControl, endIsControl, samples, work.data()) !=
+            CurveResult::Measured) {
+            return;
+        }
+        std::vector<Vector3d> positions;
+        positions.reserve(vertices.size());
+        for (const SelectedPoint &v : vertices) {
+            positions.push_back(positionOf(v));
+        }
+        Stroke curve{Ink::Measured, curveSamples(positions, startIsControl, endIsControl, samples), false, false,
+                     false};
+        c.measured = measured;
+        c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(measured) + " m", Ink::Measured});
         c.strokes.push_back(std::move(curve));
         c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
-                                     formatNumber(*c.drawnLength) + " m as drawn"}};
+                                     formatNumber(measured) + " m"}};
         return;
     }
+    // Closed from the last point back to the first, as the command walks it: a skelegon
+    // of two points is measured there and back.
+    std::vector<SelectedPoint> block(vertices.size() + 1);
+    PathLength path(block.data());
+    for (const SelectedPoint &v : vertices) {
+        path.add(positionOf(v));
+    }
+    path.add(positionOf(vertices.front()));
+    c.measured = path.result();
     Stroke loop{Ink::Measured, {}, true, false, false};
     c.tracesSelection = true;
-    for (const Vector3d &v : vertices) {
-        loop.path.push_back(positionOf3(v));
+    for (const SelectedPoint &v : vertices) {
+        loop.path.push_back({v.x, v.y, v.z});
     }
-    c.drawnLength = pathLength(loop.path, true);
-    c.notes.push_back({loop.path.front(), formatNumber(*c.drawnLength) + " m", Ink::Measured});
+    c.notes.push_back({loop.path.front(), formatNumber(*c.measured) + " m", Ink::Measured});
     c.strokes.push_back(std::move(loop));
     c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
-                                 (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, ") +
-                                 formatNumber(*c.drawnLength) + " m"}};
+                                 (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, there and back, ") +
+                                 formatNumber(*c.measured) + " m"}};
 }
 
 void getLength(Construction &c, const Picture &picture, const PictureRun &run,
@@ -464,15 +482,16 @@ void getLength(Construction &c, const Picture &picture, const PictureRun &run,
     if (points.size() < 2) {
         return;
     }
+    const int segments = static_cast<int>(points.size()) - 1;
+    c.measured = finitePolylineLength(points.data(), segments, polylineLength(points.data(), segments));
     Stroke path{Ink::Measured, {}, false, false, false};
     for (const SelectedPoint &p : points) {
         path.path.push_back({p.x, p.y, p.z});
     }
-    c.drawnLength = pathLength(path.path, false);
-    c.notes.push_back({path.path[path.path.size() / 2], formatNumber(*c.drawnLength) + " m", Ink::Measured});
+    c.notes.push_back({path.path[path.path.size() / 2], formatNumber(*c.measured) + " m", Ink::Measured});
     c.strokes.push_back(std::move(path));
     c.key = {{Ink::Measured,
-              "measured: the path through the selected points in order, " + formatNumber(*c.drawnLength) + " m"}};
+              "measured: the path through the selected points in order, " + formatNumber(*c.measured) + " m"}};
 }
 
 void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
@@ -521,6 +540,7 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
         c.arcs.push_back(
             {positionOf3(vertex), positionOf3(a), positionOf3(b), degreesText(degrees), 0, kWhole, Ink::Measured});
         c.tracesSelection = true;
+        c.measured = degrees;
         c.key = {{Ink::Measured,
                   "measured: the angle between the two edges at the point they share, " + degreesText(degrees)}};
         return;
@@ -535,6 +555,7 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(a)}, false, false, false});
     c.strokes.push_back({Ink::Measured, {positionOf3(v), positionOf3(b)}, false, false, false});
     c.arcs.push_back({positionOf3(v), positionOf3(a), positionOf3(b), degreesText(degrees), 0, kWhole, Ink::Measured});
+    c.measured = degrees;
     c.key = {{Ink::Measured, "measured: the angle at the 2nd between the 1st and the 3rd, " + degreesText(degrees)}};
 }
 
@@ -575,6 +596,52 @@ Construction constructionOf(const Picture &picture) {
     case CommandId::MovPntCrvInterpPos: movPntCrvInterpPos(c, points); break;
     }
     return c;
+}
+
+std::string modeOf(const Picture &picture) {
+    if (!picture.run || !picture.run->command) {
+        return "";
+    }
+    const PictureRun &run = *picture.run;
+    const auto quoted = [](const char *item) { return '"' + std::string(item) + '"'; };
+    switch (*run.command) {
+    case CommandId::SetQuorbel: {
+        namespace texts = panels::set_quorbel;
+        const int pairing = itemIndex(run, texts::kPairingLabel, texts::kPairingItems);
+        return pairing < 0 ? "" : quoted(texts::kPairingItems[pairing]);
+    }
+    case CommandId::SetRightAngle: {
+        namespace texts = panels::set_right_angle;
+        const int mode = itemIndex(run, texts::kModeLabel, texts::kModeItems);
+        return mode < 0 ? "" : quoted(texts::kModeItems[mode]);
+    }
+    case CommandId::SetVecByEllipseAngle: {
+        const std::optional<double> rot = numberOf(run, panels::set_vec_by_ellipse_angle::kAngleLabel);
+        return rot ? "steps of " + degreesText(*rot) : "";
+    }
+    case CommandId::GetLength:
+    case CommandId::GetAngle: break;
+    case CommandId::SetDivAngle:
+    case CommandId::MovPntCrvInterpPos: return "";
+    }
+    const bool angle = *run.command == CommandId::GetAngle;
+    switch (run.selectionMode) {
+    case QB_MODE_POINTS: return angle ? "three points" : "the path through points";
+    case QB_MODE_EDGES: return angle ? "two edges" : "edges";
+    case QB_MODE_POLYGONS: break;
+    default: return "";
+    }
+    for (const int index : picture.selectedPolygons) {
+        if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
+            measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
+            switch (picture.polygons[static_cast<std::size_t>(index)].type) {
+            case QB_POLYGON_FACE: return "a face's perimeter";
+            case QB_POLYGON_CURVE: return "a curve";
+            default: return "a skelegon";
+            }
+        }
+    }
+    return "polygons";
 }
 
 std::size_t orderedPoints(const Picture &picture) {

@@ -70,6 +70,7 @@ struct Note {
 struct KeyLine {
     Ink ink;
     std::string text;
+    bool dashed = false;  // what it tells of is drawn dashed
 };
 
 struct Construction {
@@ -78,8 +79,11 @@ struct Construction {
     std::vector<RightAngleMark> marks;
     std::vector<Dimension> dimensions;
     std::vector<Note> notes;
-    std::vector<KeyLine> key;           // for the legend: what the construction shows, by ink
-    std::optional<double> drawnLength;  // GetLength: the length of the measured path as drawn
+    std::vector<KeyLine> key;  // for the legend: what the construction shows, by ink
+    // What the numbers of the command's message stand for, where the message does not say.
+    std::string messageNote;
+    // A measuring command's value, computed by its own geometry from the gathered positions.
+    std::optional<double> measured;
     // The measured lines lie on the selected edges or polygon, which are then not drawn
     // under them again, where they could not be seen.
     bool tracesSelection = false;
@@ -100,6 +104,11 @@ Construction constructionOf(const Picture &picture);
 // them in any order, so all of its points count.
 inline constexpr std::size_t kEveryPoint = static_cast<std::size_t>(-1);
 std::size_t orderedPoints(const Picture &picture);
+
+// The command's mode as its run chose it, for the picture's title: the panel's item
+// ("\"keepCB\"", "steps of 18°") or what the selection made it measure ("a skelegon");
+// empty for a command of one mode, or none known.
+std::string modeOf(const Picture &picture);
 
 // Every position the construction draws through, finite or not.
 std::vector<meshio::Position> constructionPoints(const Construction &construction);

@@ -143,11 +143,19 @@ class MergedInks {
 };
 
 // A stroke as a path, unless it has more vertices than can show: then it is merged.
-void writeStroke(XmlWriter &out, const Stroke &stroke, const Frame &frame, MergedInks &merged) {
+void writeStroke(XmlWriter &out, const Stroke &stroke, const Frame &frame, MergedInks &merged, LineCells &lines) {
     std::vector<std::optional<Pixel>> vertices;
     vertices.reserve(stroke.path.size());
     for (const meshio::Position &p : stroke.path) {
         vertices.push_back(isFinite(p) ? std::optional<Pixel>(frame.at(p)) : std::nullopt);
+    }
+    for (std::size_t i = 1; i < vertices.size(); ++i) {
+        if (vertices[i - 1] && vertices[i]) {
+            lines.add(*vertices[i - 1], *vertices[i]);
+        }
+    }
+    if (stroke.closed && vertices.size() > 2 && vertices.front() && vertices.back()) {
+        lines.add(*vertices.back(), *vertices.front());
     }
     const PathData d = pathThrough(std::move(vertices), stroke.closed, frame.clip());
     if (d.commands() > kMostPathVertices) {
@@ -169,7 +177,8 @@ void writeStroke(XmlWriter &out, const Stroke &stroke, const Frame &frame, Merge
 
 // The arc of an angle, drawn in the picture's plane at a fixed radius, with the label's
 // place beyond its middle.
-void writeArc(XmlWriter &out, const AngleArc &arc, const Frame &frame, std::vector<PendingLabel> &labels) {
+void writeArc(XmlWriter &out, const AngleArc &arc, const Frame &frame, std::vector<PendingLabel> &labels,
+              LineCells &lines) {
     if (!allFinite({&arc.vertex, &arc.from, &arc.to})) {
         return;
     }
@@ -193,6 +202,7 @@ void writeArc(XmlWriter &out, const AngleArc &arc, const Frame &frame, std::vect
         sweep += 2 * std::numbers::pi;
     }
     PathData d;
+    Pixel previous{};
     for (int i = 0; i <= kArcSteps; ++i) {
         const double t = start + sweep * i / kArcSteps;
         const Pixel p{v.x + radius * std::cos(t), v.y + radius * std::sin(t)};
@@ -200,7 +210,9 @@ void writeArc(XmlWriter &out, const AngleArc &arc, const Frame &frame, std::vect
             d.move(p);
         } else {
             d.line(p);
+            lines.add(previous, p);
         }
+        previous = p;
     }
     if (arc.ink == Ink::Construction) {
         out.path(d);
@@ -210,11 +222,12 @@ void writeArc(XmlWriter &out, const AngleArc &arc, const Frame &frame, std::vect
     if (!arc.text.empty()) {
         const double middle = start + sweep / 2;
         const double reach = radius + kArcLabelDistance;
-        labels.push_back({{v.x + reach * std::cos(middle), v.y + reach * std::sin(middle)}, arc.text, kTextColour});
+        const Pixel outward{std::cos(middle), std::sin(middle)};
+        labels.push_back({offsetPixel(v, outward, reach), arc.text, kTextColour, false, outward});
     }
 }
 
-void writeMark(XmlWriter &out, const RightAngleMark &mark, const Frame &frame) {
+void writeMark(XmlWriter &out, const RightAngleMark &mark, const Frame &frame, LineCells &lines) {
     if (!allFinite({&mark.corner, &mark.first, &mark.second})) {
         return;
     }
@@ -224,14 +237,18 @@ void writeMark(XmlWriter &out, const RightAngleMark &mark, const Frame &frame) {
     if (!u || !w) {
         return;
     }
+    const Pixel first = offsetPixel(c, *u, kMarkSize);
+    const Pixel square = offsetPixel(first, *w, kMarkSize);
+    const Pixel second = offsetPixel(c, *w, kMarkSize);
+    lines.add(first, square);
+    lines.add(square, second);
     PathData d;
-    d.move(offsetPixel(c, *u, kMarkSize))
-        .line(offsetPixel(offsetPixel(c, *u, kMarkSize), *w, kMarkSize))
-        .line(offsetPixel(c, *w, kMarkSize));
+    d.move(first).line(square).line(second);
     out.path(d);
 }
 
-void writeDimension(XmlWriter &out, const Dimension &dimension, const Frame &frame, std::vector<PendingLabel> &labels) {
+void writeDimension(XmlWriter &out, const Dimension &dimension, const Frame &frame, std::vector<PendingLabel> &labels,
+                    LineCells &lines) {
     if (!allFinite({&dimension.from, &dimension.to})) {
         return;
     }
@@ -250,19 +267,22 @@ void writeDimension(XmlWriter &out, const Dimension &dimension, const Frame &fra
     d.move(offsetPixel(a, n, kExtensionStart)).line(offsetPixel(a, n, kDimensionOffset + kExtensionBeyond));
     d.move(offsetPixel(b, n, kExtensionStart)).line(offsetPixel(b, n, kDimensionOffset + kExtensionBeyond));
     d.move(a1).line(b1);
+    lines.add(offsetPixel(a, n, kExtensionStart), offsetPixel(a, n, kDimensionOffset + kExtensionBeyond));
+    lines.add(offsetPixel(b, n, kExtensionStart), offsetPixel(b, n, kDimensionOffset + kExtensionBeyond));
+    lines.add(a1, b1);
     for (const Pixel end : {a1, b1}) {
         const Pixel tick{(u->x - n.x) * kTickSize, (u->y - n.y) * kTickSize};
         d.move({end.x - tick.x, end.y - tick.y}).line({end.x + tick.x, end.y + tick.y});
     }
     out.path(d);
     const Pixel middle{(a1.x + b1.x) / 2, (a1.y + b1.y) / 2};
-    labels.push_back({offsetPixel(middle, n, kDimensionLabelDistance), dimension.text, kConstructionColour});
+    labels.push_back({offsetPixel(middle, n, kDimensionLabelDistance), dimension.text, kConstructionColour, false, n});
 }
 
 }  // namespace
 
 void writeConstruction(XmlWriter &out, const Construction &c, const Frame &frame, std::vector<PendingLabel> &labels,
-                       Drawn &drawn) {
+                       LineCells &lines, Drawn &drawn) {
     const std::vector<ItemState> states = itemStates(c, frame, drawn.itemsDrawn);
     const auto stateOf = [&](int item) {
         return item < 0 || static_cast<std::size_t>(item) >= states.size() ? ItemState::Drawn
@@ -270,42 +290,42 @@ void writeConstruction(XmlWriter &out, const Construction &c, const Frame &frame
     };
     drawn.itemsMerged = std::find(states.begin(), states.end(), ItemState::Merged) != states.end();
     MergedInks merged(frame.clip());
-    XmlWriter lines;
+    XmlWriter drawing;
     for (const Stroke &stroke : c.strokes) {
         const ItemState state = stateOf(stroke.item);
         if (state == ItemState::Drawn) {
-            writeStroke(lines, stroke, frame, merged);
+            writeStroke(drawing, stroke, frame, merged, lines);
         } else if (state == ItemState::Merged) {
             merged.stroke(stroke, frame);
         }
     }
-    lines.start("g", {{"class", "arcs"}, {"stroke", kConstructionColour}});
+    drawing.start("g", {{"class", "arcs"}, {"stroke", kConstructionColour}});
     for (const AngleArc &arc : c.arcs) {
         if (stateOf(arc.item) == ItemState::Drawn) {
-            writeArc(lines, arc, frame, labels);
+            writeArc(drawing, arc, frame, labels, lines);
         }
     }
-    lines.end("g");
-    lines.start("g", {{"class", "marks"}, {"stroke", kConstructionColour}});
+    drawing.end("g");
+    drawing.start("g", {{"class", "marks"}, {"stroke", kConstructionColour}});
     for (const RightAngleMark &mark : c.marks) {
         if (stateOf(mark.item) == ItemState::Drawn) {
-            writeMark(lines, mark, frame);
+            writeMark(drawing, mark, frame, lines);
         }
     }
-    lines.end("g");
-    lines.start("g", {{"class", "dimensions"}, {"stroke", kConstructionColour}});
+    drawing.end("g");
+    drawing.start("g", {{"class", "dimensions"}, {"stroke", kConstructionColour}});
     for (const Dimension &dimension : c.dimensions) {
         const ItemState state = stateOf(dimension.item);
         if (state == ItemState::Drawn) {
-            writeDimension(lines, dimension, frame, labels);
+            writeDimension(drawing, dimension, frame, labels, lines);
         } else if (state == ItemState::Merged) {
             merged.line(Ink::Construction, frame, dimension.from, dimension.to);
         }
     }
-    lines.end("g");
+    drawing.end("g");
     out.start("g", {{"class", "construction"}, {"fill", "none"}, {"stroke-width", kConstructionWidth}});
     drawn.constructionMerged = merged.write(out);
-    out.insert(std::move(lines));
+    out.insert(std::move(drawing));
     out.end("g");
     for (const Note &note : c.notes) {
         if (isFinite(note.at)) {

@@ -29,17 +29,23 @@ Attributes strokeStyle(const char *colour, double width) {
 }
 
 // A key symbol, kKeySymbolWidth wide, right of `at`. Paths only: circles are the drawing's.
-void writeSymbol(XmlWriter &out, Symbol symbol, Pixel at, const char *mergedColour) {
+void writeSymbol(XmlWriter &out, const KeyEntry &entry, Pixel at) {
+    const char *mergedColour = entry.colour;
     const double x = at.x;
     const double y = at.y - 4;
     const double middle = x + kKeySymbolWidth / 2;
     const auto line = [&](const char *colour, double width, Attributes extra = {}) {
         Attributes attributes = strokeStyle(colour, width);
         attributes.insert(attributes.end(), extra.begin(), extra.end());
+        if (entry.dashed) {
+            attributes.emplace_back("stroke-dasharray", kConstructionDashes);
+        }
         out.path(PathData().move({x, y}).line({x + kKeySymbolWidth, y}), attributes);
     };
     const PathData box = PathData().move({x + 3, y - 5}).add('h', {12}).add('v', {10}).add('h', {-12}).add('Z');
-    switch (symbol) {
+    switch (entry.symbol) {
+    case Symbol::Point: out.path(circlePath({middle, y}, kPointRadius), {{"fill", kPointColour}}); break;
+    case Symbol::Outline: line(kOutlineColour, kOutlineWidth); break;
     case Symbol::SelectedPoint: out.path(circlePath({middle, y}, kSelectedRadius), {{"fill", kSelectionColour}}); break;
     case Symbol::Target: out.path(circlePath({middle, y}, kTargetRadius), strokeStyle(kMoveColour, kMoveWidth)); break;
     case Symbol::Move: line(kMoveColour, kMoveWidth, {{"marker-end", "url(#arrow)"}}); break;
@@ -54,8 +60,9 @@ void writeSymbol(XmlWriter &out, Symbol symbol, Pixel at, const char *mergedColo
     }
 }
 
-// Lines of at most `width` pixels, broken between words.
-std::vector<std::string> wrap(const std::string &text, double width) {
+}  // namespace
+
+std::vector<std::string> wrapText(const std::string &text, double width) {
     std::vector<std::string> lines;
     std::string line;
     std::size_t start = 0;
@@ -78,6 +85,8 @@ std::vector<std::string> wrap(const std::string &text, double width) {
     }
     return lines;
 }
+
+namespace {
 
 // A round length near kScaleTarget pixels, with its bar, at the right of the row at `y`.
 void writeScale(XmlWriter &out, const Frame &frame, double y) {
@@ -160,6 +169,9 @@ std::optional<std::string> captionOf(const Picture &picture, const Construction 
             parts.push_back(message);
         }
     }
+    if (!run.messages.empty() && !construction.messageNote.empty()) {
+        parts.back() += " (" + construction.messageNote + ')';
+    }
     const bool measuring = run.command && factsOf(*run.command).measuring;
     if (!run.pointsMoved.empty() && (!picture.moves.empty() || (run.kept && !measuring))) {
         parts.push_back(run.pointsMoved + (run.kept ? "" : " (edit discarded)"));
@@ -174,7 +186,7 @@ std::optional<std::string> captionOf(const Picture &picture, const Construction 
 std::vector<KeyEntry> keyOf(const Drawn &drawn, const Construction &construction, const Frame &frame) {
     std::vector<KeyEntry> entries;
     for (const KeyLine &line : construction.key) {
-        entries.push_back({symbolOf(line.ink), line.text});
+        entries.push_back({symbolOf(line.ink), line.text, nullptr, line.dashed});
     }
     if (drawn.constructionMerged != nullptr) {
         entries.push_back({Symbol::Merged,
@@ -199,6 +211,12 @@ std::vector<KeyEntry> keyOf(const Drawn &drawn, const Construction &construction
     if (drawn.polygons) {
         entries.push_back({Symbol::Polygon, "selected polygon"});
     }
+    if (drawn.outlines) {
+        entries.push_back({Symbol::Outline, drawn.after ? "polygon before the move" : "polygon"});
+    }
+    if (drawn.points) {
+        entries.push_back({Symbol::Point, "point"});
+    }
     if (drawn.merged) {
         entries.push_back({Symbol::Merged, "merged: detail too small to draw"});
     }
@@ -214,13 +232,13 @@ double writeKey(XmlWriter &out, const std::vector<KeyEntry> &entries, double top
     double y = top;
     const double right = kWidth - kPad;
     for (const KeyEntry &entry : entries) {
-        const std::vector<std::string> lines = wrap(entry.text, right - kPad - kKeyTextOffset);
+        const std::vector<std::string> lines = wrapText(entry.text, right - kPad - kKeyTextOffset);
         const double w = kKeyTextOffset + textWidth(lines.empty() ? "" : lines.front()) + kKeyEntryGap;
         if (x > kPad && (x + w > right || lines.size() > 1)) {
             x = kPad;
             y += kKeyRow;
         }
-        writeSymbol(out, entry.symbol, {x, y}, entry.colour);
+        writeSymbol(out, entry, {x, y});
         for (std::size_t i = 0; i < lines.size(); ++i) {
             out.element("text", {{"x", x + kKeyTextOffset}, {"y", y + static_cast<double>(i) * kKeyRow}}, lines[i]);
         }

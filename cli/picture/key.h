@@ -15,13 +15,31 @@
 
 namespace quorbel::cli {
 
-enum class Symbol { SelectedPoint, Move, Target, Edge, Polygon, After, Merged, Frame, Construction, Measured, Curve };
+enum class Symbol {
+    Point,
+    Outline,
+    SelectedPoint,
+    Move,
+    Target,
+    Edge,
+    Polygon,
+    After,
+    Merged,
+    Frame,
+    Construction,
+    Measured,
+    Curve
+};
 
 struct KeyEntry {
     Symbol symbol;
     std::string text;
     const char *colour = nullptr;  // for Merged: the colour of what was merged, when not the mesh
+    bool dashed = false;           // a line symbol drawn dashed
 };
+
+// Lines of at most `width` pixels in the labels' font, broken between words.
+std::vector<std::string> wrapText(const std::string &text, double width);
 
 // A count with its thousands apart: "500,000".
 std::string countText(std::size_t count);

@@ -25,6 +25,8 @@ struct Drawn {
     std::size_t ordered = 0;
     std::size_t selected = 0;
     bool moves = false;
+    bool points = false;    // the mesh's points, as dots
+    bool outlines = false;  // the mesh's polygons, before the command
     bool edges = false;
     bool polygons = false;
     bool after = false;
@@ -49,18 +51,22 @@ void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, R
 void writeAfter(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
 void writeEdges(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
 // The points as dots; too many to show one by one, they join `merged`.
-void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged);
+void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn);
 
 // The selected points in view: each one's place in the selection, and its pixel.
 std::vector<std::pair<std::size_t, Pixel>> selectedInView(const Picture &picture, const Frame &frame);
 void writeSelectedPoints(XmlWriter &out, const std::vector<std::pair<std::size_t, Pixel>> &selected, const Frame &frame,
                          Drawn &drawn);
-void writeMoves(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn);
+// The moves, each an arrow to a hollow circle; a new place where a selected point or
+// another new place is drawn gets a larger ring, so that both show.
+void writeMoves(XmlWriter &out, const Picture &picture, const std::vector<std::pair<std::size_t, Pixel>> &selected,
+                const Frame &frame, Drawn &drawn);
 
-// The command's construction; its labels wait in `labels`, to go above every line. Past
+// The command's construction; its labels wait in `labels`, to go above every line, and
+// the lines it drew are marked on `lines`, for the labels to keep off. Past
 // kMostConstructionItems items, and where an item is finer than the drawing, it is
 // merged, labels and all.
 void writeConstruction(XmlWriter &out, const Construction &construction, const Frame &frame,
-                       std::vector<PendingLabel> &labels, Drawn &drawn);
+                       std::vector<PendingLabel> &labels, LineCells &lines, Drawn &drawn);
 
 }  // namespace quorbel::cli

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "cli/picture/layers.h"
 #include "cli/picture/style.h"
@@ -95,6 +97,38 @@ void writeCircle(XmlWriter &out, Pixel centre, double radius) {
     out.element("circle", {{"cx", centre.x}, {"cy", centre.y}, {"r", radius}});
 }
 
+// The marks drawn at each pixel so far, so that a new place where another mark already
+// is gets a ring round it, larger than every mark there, and every one of them shows.
+class Rings {
+  public:
+    void add(Pixel p, double radius) {
+        double &largest = at_[key(std::lround(p.x), std::lround(p.y))];
+        largest = std::max(largest, radius);
+    }
+    // The radius of a ring at `p`: kTargetRadius where nothing is near, else a step
+    // outside the largest mark there.
+    double ringAt(Pixel p) const {
+        double radius = kTargetRadius;
+        const long x = std::lround(p.x);
+        const long y = std::lround(p.y);
+        for (long dx = -1; dx <= 1; ++dx) {
+            for (long dy = -1; dy <= 1; ++dy) {
+                const auto found = at_.find(key(x + dx, y + dy));
+                if (found != at_.end()) {
+                    radius = std::max(radius, found->second + kRingGap);
+                }
+            }
+        }
+        return radius;
+    }
+
+  private:
+    static std::uint64_t key(long x, long y) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32U) | static_cast<std::uint32_t>(y);
+    }
+    std::unordered_map<std::uint64_t, double> at_;
+};
+
 struct Candidate {
     std::size_t index;
     double size;
@@ -172,6 +206,7 @@ void writePolygons(XmlWriter &out, const Picture &picture, const Frame &frame, R
         writeOutline(out, picture.polygons[c.index], frame, position);
     }
     out.end("g");
+    drawn.outlines = drawn.outlines || !outlined.empty();
     if (!selected) {
         return;
     }
@@ -252,7 +287,7 @@ void writeEdges(XmlWriter &out, const Picture &picture, const Frame &frame, Draw
     merged.write(out, "edges-merged", kHighlightColour);
 }
 
-void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged) {
+void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Raster &merged, Drawn &drawn) {
     const Rect clip = frame.clip();
     std::vector<Pixel> inView;
     for (const meshio::Position &p : picture.points) {
@@ -268,6 +303,7 @@ void writePoints(XmlWriter &out, const Picture &picture, const Frame &frame, Ras
     for (std::size_t i = 0; each && i < inView.size(); ++i) {
         writeCircle(out, inView[i], kPointRadius);
     }
+    drawn.points = each && !inView.empty();
     out.end("g");
     for (std::size_t i = 0; !each && i < inView.size(); ++i) {
         merged.mark(inView[i]);
@@ -308,7 +344,8 @@ void writeSelectedPoints(XmlWriter &out, const std::vector<std::pair<std::size_t
     drawn.selection = !selected.empty();
 }
 
-void writeMoves(XmlWriter &out, const Picture &picture, const Frame &frame, Drawn &drawn) {
+void writeMoves(XmlWriter &out, const Picture &picture, const std::vector<std::pair<std::size_t, Pixel>> &selected,
+                const Frame &frame, Drawn &drawn) {
     const Rect clip = frame.clip();
     std::vector<const PictureMove *> inView;
     for (const PictureMove &move : picture.moves) {
@@ -325,21 +362,28 @@ void writeMoves(XmlWriter &out, const Picture &picture, const Frame &frame, Draw
     drawn.moves = !inView.empty();
     out.start("g", strokeGroup("moves", kMoveColour, kMoveWidth));
     const bool each = inView.size() <= kMostMoves;
+    Rings rings;
+    if (each && selected.size() <= kMostDots) {
+        for (const auto &[k, at] : selected) {
+            rings.add(at, kSelectedRadius);
+        }
+    }
     for (std::size_t i = 0; each && i < inView.size(); ++i) {
         const PictureMove *move = inView[i];
         const Pixel to = frame.at(move->to);
+        const double radius = rings.ringAt(to);
+        rings.add(to, radius);
         if (const meshio::Position *from = drawable(picture, move->point)) {
             const Pixel start = frame.at(*from);
             Pixel tip = to;
             const double length = std::hypot(to.x - start.x, to.y - start.y);
             if (length > kArrowMinLength) {
                 // The arrowhead stops at the hollow circle instead of covering it.
-                tip = {to.x - (to.x - start.x) / length * kTargetRadius,
-                       to.y - (to.y - start.y) / length * kTargetRadius};
+                tip = {to.x - (to.x - start.x) / length * radius, to.y - (to.y - start.y) / length * radius};
             }
             writeLine(out, start, tip, {{"marker-end", "url(#arrow)"}});
         }
-        writeCircle(out, to, kTargetRadius);
+        writeCircle(out, to, radius);
     }
     out.end("g");
     if (!each) {

@@ -1,6 +1,7 @@
 // Renders a command's before-and-after picture as a standalone SVG document: the mesh
 // around the selection, the moves, the command's construction, a key and a scale.
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,7 +29,7 @@ Drawn writeDrawing(XmlWriter &out, const Picture &picture, const Construction &c
     Raster merged(frame.clip());
     // Before the polygons, whose raster the points may join; drawn above the construction.
     XmlWriter points;
-    writePoints(points, picture, frame, merged);
+    writePoints(points, picture, frame, merged, drawn);
     // What the construction measured along the selection is drawn once, as measured.
     writePolygons(out, picture, frame, merged, drawn, !construction.tracesSelection);
     writeAfter(out, picture, frame, drawn);
@@ -36,30 +37,38 @@ Drawn writeDrawing(XmlWriter &out, const Picture &picture, const Construction &c
         writeEdges(out, picture, frame, drawn);
     }
     std::vector<PendingLabel> pending;
-    writeConstruction(out, construction, frame, pending, drawn);
+    LineCells lines(frame.clip());
+    writeConstruction(out, construction, frame, pending, lines, drawn);
     out.insert(std::move(points));
     const std::vector<std::pair<std::size_t, Pixel>> selected = selectedInView(picture, frame);
     writeSelectedPoints(out, selected, frame, drawn);
-    writeMoves(out, picture, frame, drawn);
+    writeMoves(out, picture, selected, frame, drawn);
     drawn.selected = picture.selection.size();
     drawn.ordered = std::min(orderedPoints(picture), drawn.selected);
-    writeLabels(out, picture.selection, selected, drawn.ordered, pending, frame);  // last: above every arrow
+    writeLabels(out, picture.selection, selected, drawn.ordered, pending, lines, frame);  // last: above every arrow
     return drawn;
 }
 
 // The caption, the key and the legend from the drawing's bottom; gives the document's height.
 double writeBottom(XmlWriter &out, const Picture &picture, const Construction &construction, const Drawn &drawn,
                    const Frame &frame, View view) {
-    const double captionY = frame.bottom() + kCaptionGap;
+    double captionY = frame.bottom() + kCaptionGap;
     if (const std::optional<std::string> caption = captionOf(picture, construction)) {
-        out.element("text",
-                    {{"class", "caption"},
-                     {"x", kWidth / 2},
-                     {"y", captionY},
-                     {"text-anchor", "middle"},
-                     {"font-size", kCaptionFontSize},
-                     {"fill", kTextColour}},
-                    *caption);
+        // Wrapped in the caption's larger font, each line centred.
+        const std::vector<std::string> lines = wrapText(*caption, (kWidth - 2 * kPad) * kFontSize / kCaptionFontSize);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                captionY += kCaptionRow;
+            }
+            out.element("text",
+                        {{"class", "caption"},
+                         {"x", kWidth / 2},
+                         {"y", captionY},
+                         {"text-anchor", "middle"},
+                         {"font-size", kCaptionFontSize},
+                         {"fill", kTextColour}},
+                        lines[i]);
+        }
     }
     const double legendY = writeKey(out, keyOf(drawn, construction, frame), captionY + kKeyGap) + kLegendGap;
     writeLegend(out, view, frame, legendY);
@@ -120,6 +129,7 @@ std::string renderSvg(const Picture &picture, View view) {
         view = bestViewOf(picture, constructed);
     }
     const Frame frame = frameFor(picture, constructed, axesOf(view));
+    const std::string mode = modeOf(picture);
     const Rect clip = frame.clip();
 
     XmlWriter drawing;
@@ -146,7 +156,7 @@ std::string renderSvg(const Picture &picture, View view) {
                  {"font-size", kTitleFontSize},
                  {"font-weight", "bold"},
                  {"fill", kTextColour}},
-                picture.title);
+                mode.empty() ? picture.title : picture.title + ": " + mode);
     out.start("g", {{"class", "view"}, {"clip-path", "url(#frame)"}});
     out.insert(std::move(drawing));
     out.end("g");

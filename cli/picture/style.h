@@ -13,6 +13,7 @@ inline constexpr double kMinDrawingHeight = 80.0;
 inline constexpr double kFrameInset = 6.0;  // the frame that clips the mesh, inside the drawing's pad
 inline constexpr double kTitleBaseline = 26.0;
 inline constexpr double kCaptionGap = 18.0;  // from the drawing's bottom to the caption's baseline
+inline constexpr double kCaptionRow = 16.0;  // between the caption's lines
 inline constexpr double kKeyGap = 22.0;      // from the caption to the key's first row
 inline constexpr double kLegendGap = 10.0;   // from the key to the legend's row
 inline constexpr double kBottomPad = 12.0;   // below the legend's row
@@ -35,6 +36,7 @@ inline constexpr double kPointRadius = 2.0;
 inline constexpr double kSelectedRadius = 4.0;
 inline constexpr double kTargetRadius = 4.0;
 inline constexpr double kArrowMinLength = 2.0 * kTargetRadius;
+inline constexpr double kRingGap = 2.5;  // between rings of places drawn at one pixel
 // An arc's radius follows its shorter arm, within these.
 inline constexpr double kSmallestArc = 8.0;
 inline constexpr double kLargestArc = 60.0;

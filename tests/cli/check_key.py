@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks every picture the demo draws: the colours its drawing uses are the colours its
-key shows, no more and no fewer. The mesh's own greys (outlines and points), the
-background and the text colour are common to every picture and left out.
+key shows, no more and no fewer, and so are its lines' styles (each colour solid or
+dashed). The background and the text colour are common to every picture and left out;
+the mesh's own greys (its polygons and points) are drawn, so they are in the key too.
 Usage: check_key.py HOST. Exits non-zero with one line per problem."""
 import os
 import subprocess
@@ -11,34 +12,40 @@ import xml.etree.ElementTree as ET
 
 SVG = "{http://www.w3.org/2000/svg}"
 SHAPES = {"path", "line", "circle", "rect", "polyline", "polygon", "ellipse", "text"}
-# The mesh's outline and points, the background (and the labels' halo) and the text.
-COMMON = {"#8c959f", "#57606a", "#ffffff", "#24292f"}
+# The background (and the labels' halo) and the text.
+COMMON = {"#ffffff", "#24292f"}
 
 
-def colours(node, inherited, found):
+def colours(node, inherited, found, styles):
     paint = dict(inherited)
-    for attribute in ("fill", "stroke"):
+    for attribute in ("fill", "stroke", "stroke-dasharray"):
         if attribute in node.attrib:
             paint[attribute] = node.attrib[attribute]
     shape = node.tag.removeprefix(SVG)
     if shape in SHAPES:
         # A line encloses nothing, so its fill paints nothing.
-        found.update(value for name, value in paint.items() if value.startswith("#") and (name, shape) != ("fill", "line"))
+        found.update(value for name, value in paint.items()
+                     if name != "stroke-dasharray" and value.startswith("#") and (name, shape) != ("fill", "line"))
+        # A text's stroke is its halo; a line's style is its colour and whether it is dashed.
+        stroke = paint.get("stroke", "none")
+        if shape != "text" and stroke.startswith("#"):
+            styles.add((stroke, "dashed" if paint.get("stroke-dasharray", "none") != "none" else "solid"))
     for child in node:
-        colours(child, paint, found)
+        colours(child, paint, found, styles)
     return found
 
 
 def parts(root):
-    """The drawing (the view and its frame) and the key."""
+    """The colours and the line styles of the drawing (the view and its frame) and of the key."""
     drawing, key = set(), set()
+    drawing_styles, key_styles = set(), set()
     for node in root:
         cls = node.attrib.get("class", "")
         if cls in ("view", "frame"):
-            colours(node, {"fill": "#000000"}, drawing)
+            colours(node, {"fill": "#000000"}, drawing, drawing_styles)
         elif cls == "key":
-            colours(node, {"fill": "#000000"}, key)
-    return drawing - COMMON, key - COMMON
+            colours(node, {"fill": "#000000"}, key, key_styles)
+    return drawing - COMMON, key - COMMON, drawing_styles, key_styles
 
 
 def problems(host):
@@ -51,11 +58,15 @@ def problems(host):
         if not names:
             yield "the demo drew no pictures"
         for name in names:
-            drawing, key = parts(ET.parse(os.path.join(scratch, name)).getroot())
+            drawing, key, drawing_styles, key_styles = parts(ET.parse(os.path.join(scratch, name)).getroot())
             for colour in sorted(drawing - key):
                 yield f"{name}: {colour} is drawn but not in the key"
             for colour in sorted(key - drawing):
                 yield f"{name}: {colour} is in the key but not drawn"
+            for colour, style in sorted(drawing_styles - key_styles):
+                yield f"{name}: {style} {colour} lines are drawn but not in the key"
+            for colour, style in sorted(key_styles - drawing_styles):
+                yield f"{name}: {style} {colour} lines are in the key but not drawn"
 
 
 def main():

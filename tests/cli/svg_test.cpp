@@ -945,6 +945,27 @@ TEST(Construction, SetVecByEllipseAngleDrawsTheQuarterEllipseItsAxesAndTheStep) 
     EXPECT_TRUE(contains(texts(doc, "construction-labels"), "U"));
     EXPECT_TRUE(contains(texts(doc, "construction-labels"), "V"));
     EXPECT_NE(keyText(doc).find("steps of 18\xC2\xB0"), std::string::npos);
+    EXPECT_NE(keyText(doc).find("U (to the 1st, 2 m) and V (to the 3rd, 3 m)"), std::string::npos) << keyText(doc);
+}
+
+TEST(Construction, SetVecByEllipseAngleCaptionSaysWhatUAndVStandFor) {
+    Picture picture = commandPicture("SetVecByEllipseAngle", {{0, 2, 0}, {0, 0, 0}, {3, 0, 0}, {0.5, 0.4, 0}}, 4);
+    picture.run->settings = {{"rot", 18.0, std::nullopt}};
+    picture.run->messages = {"info: U:4, V:9, Angle 18"};
+    picture.run->pointsMoved = "1 point moved";
+    picture.moves = {{3, {1, 1, 0}}};
+    const Document doc = render(picture, View::XY);
+    std::string caption;
+    for (const Element &line : doc.elements) {
+        if (line.attribute("class") == "caption") {
+            caption += (caption.empty() ? "" : " ") + line.text;
+        }
+    }
+    // The message gives the squares of the axes, 2 m and 3 m; too long for one line, it wraps.
+    EXPECT_NE(caption.find("info: U:4, V:9, Angle 18 (U and V there: the squares of the axes' lengths, 2 m and 3 m"),
+              std::string::npos)
+        << caption;
+    EXPECT_NE(caption.find("; 1 point moved"), std::string::npos) << caption;
 }
 
 TEST(Construction, SetDivAngleDrawsTheArmsTheDivisionRaysAndTheStep) {
@@ -975,7 +996,9 @@ TEST(Construction, SetDivAngleDrawsTheArmsTheDivisionRaysAndTheStep) {
         EXPECT_NEAR(angles[k], expected[k], 0.05) << k;
     }
     EXPECT_EQ(doc.find("arcs", "path").size(), 4u);
-    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "30\xC2\xB0"));
+    // Signed about the axis, as the message says it.
+    EXPECT_TRUE(contains(texts(doc, "construction-labels"), "-30\xC2\xB0"));
+    EXPECT_NE(keyText(doc).find("steps of -30\xC2\xB0 about the axis 0/0/-1"), std::string::npos) << keyText(doc);
     const std::optional<Element> caption = doc.byClass("caption");
     ASSERT_TRUE(caption);
     EXPECT_EQ(caption->text, "info: Rot -30, Axis 0/0/-1; 3 points moved");
@@ -1083,6 +1106,108 @@ TEST(Construction, GetLengthDrawsWhatItMeasuredAtTheLengthItReported) {
         ASSERT_TRUE(caption);
         EXPECT_EQ(caption->text, "clipboard: " + reported(row.length) + " m");
     }
+}
+
+TEST(Construction, GetLengthStatesTheLoopAsTheCommandWalksIt) {
+    // The loop closes from the last point back to the first: a skelegon of two points is
+    // measured there and back, twice its span.
+    const struct {
+        const char *name;
+        std::uint32_t type;
+        std::vector<Position> points;
+        const char *length;  // as the key and the label state it
+        const char *title;
+    } rows[] = {
+        {"skelegon of two points", QB_POLYGON_BONE, {{0, 0, 0}, {1.5, 0, 0}}, "3 m", "GetLength: a skelegon"},
+        {"skelegon of three points",
+         QB_POLYGON_BONE,
+         {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}},
+         "12 m",
+         "GetLength: a skelegon"},
+        {"triangle face", QB_POLYGON_FACE, {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, "12 m", "GetLength: a face's perimeter"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Picture picture = commandPicture("GetLength", row.points, 0);
+        std::vector<int> all(row.points.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i] = static_cast<int>(i);
+        }
+        picture.polygons = {{row.type, all}};
+        picture.selectedPolygons = {0};
+        picture.run->selectionMode = QB_MODE_POLYGONS;
+        picture.run->kept = false;
+        picture.run->clipboard = "measured";  // the construction states its own computation
+        const Document doc = render(picture, View::XY);
+        EXPECT_TRUE(contains(texts(doc, "construction-labels"), row.length));
+        EXPECT_NE(keyText(doc).find(std::string(", ") + row.length), std::string::npos) << keyText(doc);
+        ASSERT_TRUE(doc.byClass("title"));
+        EXPECT_EQ(doc.byClass("title")->text, row.title);
+    }
+}
+
+TEST(RenderSvg, TitleNamesTheModeTheRunChose) {
+    const std::vector<Position> corner = {{0, 0, 0}, {2, 0, 0}, {2.6, 1.8, 0}, {0, 2, 0}};
+    const struct {
+        const char *name;
+        const char *command;
+        std::vector<PictureSetting> settings;
+        int mode;
+        const char *title;
+    } rows[] = {
+        {"a panel's choice",
+         "SetRightAngle",
+         {{"", std::nullopt, "keepCB"}, {"rot", 0.0, std::nullopt}},
+         QB_MODE_POINTS,
+         "SetRightAngle: \"keepCB\""},
+        {"rotCB with its angle",
+         "SetRightAngle",
+         {{"", std::nullopt, "rotCB"}, {"rot", 30.0, std::nullopt}},
+         QB_MODE_POINTS,
+         "SetRightAngle: \"rotCB\""},
+        {"a pairing",
+         "SetQuorbel",
+         {{"Length", 1.0, std::nullopt}, {"sel", std::nullopt, "circle"}},
+         QB_MODE_POINTS,
+         "SetQuorbel: \"circle\""},
+        {"an angle step",
+         "SetVecByEllipseAngle",
+         {{"rot", 22.5, std::nullopt}},
+         QB_MODE_POINTS,
+         "SetVecByEllipseAngle: steps of 22.5\xC2\xB0"},
+        {"edges", "GetAngle", {}, QB_MODE_EDGES, "GetAngle: two edges"},
+        {"points", "GetLength", {}, QB_MODE_POINTS, "GetLength: the path through points"},
+        {"one mode only", "SetDivAngle", {}, QB_MODE_POINTS, "SetDivAngle"},
+        {"no panel accepted", "SetRightAngle", {}, QB_MODE_POINTS, "SetRightAngle"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Picture picture = commandPicture(row.command, corner, 3);
+        picture.run->settings = row.settings;
+        picture.run->selectionMode = row.mode;
+        const Document doc = render(picture, View::XY);
+        ASSERT_TRUE(doc.byClass("title"));
+        EXPECT_EQ(doc.byClass("title")->text, row.title);
+    }
+}
+
+TEST(RenderSvg, APlaceWhereAnotherMarkIsGetsALargerRing) {
+    // Point 2 moves onto selected point 0, and point 3 onto the same place too: three
+    // marks at one pixel, each of a size of its own.
+    Picture picture = square();
+    picture.selection = {0, 2, 3};
+    picture.moves = {{2, {0, 0, 0}}, {3, {0, 0, 0}}, {1, {2, 2, 0}}};
+    const Document doc = render(picture, View::XY);
+    const std::vector<Element> dots = doc.find("selection", "circle");
+    const std::vector<Element> rings = doc.find("moves", "circle");
+    ASSERT_EQ(rings.size(), 3u);
+    ASSERT_FALSE(dots.empty());
+    const double dot = dots[0].number("r");
+    EXPECT_LT(distance(centreOf(rings[0]), centreOf(dots[0])), 0.01);
+    EXPECT_GT(rings[0].number("r"), dot + 1.5);
+    EXPECT_GT(rings[1].number("r"), rings[0].number("r") + 1.5);
+    // A place alone keeps the usual ring.
+    EXPECT_EQ(rings[2].number("r"), dot);
 }
 
 TEST(Construction, GetAngleDrawsTheArcAtTheVertexWithTheDegrees) {

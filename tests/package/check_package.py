@@ -85,6 +85,11 @@ def problems(archive, version, module_check, examples, licence):
                 yield f"INSTALL.txt: does not name version {version}"
             if "@" in text:
                 yield "INSTALL.txt: holds an unreplaced @ variable"
+            # What someone who never used a command line needs, each under its heading.
+            for heading in ("Before you start: extract the zip, and unblock it", "Opening a Command Prompt in this folder",
+                            "If something goes wrong", "Uninstalling"):
+                if heading not in text:
+                    yield f"INSTALL.txt: has no part {heading!r}"
         licence_name = f"{folder}/LICENSE.txt"
         if licence_name in files:
             text = zipped.read(licence_name).decode("utf-8")
