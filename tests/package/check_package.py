@@ -86,7 +86,7 @@ def problems(archive, version, module_check, examples, licence):
             if "@" in text:
                 yield "INSTALL.txt: holds an unreplaced @ variable"
             # What someone who never used a command line needs, each under its heading.
-            for heading in ("Before you start: extract the zip, and unblock it", "Opening a Command Prompt in this folder",
+            for heading in ("Before you start: unblock the zip, and extract it", "Opening a Command Prompt in this folder",
                             "If something goes wrong", "Uninstalling"):
                 if heading not in text:
                     yield f"INSTALL.txt: has no part {heading!r}"
