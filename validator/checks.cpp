@@ -11,6 +11,7 @@
 #include "catalog/facts.h"
 #include "standin/system.h"
 #include "validator/pointers.h"
+#include "validator/report_lines.h"
 
 namespace quorbel::validator {
 
@@ -498,39 +499,30 @@ std::string encodeVerdict(const Verdict &verdict) {
 
 std::optional<Verdict> decodeVerdict(std::string_view text) {
     Verdict verdict;
-    bool ended = false;
     bool first = true;
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        if (newline == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline + 1);
+    const bool read = readReportLines(text, [&](std::string_view line) {
         if (first) {
             constexpr std::string_view kPrefix = "exercised ";
             if (!line.starts_with(kPrefix) || line.size() != kPrefix.size() + kCheckCount) {
-                return std::nullopt;
+                return false;
             }
             for (std::size_t i = 0; i < kCheckCount; ++i) {
                 verdict.exercised[i] = line[kPrefix.size() + i] == '1';
             }
             first = false;
-            continue;
-        }
-        if (line == "end") {
-            ended = true;
-            break;
+            return true;
         }
         const std::size_t space = line.find(' ');
         const auto check = std::find_if(kChecks.begin(), kChecks.end(),
                                         [&](Check c) { return line.substr(0, space) == checkName(c); });
         if (space == std::string_view::npos || check == kChecks.end()) {
-            return std::nullopt;
+            return false;
         }
         verdict.findings.push_back({*check, std::string(line.substr(space + 1))});
-    }
-    if (!ended) {
+        return true;
+    });
+    // The exercised line comes first: an "end" before it is no verdict.
+    if (!read || first) {
         return std::nullopt;
     }
     return verdict;

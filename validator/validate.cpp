@@ -24,6 +24,7 @@
 #include "validator/checks.h"
 #include "validator/exports.h"
 #include "validator/isolate.h"
+#include "validator/report_lines.h"
 
 namespace quorbel::validator {
 
@@ -230,22 +231,10 @@ std::optional<LoadFindings> decodeLoad(std::string_view text) {
     LoadFindings findings;
     findings.checks.assign(kLoadCheckCount, {Status::Skipped, ""});
     std::vector<bool> told(kLoadCheckCount, false);
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        if (newline == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline + 1);
-        if (line == "end") {
-            if (std::find(told.begin(), told.end(), false) != told.end()) {
-                return std::nullopt;
-            }
-            return findings;
-        }
+    const bool read = readReportLines(text, [&](std::string_view line) {
         if (line.starts_with("command ")) {
             findings.commands.emplace_back(line.substr(8));
-            continue;
+            return true;
         }
         // "check I STATUS DETAIL"
         std::istringstream fields{std::string(line)};
@@ -254,14 +243,18 @@ std::optional<LoadFindings> decodeLoad(std::string_view text) {
         std::string status;
         if (!(fields >> word >> index >> status) || word != "check" || index >= kLoadCheckCount ||
             !parseStatus(status)) {
-            return std::nullopt;
+            return false;
         }
         std::string detail;
         std::getline(fields >> std::ws, detail);
         findings.checks[index] = {*parseStatus(status), detail};
         told[index] = true;
+        return true;
+    });
+    if (!read || std::find(told.begin(), told.end(), false) != told.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return findings;
 }
 
 std::string caseWork(const std::filesystem::path &path, std::uint64_t seed, const std::string &command, int index) {
