@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
+#include "tests/command_fixture.h"
 #include "standin/system.h"
 
 namespace quorbel {

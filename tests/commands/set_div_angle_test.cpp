@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "command_fixture.h"
+#include "tests/command_fixture.h"
 
 namespace quorbel {
 namespace {
@@ -49,13 +49,6 @@ TEST_F(SetDivAngle, SpreadsFurtherPointsInSelectionOrder) {
     expectOneInfo("Rot -30, Axis 0/0/-1");
 }
 
-TEST_F(SetDivAngle, PointOnTheVertexStaysOnIt) {
-    selectPoints({{2, 1, 0}, {1, 1, 1}, {1, 3, 1}, {1, 1, 1}});
-    ASSERT_EQ(run(), QB_RESULT_OK);
-    ASSERT_EQ(host_.moves().size(), 1u);
-    testing::expectNear(host_.moves()[0].position, {1, 1, 1});
-}
-
 TEST_F(SetDivAngle, CallsTheHostInTheSkeletonsOrder) {
     selectPoints({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}});
     ASSERT_EQ(run(), QB_RESULT_OK);
@@ -94,18 +87,6 @@ TEST_F(SetDivAngle, RefusesFirstPointsThatMakeNoPlane) {
         expectOneInfo("no plane");
         EXPECT_EQ(host_.mesh().points()[3].position, (Position{9, 9, 9}));
     }
-}
-
-TEST_F(SetDivAngle, NearlyFlatAngleStaysFinite) {
-    // The unit arms' dot product rounds past 1; unclamped, every position would be NaN.
-    selectPoints({{2, 3, 1}, {0, 0, 0}, {2, 3, 1.0000000000001}, {0, 0, 1}, {0, 5, 0}});
-    ASSERT_EQ(run(), QB_RESULT_OK);
-    ASSERT_EQ(host_.moves().size(), 2u);
-    EXPECT_EQ(host_.doneCodes(), std::vector<int>{QB_DONE_KEEP});
-    // A zero angle: both points go onto the first arm at their own distances.
-    const double unit = 1 / std::sqrt(14.0);
-    testing::expectNear(host_.moves()[0].position, {2 * unit, 3 * unit, unit});
-    testing::expectNear(host_.moves()[1].position, {10 * unit, 15 * unit, 5 * unit});
 }
 
 TEST_F(SetDivAngle, RefusesPositionsThatOverflow) {

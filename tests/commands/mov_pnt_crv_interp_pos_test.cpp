@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "command_fixture.h"
+#include "tests/command_fixture.h"
 
 namespace quorbel {
 namespace {

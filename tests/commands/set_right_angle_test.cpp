@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
+#include "tests/command_fixture.h"
 
 namespace quorbel {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
+#include "tests/command_fixture.h"
 #include "geometry/length.h"
 
 #if !defined(_WIN32)
