@@ -61,7 +61,8 @@ exit status:
   2  the command's activation returned 2: a host service it needs is missing
   3  validate: a check failed against the module
   4  validate: no check failed, but a check's child process could not be started
-  5  the command refused (its message says why) or was cancelled: nothing changed, no file written
+  5  the command refused (its message, or else the tool's note, says why) or was cancelled:
+     nothing changed, no file written
 )";
 
 // One line on standard error in one write, so that the lines of tools run side by side

@@ -103,6 +103,9 @@ int report(const RunArguments &arguments, const RunOptions &options, const RunRe
         }
     }
     files.commit();
+    if (report.note) {
+        std::cerr << "quorbel-host: note: " + *report.note + '\n';
+    }
     if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
         std::cerr << std::string("quorbel-host: ") +
                          (report.outcome == RunOutcome::Cancelled ? "the run was cancelled" : "the command refused") +

@@ -97,7 +97,9 @@ TEST_F(QuorbelHost, RunsACommandAndReportsItAsJson) {
         std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(R"("clipboard":null,"clipboardChange":"none",)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(R"("moves":[{"point":2,"from":[2.6,1.8,0],"to":[2,1.8,0]}])"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("moves":[{"point":2,"from":[2.6,1.8,0],"to":[2,1.8,0],"changed":true}])"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(
         run.out.find(
             R"("panel":{"title":"SetRightAngle","accepted":true,"controls":[{"number":0,"name":"choice","label":"",)"
@@ -111,12 +113,13 @@ TEST_F(QuorbelHost, TellsWhatAUserWouldHaveSeen) {
     const Outcome angle = host({"run", "GetAngle", "--mesh", example("corner.obj"), "--select-edges", "1-0,1-2"});
     ASSERT_EQ(angle.status, 0) << angle.err;
     EXPECT_EQ(angle.out,
-              "info: 108.434948822922 | Copied\nclipboard: 108.434948822922\n0 points moved (edit discarded)\n");
+              "info: 108.434948822922 | Copied\nclipboard: 108.434948822922\n"
+              "measured 108.435 degrees: the angle between edges 1-0 and 1-2\n");
 
     const Outcome cancelled =
         host({"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "cancel"});
     ASSERT_EQ(cancelled.status, 5) << cancelled.err;
-    EXPECT_EQ(cancelled.out, "0 points moved (edit discarded)\n");
+    EXPECT_EQ(cancelled.out, "nothing changed: the panel was cancelled\n");
 }
 
 // Points 1e-200 apart, read from an OBJ file, measure and move as they would 1 apart: a
@@ -132,11 +135,11 @@ TEST_F(QuorbelHost, TinyDistancesAreMeasuredAndMovedInFull) {
         {{"run", "SetQuorbel", "--mesh", pair, "--select", "0,1", "--panel", "set:Length=1.5", "--output", "-"},
          "v 0 0 0\nv 1.5 0 0\n"},
         {{"run", "GetLength", "--mesh", pair, "--select", "0,1"},
-         "info: 1e-200 | Copied\nclipboard: 1e-200\n0 points moved (edit discarded)\n"},
+         "info: 1e-200 | Copied\nclipboard: 1e-200\nmeasured 1e-200 m: the path through points 0 and 1\n"},
         {{"run", "GetAngle", "--mesh", corner, "--select", "0,1,2"},
-         "info: 135 | Copied\nclipboard: 135\n0 points moved (edit discarded)\n"},
+         "info: 135 | Copied\nclipboard: 135\nmeasured 135 degrees: the angle at point 1, between points 0 and 2\n"},
         {{"run", "GetAngle", "--mesh", corner, "--select-edges", "1-0,1-2"},
-         "info: 135 | Copied\nclipboard: 135\n0 points moved (edit discarded)\n"},
+         "info: 135 | Copied\nclipboard: 135\nmeasured 135 degrees: the angle between edges 1-0 and 1-2\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.arguments[1] + " " + row.arguments[4] + " " + row.arguments[5]);
@@ -175,7 +178,7 @@ TEST_F(QuorbelHost, SelectsTheMeshsOwnSelectionSet) {
     // "ends" holds points 0, 4 and 2, in that order: the path runs 4 out and 2 back.
     const Outcome run = host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-set", "ends"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "info: 6 | Copied\nclipboard: 6\n0 points moved (edit discarded)\n");
+    EXPECT_EQ(run.out, "info: 6 | Copied\nclipboard: 6\nmeasured 6 m: the path through points 0, 4 and 2\n");
 }
 
 TEST_F(QuorbelHost, WritesTheEditedMeshKeepingEverythingElse) {
@@ -861,9 +864,11 @@ TEST_F(QuorbelHost, RunsJsonNamesTheMeshAndGivesTheMeasuredValueAsANumber) {
          R"("clipboard":"2","clipboardChange":"command",)"},
         {{"GetLength", "--mesh", "-", "--format", "obj", "--select", "0,1"},
          example("corner.obj"),
-         R"("mesh":"standard input","measured":2})"},
-        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, "", R"("measured":null})"},
-        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2"}, "", R"("measured":null})"},
+         R"("mesh":"standard input","measured":2,"note":null})"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, "", R"("measured":null,"note":null})"},
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2"},
+         "",
+         R"("measured":null,"note":null})"},
     };
     for (const auto &row : rows) {
         std::vector<std::string> arguments = {"run"};
@@ -1295,12 +1300,127 @@ TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
             EXPECT_EQ(slurp(out), "previous\n") << "a refused or cancelled run wrote --output";
             EXPECT_NE(text.err.find(": no file written\n"), std::string::npos) << text.err;
             // Its report is on standard output, as for any run.
-            EXPECT_NE(text.out.find("0 points moved"), std::string::npos) << text.out;
+            EXPECT_NE(text.out.find("nothing changed: "), std::string::npos) << text.out;
         }
         arguments.push_back("--json");
         const Outcome json = host(arguments);
         EXPECT_EQ(json.status, row.status);
         EXPECT_NE(json.out.find(std::string(R"("outcome":")") + row.outcome + "\""), std::string::npos) << json.out;
+    }
+}
+
+// The last line says what the run came to: what was measured, in the file's numbers and
+// the delivered order, or the points whose position changed, or that nothing did.
+TEST_F(QuorbelHost, TheLastLineSaysWhatWasMeasuredOrMoved) {
+    // flatN- brings the 4th and later points into the plane of the corner at the 2nd: the
+    // 4th is in it already and is handed back its own position.
+    const std::string flat = written("flat.obj", "v 2 0 0\nv 0 0 0\nv 0 2 0\nv 0.5 0.5 0\nv 1 1 1\nv 0.2 0.3 0\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char *last;
+    } rows[] = {
+        {{"GetLength", "--mesh", example("skelegon.lwo"), "--select-polygons", "0"},
+         0,
+         "measured 2 m: the perimeter of polygon 0, a skelegon, there and back"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select-polygons", "0"},
+         0,
+         "measured 8.50505 m: the perimeter of polygon 0"},
+        {{"GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--arg", "20"},
+         0,
+         "measured 5.24996 m: the length of polygon 0, a curve"},
+        // A legacy build's scan delivers the points in index order.
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "2,0,1", "--build", "997"},
+         0,
+         "measured 3.89737 m: the path through points 0, 1 and 2"},
+        {{"GetLength", "--mesh", flat, "--select", "all"},
+         0,
+         "measured 8.26534 m: the path through points 0, 1, 2, 3, 4 and 5"},
+        {{"GetLength", "--mesh", example("hermite.obj"), "--select", "all"},
+         0,
+         "measured 10.0951 m: the path through 8 points"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select-edges", "0-1"},
+         0,
+         "measured 2 m: the sum of edge 0-1"},
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select", "2,1,0"},
+         0,
+         "measured 108.435 degrees: the angle at point 1, between points 2 and 0"},
+        {{"SetRightAngle", "--mesh", flat, "--select", "all", "--panel", "key:6"},
+         0,
+         "1 point moved; 2 points were moved to where they already were"},
+        {{"SetRightAngle", "--mesh", flat, "--select", "0,1,2,3", "--panel", "key:6"},
+         0,
+         "0 points moved; 1 point was moved to where it already was"},
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1"},
+         5,
+         "nothing changed: the command refused"},
+        {{"SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "cancel"},
+         5,
+         "nothing changed: the panel was cancelled"},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.last);
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        const std::vector<std::string> said = lines(run.out);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), row.last);
+        EXPECT_EQ(run.out.find("discarded"), std::string::npos) << run.out;
+    }
+}
+
+// The JSON keeps every move, and says which put its point somewhere new.
+TEST_F(QuorbelHost, JsonKeepsEveryMoveAndSaysWhichChangedItsPoint) {
+    const std::string flat = written("flat.obj", "v 2 0 0\nv 0 0 0\nv 0 2 0\nv 0.5 0.5 0\nv 1 1 1\n");
+    const Outcome run = host({"run", "SetRightAngle", "--mesh", flat, "--select", "all", "--panel", "key:6", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("moves":[{"point":3,"from":[0.5,0.5,0],"to":[0.5,0.5,0],"changed":false},)"
+                           R"({"point":4,"from":[1,1,1],"to":[1,1,0],"changed":true}],)"),
+              std::string::npos)
+        << run.out;
+    // The written mesh differs where a move changed a point, and nowhere else.
+    const Outcome mesh =
+        host({"run", "SetRightAngle", "--mesh", flat, "--select", "all", "--panel", "key:6", "--output", "-"});
+    ASSERT_EQ(mesh.status, 0) << mesh.err;
+    EXPECT_EQ(mesh.out, "v 2 0 0\nv 0 0 0\nv 0 2 0\nv 0.5 0.5 0\nv 1 1 0\n");
+}
+
+// A command that refuses without a word in the host gets one note of the tool's own, on
+// standard error and in the JSON's note; its messages stay its own. A refusal with a
+// message of the command's gets none.
+TEST_F(QuorbelHost, ASilentRefusalGetsOneNoteSayingWhatTheCommandNeeds) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char *note;  // null: none
+    } rows[] = {
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select", "0,1"},
+         "GetAngle needs 3 points or 2 edges; 2 points were selected"},
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select-edges", "0-1"},
+         "GetAngle needs 3 points or 2 edges; 1 edge was selected"},
+        {{"MovPntCrvInterpPos", "--mesh", example("hermite.obj"), "--select", "0,1,2,3"},
+         "MovPntCrvInterpPos needs 5 points or more; 4 points were selected"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, nullptr},
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--mode", "polygons"}, nullptr},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.arguments[0] + " " + row.arguments[3] + " " + row.arguments[4]);
+        const Outcome text = host(arguments);
+        EXPECT_EQ(text.status, 5);
+        if (row.note != nullptr) {
+            EXPECT_EQ(text.err, std::string("quorbel-host: note: ") + row.note + "\n");
+        } else {
+            EXPECT_EQ(text.err.find("note"), std::string::npos) << text.err;
+        }
+        arguments.emplace_back("--json");
+        const Outcome json = host(arguments);
+        EXPECT_EQ(json.status, 5);
+        const std::string note = row.note != nullptr ? std::string("\"") + row.note + "\"" : "null";
+        EXPECT_NE(json.out.find(R"("note":)" + note + "}"), std::string::npos) << json.out;
+        EXPECT_EQ(json.out.find(R"("messages":[])") != std::string::npos, row.note != nullptr) << json.out;
     }
 }
 
