@@ -1,4 +1,6 @@
 // quorbel-host run: one command on a mesh file.
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -53,6 +55,16 @@ void checkEveryOptionTakesEffect(const RunArguments &arguments) {
     }
 }
 
+// A picture is written under an SVG name alone, as a mesh is under a mesh file's.
+void checkPictureName(const std::filesystem::path &svg) {
+    std::string extension = svg.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!isStandardStream(svg) && extension != ".svg") {
+        throw UsageError("--svg: " + text::visible(svg) + ": not a picture file name (it must end in .svg)");
+    }
+}
+
 std::optional<std::filesystem::path> pathGiven(const std::string &text) {
     return text.empty() ? std::nullopt : std::optional(pathArgument(text));
 }
@@ -78,6 +90,9 @@ RunOptions runOptions(const RunArguments &arguments) {
     }
     options.output = pathGiven(arguments.output);
     options.svg = pathGiven(arguments.svg);
+    if (options.svg) {
+        checkPictureName(*options.svg);
+    }
     if (!arguments.view.empty()) {
         const std::optional<View> view = parseView(arguments.view);
         if (!view) {

@@ -470,6 +470,45 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// A file that is not what its name says is refused by the reader, so every verb that
+// reads a mesh says what the file looks like; a picture is written under an SVG name alone.
+TEST_F(QuorbelHost, AFileThatIsNotWhatItsNameSaysIsRefused) {
+    const std::string text = written("bad.obj", "hello world\n");
+    const std::string lwo = file("fake.obj").string();
+    fs::copy_file(example("skelegon.lwo"), lwo);
+    const std::string noObj =
+        "not an OBJ file: no line of it is an OBJ statement (v, f, l, g, ...); its first is "
+        "\"hello world\"\n";
+    const std::string asLwo = "not an OBJ file: it starts as an LWO2 file does (FORM....LWO2)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string err;
+    } rows[] = {
+        {{"info", text}, "", text + ": " + noObj},
+        {{"info", lwo}, "", lwo + ": " + asLwo},
+        {{"info", "-", "--format", "obj"}, text, "standard input: " + noObj},
+        {{"run", "GetLength", "--mesh", lwo, "--select", "0"}, "", lwo + ": " + asLwo},
+        {{"run", "GetLength", "--mesh", "-", "--format", "obj", "--select", "0"}, lwo, "standard input: " + asLwo},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,1", "--svg", file("out.png").string()},
+         "",
+         "--svg: " + file("out.png").string() + ": not a picture file name (it must end in .svg)\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.err);
+        const Outcome run = row.input.empty() ? host(row.arguments) : host(row.arguments, row.input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quorbel-host: " + row.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(file("out.png")));
+    // The ending is a name's, in any case.
+    const Outcome upper = host(
+        {"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,1", "--svg", file("out.SVG").string()});
+    EXPECT_EQ(upper.status, 0) << upper.err;
+    EXPECT_TRUE(fs::exists(file("out.SVG")));
+}
+
 // Every file of a folder, with a hash of its bytes, or 0 for a folder.
 std::map<std::string, std::size_t> contentsOf(const fs::path &folder) {
     std::map<std::string, std::size_t> contents;
