@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "catalog/facts.h"
+#include "cli/did_you_mean.h"
 #include "cli/json.h"
 #include "cli/selection.h"
 #include "cli/tool.h"
@@ -560,10 +561,15 @@ std::filesystem::path pathArgument(const std::string &text) {
 void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
     if (module.find(name) == nullptr) {
         std::string known;
+        std::vector<std::string> names;
         for (const standin::CommandRecord &command : module.commands()) {
             known += (known.empty() ? "" : ", ") + command.name;
+            names.push_back(command.name);
         }
-        throw UsageError("unknown command " + text::quoted(name) + " (the module has " + known + ")");
+        // The host knows a command by its exact name; the hint forgives the case.
+        const std::string hint = closest(name, names);
+        throw UsageError("unknown command " + text::quoted(name) + " (the module has " + known + ")" +
+                         (hint.empty() ? "" : "; did you mean " + hint + "?"));
     }
 }
 

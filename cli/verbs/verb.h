@@ -41,8 +41,5 @@ Run setupValidate(CLI::App &verb, const Context &context);
 std::span<const Verb> table();
 // "list, info, panel, run, demo or validate".
 std::string verbNames();
-// The one of `names` closest to a mistyped `typed`, when one is
-// close enough to be what was meant; "" when none is.
-std::string closest(const std::string &typed, std::span<const std::string> names);
 
 }  // namespace quorbel::cli::verbs

@@ -1531,6 +1531,30 @@ TEST_F(QuorbelHost, AMistypedVerbOrOptionGetsAHint) {
         {{"info", corner, "--pannel"}, "The following argument was not expected: --pannel"},
         {{"run", "GetLength", "--mesh", corner, "--frobnicate"},
          "The following argument was not expected: --frobnicate"},
+        // Before any verb, the tool's own options; a short one it lacks means the one
+        // long option of that initial.
+        {{"--verison"}, "unknown option --verison; did you mean --version?"},
+        {{"--hlep"}, "unknown option --hlep; did you mean --help?"},
+        {{"-V"}, "unknown option -V; did you mean --version?"},
+        {{"-x"},
+         "unknown option -x; give a verb: list, info, panel, run, demo or validate (quorbel-host --help tells more)"},
+        {{"run", "GetLength", "--mesh", corner, "-m", "points"},
+         "The following arguments were not expected: -m points"},
+        // Case is no difference to a hint, and help is a verb to it too.
+        {{"Run"}, "unknown verb \"Run\" (list, info, panel, run, demo or validate); did you mean \"run\"?"},
+        {{"hepl"}, "unknown verb \"hepl\" (list, info, panel, run, demo or validate); did you mean \"help\"?"},
+        {{"run", "setquorbel", "--mesh", corner},
+         "unknown command \"setquorbel\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos); did you mean SetQuorbel?"},
+        {{"run", "SetQuorbl", "--mesh", corner},
+         "unknown command \"SetQuorbl\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos); did you mean SetQuorbel?"},
+        {{"panel", "getangel"},
+         "unknown command \"getangel\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos); did you mean GetAngle?"},
+        {{"run", "Frob", "--mesh", corner},
+         "unknown command \"Frob\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos)"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.message);
@@ -1639,6 +1663,10 @@ TEST_F(QuorbelHost, EveryVerbHasItsHelpAndTheToolItsVersion) {
         EXPECT_EQ(version.status, 0) << version.err;
         EXPECT_TRUE(version.out.starts_with("quorbel-host ")) << version.out;
     }
+    // help tells what it does itself, as a verb would.
+    const Outcome helpHelp = host({"help", "help"});
+    EXPECT_EQ(helpHelp.status, 0) << helpHelp.err;
+    EXPECT_NE(helpHelp.out.find("Usage: quorbel-host help"), std::string::npos) << helpHelp.out;
     const Outcome all = host({"help"});
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_NE(all.out.find("#N counted from 0"), std::string::npos) << all.out;
