@@ -891,6 +891,19 @@ TEST_F(QuorbelHost, InfoWritesAnLwosValuesByTheirFloatsTextAndCountsPatches) {
         << json.out;
 }
 
+// info calls a bone a skelegon, as the guide and the commands' messages do; the JSON
+// keeps its key.
+TEST_F(QuorbelHost, InfoCallsBonesSkelegons) {
+    const Outcome text = host({"info", example("skelegon.lwo")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("polygons 0-1 (2 skelegons)\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("bone"), std::string::npos) << text.out;
+    const Outcome json = host({"info", example("skelegon.lwo"), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(R"("polygonTypes":{"face":0,"curve":0,"patch":0,"bone":2})"), std::string::npos)
+        << json.out;
+}
+
 // The run's JSON names the mesh it read and gives a measured value as a number too.
 TEST_F(QuorbelHost, RunsJsonNamesTheMeshAndGivesTheMeasuredValueAsANumber) {
     const struct {
