@@ -1786,6 +1786,17 @@ TEST_F(QuorbelHost, PanelShowsEachControlItsItemsValuesAndKeys) {
               std::string::npos)
         << json.out;
     EXPECT_EQ(host({"panel", "Nope"}).status, 1);
+
+    // SetQuorbel's "a" switches the choice of length, and the field shows that choice's
+    // length: told as such, not as the length of the tool's own mesh.
+    const Outcome linked = host({"panel", "SetQuorbel"});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    for (const char *line : {"  #0 \"Length\": FloatControl, initially 0.01\n      key Tab: activates it\n",
+                             "      key a: sets it to the value of #1 \"choice\"'s new item\n",
+                             "      key a: switches it between 1 \"Recent\" and 0 \"1stSet\"\n",
+                             "      key s: sets it to 1 \"1:n/2\"\n"}) {
+        EXPECT_NE(linked.out.find(line), std::string::npos) << line << " in\n" << linked.out;
+    }
 }
 
 // A control by its label, its type when it has none, or #N from 0, as items are counted.
