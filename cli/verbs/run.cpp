@@ -90,9 +90,6 @@ RunOptions runOptions(const RunArguments &arguments) {
     }
     options.output = pathGiven(arguments.output);
     options.svg = pathGiven(arguments.svg);
-    if (options.svg) {
-        checkPictureName(*options.svg);
-    }
     if (!arguments.view.empty()) {
         const std::optional<View> view = parseView(arguments.view);
         if (!view) {
@@ -142,6 +139,11 @@ int run(const RunArguments &arguments, const Context &context) {
     OutputSet files;
     declareRunFiles(files, loaded, options);
     files.check();
+    // After the check of every file, which tells a picture named as another of the run's
+    // files (or a stream) by what it would overwrite.
+    if (options.svg) {
+        checkPictureName(*options.svg);
+    }
     files.lockFileWrittenInPlace();
     return report(arguments, options, runCommand(loaded, options, files), files);
 }
