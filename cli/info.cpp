@@ -16,13 +16,15 @@ namespace {
 
 struct PolygonType {
     std::uint32_t code;
-    const char *name;    // the JSON's key, and the text's for one
+    const char *key;     // the JSON's key
+    const char *one;     // the text's for one, in the words of the guide and the messages
     const char *plural;  // the text's for any other count
 };
-constexpr std::array<PolygonType, 4> kPolygonTypes = {{{QB_POLYGON_FACE, "face", "faces"},
-                                                       {QB_POLYGON_CURVE, "curve", "curves"},
-                                                       {QB_POLYGON_PATCH, "patch", "patches"},
-                                                       {QB_POLYGON_BONE, "bone", "bones"}}};
+// A bone is a skelegon to a modeller; the JSON keeps the key it has always had.
+constexpr std::array<PolygonType, 4> kPolygonTypes = {{{QB_POLYGON_FACE, "face", "face", "faces"},
+                                                       {QB_POLYGON_CURVE, "curve", "curve", "curves"},
+                                                       {QB_POLYGON_PATCH, "patch", "patch", "patches"},
+                                                       {QB_POLYGON_BONE, "bone", "skelegon", "skelegons"}}};
 
 std::array<int, kPolygonTypes.size()> typeCounts(const meshio::MeshFile &file, const meshio::Layer &layer) {
     std::array<int, kPolygonTypes.size()> counts{};
@@ -99,7 +101,7 @@ std::string layerLine(const meshio::MeshFile &file, const meshio::Layer &layer) 
     std::string types;
     for (std::size_t k = 0; k < counts.size(); ++k) {
         if (counts[k] != 0) {
-            types += (types.empty() ? "" : ", ") + counted(counts[k], kPolygonTypes[k].name, kPolygonTypes[k].plural);
+            types += (types.empty() ? "" : ", ") + counted(counts[k], kPolygonTypes[k].one, kPolygonTypes[k].plural);
         }
     }
     text << (types.empty() ? "no polygons" : types) << ")\n";
@@ -143,7 +145,7 @@ void layerJson(JsonWriter::Array &layers, const meshio::MeshFile &file, const me
     JsonWriter::Object types = entry.object("polygonTypes");
     const auto counts = typeCounts(file, layer);
     for (std::size_t k = 0; k < counts.size(); ++k) {
-        types.field(kPolygonTypes[k].name, counts[k]);
+        types.field(kPolygonTypes[k].key, counts[k]);
     }
 }
 

@@ -1,6 +1,7 @@
 // quorbel-host: runs the module's commands through the stand-in host, on mesh files.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,11 +10,13 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/did_you_mean.h"
 #include "cli/tool.h"
 #include "cli/verbs/manual.h"
 #include "cli/verbs/verb.h"
@@ -176,25 +179,30 @@ void checkEveryValueGiven(const CLI::App &verb) {
     }
 }
 
-std::vector<std::string> verbNameList() {
-    std::vector<std::string> names;
-    for (const verbs::Verb &verb : verbs::table()) {
-        names.emplace_back(verb.name);
+// The verbs' names, and "help" after them when asked for.
+std::vector<std::string> verbNameList(bool withHelp = false) {
+    const std::span<const verbs::Verb> table = verbs::table();
+    std::vector<std::string> names(table.size() + (withHelp ? 1 : 0), "help");
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        names[i] = table[i].name;
     }
     return names;
 }
 
 std::string unknownVerb(const std::string &typed) {
-    const std::vector<std::string> names = verbNameList();
-    const std::string hint = verbs::closest(typed, names);
+    // Each verb, and help.
+    const std::vector<std::string> names = verbNameList(true);
+    const std::string hint = quorbel::cli::closest(typed, names);
     return "unknown verb " + quorbel::text::quoted(typed) + " (" + verbs::verbNames() + ")" +
            (hint.empty() ? "" : "; did you mean \"" + hint + "\"?");
 }
 
-// A mistyped option among the ones left over: the verb's option it is closest to.
-std::string optionHint(const CLI::App &verb, const std::vector<std::string> &left) {
+// A mistyped option among the ones left over: the option of `app` (a verb, or the tool
+// before any verb) it is closest to. A short option it lacks ("-V") means the one long
+// option of that initial, when there is one.
+std::string optionHint(const CLI::App &app, const std::vector<std::string> &left) {
     std::vector<std::string> names;
-    for (const CLI::Option *option : verb.get_options()) {
+    for (const CLI::Option *option : app.get_options()) {
         if (!option->get_group().empty()) {
             for (const std::string &name : option->get_lnames()) {
                 names.push_back("--" + name);
@@ -202,11 +210,22 @@ std::string optionHint(const CLI::App &verb, const std::vector<std::string> &lef
         }
     }
     for (const std::string &argument : left) {
+        std::string hint;
         if (argument.starts_with("--")) {
-            const std::string hint = verbs::closest(argument.substr(0, argument.find('=')), names);
-            if (!hint.empty()) {
-                return "; did you mean " + hint + "?";
+            hint = quorbel::cli::closest(argument.substr(0, argument.find('=')), names);
+        } else if (argument.size() == 2 && argument[0] == '-') {
+            std::size_t sameInitial = 0;
+            for (const std::string &name : names) {
+                if (std::tolower(static_cast<unsigned char>(name[2])) ==
+                    std::tolower(static_cast<unsigned char>(argument[1]))) {
+                    hint = name;
+                    ++sameInitial;
+                }
             }
+            hint = sameInitial == 1 ? hint : "";
+        }
+        if (!hint.empty()) {
+            return "; did you mean " + hint + "?";
         }
     }
     return "";
@@ -222,8 +241,9 @@ std::vector<std::string> commandLine(int argc, char **argv) {
         if (words.size() > 2) {
             throw UsageError("help: give one verb at most (" + verbs::verbNames() + ")");
         }
+        // "help help" tells what help does.
         const std::vector<std::string> names = verbNameList();
-        if (words.size() == 2 && std::find(names.begin(), names.end(), words[1]) == names.end()) {
+        if (words.size() == 2 && words[1] != "help" && std::find(names.begin(), names.end(), words[1]) == names.end()) {
             throw UsageError(unknownVerb(words[1]));
         }
         words = words.size() == 2 ? std::vector<std::string>{words[1], "--help"} : std::vector<std::string>{"--help"};
@@ -266,7 +286,12 @@ void addVerbs(CLI::App &app, const verbs::Context &context, const std::function<
         if (argc > 1 && argv[1][0] != '-') {
             throw UsageError(unknownVerb(argv[1]));
         }
-        throw UsageError("give a verb: " + verbs::verbNames() + " (quorbel-host --help tells more)");
+        const std::string give = "give a verb: " + verbs::verbNames() + " (quorbel-host --help tells more)";
+        if (argc > 1) {
+            const std::string hint = optionHint(app, {argv[1]});
+            throw UsageError("unknown option " + quorbel::text::visible(argv[1]) + (hint.empty() ? "; " + give : hint));
+        }
+        throw UsageError(give);
     }
     if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
         const CLI::App &verb = *app.get_subcommands().front();

@@ -242,6 +242,31 @@ void retrySilentKeys(const KeyProbe &keys, std::vector<std::pair<std::uint16_t, 
     }
 }
 
+// A key that changes a choice and, with it, a number tells the choice's change: the
+// number is the value that goes with the new item (SetQuorbel's "a" shows the length of
+// 1stSet or Recent), not a value to read off the tool's own mesh. A choice that a second
+// press brings back is switched between the two items.
+void tellLinkedChanges(const KeyProbe &keys, std::vector<std::pair<std::uint16_t, Effect>> &effects) {
+    const std::vector<PanelControlInfo> &controls = keys.info.controls;
+    for (auto &[key, effect] : effects) {
+        for (std::size_t c = 0; c < controls.size(); ++c) {
+            if (!controls[c].item || !effect.controls[c].starts_with("sets")) {
+                continue;
+            }
+            const std::string opening = itemText(controls[c], *controls[c].item);
+            if (effect.values[c] != opening && keys.effectOf({key, key}).values[c] == opening) {
+                effect.controls[c] = "switches it between " + opening + " and " + effect.values[c];
+            }
+            for (std::size_t n = 0; n < controls.size(); ++n) {
+                if (controls[n].value && effect.controls[n].starts_with("sets")) {
+                    effect.controls[n] = "sets it to the value of #" + std::to_string(controls[c].number) + " \"" +
+                                         controls[c].name + "\"'s new item";
+                }
+            }
+        }
+    }
+}
+
 void tellKeys(PanelInfo &info, const std::vector<std::pair<std::uint16_t, Effect>> &effects) {
     for (const auto &[key, effect] : effects) {
         bool told = false;
@@ -284,6 +309,7 @@ std::optional<PanelInfo> discoverPanel(const standin::LoadedModule &module, cons
         }
     }
     retrySilentKeys(probes, effects);
+    tellLinkedChanges(probes, effects);
     tellKeys(info, effects);
     return info;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "catalog/facts.h"
+#include "cli/did_you_mean.h"
 #include "cli/json.h"
 #include "cli/selection.h"
 #include "cli/tool.h"
@@ -341,6 +342,138 @@ int runOnHost(Host &host, const standin::LoadedModule &module, const RunOptions 
     }
 }
 
+// The points or polygons in the order the host's scan delivers them, which gives them
+// their roles: a legacy build's scan visits the whole mesh in index order.
+std::vector<int> deliveredOrder(std::vector<int> selection, unsigned build) {
+    if (build < kFirstSelectionScanBuild) {
+        std::sort(selection.begin(), selection.end());
+    }
+    return selection;
+}
+
+bool isFinite(const meshio::Position &p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+// Which moves put their point somewhere else than the file has it, and how many points
+// end so: a point's last move decides. The host refuses a place that is not finite, so
+// such a move changes nothing.
+void markChanges(RunReport &report, const meshio::MeshFile &file) {
+    const std::vector<standin::Move> &moves = report.moves;
+    report.moveChanged.resize(moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const meshio::Position &to = moves[i].position;
+        report.moveChanged[i] = isFinite(to) && to != file.points()[static_cast<std::size_t>(moves[i].point)];
+    }
+    if (report.edit != EditEnd::Kept) {
+        return;
+    }
+    // The moves by point, each point's in their order; commands mostly move points in
+    // ascending order, and then no sort is needed.
+    std::vector<std::size_t> order(moves.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const auto byPoint = [&moves](std::size_t a, std::size_t b) { return moves[a].point < moves[b].point; };
+    if (!std::is_sorted(order.begin(), order.end(), byPoint)) {
+        std::stable_sort(order.begin(), order.end(), byPoint);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool last = i + 1 == order.size() || moves[order[i + 1]].point != moves[order[i]].point;
+        if (last) {
+            ++(report.moveChanged[order[i]] ? report.pointsChanged : report.pointsUnchanged);
+        }
+    }
+}
+
+// A summary's list of points or edges: each when few, else their count.
+constexpr std::size_t kListedAtMost = 6;
+
+template <class Item, class Text>
+std::string listed(const std::vector<Item> &items, const char *one, const char *many, Text &&text) {
+    if (items.size() == 1) {
+        return std::string(one) + " " + text(items.front());
+    }
+    if (items.size() > kListedAtMost) {
+        return std::to_string(items.size()) + " " + many;
+    }
+    std::string list = many;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list += (i == 0 ? " " : i + 1 == items.size() ? " and " : ", ") + text(items[i]);
+    }
+    return list;
+}
+
+// What a measuring command measured, by its rule for the mode, on what the host
+// delivered: "the perimeter of polygon 0", "the angle at point 1, between points 0 and 2".
+std::optional<std::string> measurementOf(const CommandFacts *facts, const RunOptions &options,
+                                         const meshio::MeshFile &file, const Selected &selected) {
+    if (facts == nullptr || !facts->measuring) {
+        return std::nullopt;
+    }
+    const LayerView &view = selected.view;
+    std::vector<int> points = deliveredOrder(selected.points, options.build);
+    for (int &point : points) {
+        point = view.fileIndex(point, false);
+    }
+    const auto number = [](int index) { return std::to_string(index); };
+    const auto edge = [&view](const std::pair<int, int> &e) {
+        return std::to_string(view.fileIndex(e.first, false)) + "-" + std::to_string(view.fileIndex(e.second, false));
+    };
+    const bool angle = facts->id == CommandId::GetAngle;
+    switch (selected.mode) {
+    case QB_MODE_POINTS:
+        if (angle && points.size() >= 3) {
+            return "the angle at point " + number(points[1]) + ", between points " + number(points[0]) + " and " +
+                   number(points[2]);
+        }
+        return "the path through " + listed(points, "point", "points", number);
+    case QB_MODE_EDGES:
+        if (angle && selected.edges.size() >= 2) {
+            return "the angle between edges " + edge(selected.edges[0]) + " and " + edge(selected.edges[1]);
+        }
+        return "the sum of " + listed(selected.edges, "edge", "edges", edge);
+    case QB_MODE_POLYGONS:
+        // The first face, skelegon or curve delivered.
+        for (const int polygon : deliveredOrder(selected.polygons, options.build)) {
+            const int index = view.fileIndex(polygon, true);
+            switch (file.polygonArrays().types[static_cast<std::size_t>(index)]) {
+            case QB_POLYGON_FACE: return "the perimeter of polygon " + number(index);
+            case QB_POLYGON_BONE: return "the perimeter of polygon " + number(index) + ", a skelegon, there and back";
+            case QB_POLYGON_CURVE: return "the length of polygon " + number(index) + ", a curve";
+            default: break;
+            }
+        }
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+std::string counted(std::size_t count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The tool's own word on a refusal the command made without a message, as it does in
+// the host: what the command needs, against what was selected.
+std::optional<std::string> refusalNote(const RunReport &report, const CommandFacts *facts, const Selected &selected) {
+    if (facts == nullptr || report.outcome != RunOutcome::Refused || report.result != QB_RESULT_OK ||
+        !report.messages.empty()) {
+        return std::nullopt;
+    }
+    const bool edges = facts->minimumEdges > 0 && selected.mode == QB_MODE_EDGES;
+    const std::size_t count = edges ? selected.edges.size() : selected.points.size();
+    const std::string given =
+        edges ? counted(count, "edge was", "edges were") : counted(count, "point was", "points were");
+    const auto needed = static_cast<std::size_t>(edges ? facts->minimumEdges : facts->minimum);
+    if (count >= needed) {
+        return std::string(facts->name) + " changed nothing and showed no message; " + given + " selected";
+    }
+    const std::string points = counted(static_cast<std::size_t>(facts->minimum), "point", "points");
+    const std::string needs =
+        facts->measuring && facts->minimumEdges > 0
+            ? points + " or " + counted(static_cast<std::size_t>(facts->minimumEdges), "edge", "edges")
+            : points + " or more";
+    return std::string(facts->name) + " needs " + needs + "; " + given + " selected";
+}
+
 // What the host saw the command do, in the file's numbers.
 RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const RunOptions &options, const RunPlan &plan,
                    const meshio::MeshFile &file, const Selected &selected) {
@@ -367,22 +500,18 @@ RunReport reportOf(Host &host, int result, ClipboardOutcome clipboard, const Run
             report.movedFrom.push_back(file.points()[static_cast<std::size_t>(move.point)]);
         }
     }
+    markChanges(report, file);
     if (!host.panels().empty()) {
         report.panel = panelReport(*host.panels().front(), plan.panelInfo);
     }
     report.outcome = outcomeOf(report, plan.facts);
     report.measured = measuredValue(report, plan.facts);
+    if (report.outcome == RunOutcome::Done) {
+        report.measurement = measurementOf(plan.facts, options, file, selected);
+    }
+    report.note = refusalNote(report, plan.facts, selected);
     report.mesh = pathText(options.mesh);
     return report;
-}
-
-// The points or polygons in the order the host's scan delivers them, which gives them
-// their roles: a legacy build's scan visits the whole mesh in index order.
-std::vector<int> deliveredOrder(std::vector<int> selection, unsigned build) {
-    if (build < kFirstSelectionScanBuild) {
-        std::sort(selection.begin(), selection.end());
-    }
-    return selection;
 }
 
 std::string picture(const RunOptions &options, const RunPlan &plan, const meshio::MeshFile &file,
@@ -432,10 +561,15 @@ std::filesystem::path pathArgument(const std::string &text) {
 void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
     if (module.find(name) == nullptr) {
         std::string known;
+        std::vector<std::string> names;
         for (const standin::CommandRecord &command : module.commands()) {
             known += (known.empty() ? "" : ", ") + command.name;
+            names.push_back(command.name);
         }
-        throw UsageError("unknown command " + text::quoted(name) + " (the module has " + known + ")");
+        // The host knows a command by its exact name; the hint forgives the case.
+        const std::string hint = closest(name, names);
+        throw UsageError("unknown command " + text::quoted(name) + " (the module has " + known + ")" +
+                         (hint.empty() ? "" : "; did you mean " + hint + "?"));
     }
 }
 
@@ -517,19 +651,40 @@ int exitStatus(const RunReport &report) {
 }
 
 std::string pointsMoved(const RunReport &report) {
-    // The points moved, each once: a flat sorted array, not a set.
-    std::vector<int> moved;
-    moved.reserve(report.moves.size());
-    for (const standin::Move &move : report.moves) {
-        moved.push_back(move.point);
+    return counted(report.pointsChanged, "point moved", "points moved");
+}
+
+std::string runSummary(const RunReport &report) {
+    if (report.result == QB_RESULT_MISSING_SERVICE) {
+        return "nothing changed: a host service the command needs is missing";
     }
-    // Commands mostly move points in ascending order; then no sort is needed.
-    if (!std::is_sorted(moved.begin(), moved.end())) {
-        std::sort(moved.begin(), moved.end());
+    if (report.outcome == RunOutcome::Cancelled) {
+        return "nothing changed: the panel was cancelled";
     }
-    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-    const std::size_t count = report.edit == EditEnd::Kept ? moved.size() : 0;
-    return std::to_string(count) + (count == 1 ? " point moved" : " points moved");
+    if (report.outcome == RunOutcome::Refused) {
+        return "nothing changed: the command refused";
+    }
+    if (report.edit != EditEnd::Kept) {
+        // A measurement; its value as the clipboard's text reads, shortened, when the
+        // clipboard still held it.
+        std::string line = "measured";
+        if (report.measured) {
+            char text[32];
+            const auto [end, error] =
+                std::to_chars(text, text + sizeof text, *report.measured, std::chars_format::general, 6);
+            static_cast<void>(error);  // six digits fit 32 characters
+            line.append(" ").append(text, end);
+            const CommandFacts *facts = findCommand(report.command);
+            line += facts != nullptr && facts->id == CommandId::GetAngle ? " degrees" : " m";
+        }
+        return line + (report.measurement ? ": " + *report.measurement : "");
+    }
+    std::string line = pointsMoved(report);
+    if (report.pointsUnchanged > 0) {
+        line += "; " + counted(report.pointsUnchanged, "point was", "points were") + " moved to where " +
+                (report.pointsUnchanged == 1 ? "it already was" : "they already were");
+    }
+    return line;
 }
 
 std::string describeRun(const RunReport &report) {
@@ -547,11 +702,7 @@ std::string describeRun(const RunReport &report) {
     if (report.clipboardChange == ClipboardChange::Other) {
         text << "clipboard: changed by another program during the run\n";
     }
-    text << pointsMoved(report);
-    if (report.edit == EditEnd::Discarded) {
-        text << " (edit discarded)";
-    }
-    text << '\n';
+    text << runSummary(report) << '\n';
     return text.str();
 }
 
@@ -588,7 +739,11 @@ void movesJson(JsonWriter::Object &run, const RunReport &report) {
     JsonWriter::Array list = run.array("moves");
     for (std::size_t i = 0; i < report.moves.size(); ++i) {
         const standin::Move &move = report.moves[i];
-        list.object().field("point", move.point).field("from", report.movedFrom[i]).field("to", move.position);
+        list.object()
+            .field("point", move.point)
+            .field("from", report.movedFrom[i])
+            .field("to", move.position)
+            .field("changed", static_cast<bool>(report.moveChanged[i]));
     }
 }
 
@@ -625,7 +780,7 @@ std::string runJson(const RunReport &report) {
         run.field("clipboard", report.clipboard).field("clipboardChange", clipboardChangeText(report.clipboardChange));
         movesJson(run, report);
         panelJson(run, report.panel);
-        run.field("mesh", report.mesh).field("measured", report.measured);
+        run.field("mesh", report.mesh).field("measured", report.measured).field("note", report.note);
     }
     return json.document();
 }

@@ -1,6 +1,7 @@
 // quorbel-host's verbs: what they take, what a run gives, and how it is told.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -135,6 +136,17 @@ struct RunReport {
     // The moves in the order the command made them, each point by its index in the file,
     // across layers: the host's own records, taken over.
     std::vector<standin::Move> moves;
+    // Per move: whether it puts the point somewhere other than where the file has it. A
+    // command may hand the host a point's own position back (flatN- on a flat mesh).
+    std::vector<bool> moveChanged;
+    // The points whose last move changed them, and the others the command moved.
+    std::size_t pointsChanged = 0;
+    std::size_t pointsUnchanged = 0;
+    // What a measuring command measured, in the file's numbers: "the perimeter of polygon 0".
+    std::optional<std::string> measurement;
+    // The tool's own word on a refusal the command made without one, as it does in the
+    // host: what the command needs. Never one of the command's messages.
+    std::optional<std::string> note;
     // Where each moved point was, for the JSON report alone: kept when the run writes
     // one (--json), as a copy of every point moved is as large as the moves.
     std::vector<meshio::Position> movedFrom;
@@ -146,8 +158,10 @@ struct RunReport {
 
 // The exit status a run's report gives: 0 done, 5 refused or cancelled, 2 a missing service.
 int exitStatus(const RunReport &report);
-// "1 point moved", "3 points moved": the points a kept edit moved.
+// "1 point moved", "3 points moved": the points whose position a kept edit changed.
 std::string pointsMoved(const RunReport &report);
+// The run's last line: what was measured, how many points moved, or why nothing was done.
+std::string runSummary(const RunReport &report);
 
 // The files a run reads and writes, as the options name them: the mesh, @FILE lists and
 // the module; --svg, --output and --json, in that order.

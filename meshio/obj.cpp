@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -282,6 +283,31 @@ LineCounts countLines(std::string_view text) {
     return counts;
 }
 
+// The statements of OBJ, by keyword: a file with lines but none of these is some other
+// kind of file under an .obj name.
+constexpr std::array<std::string_view, 38> kStatements = {
+    "v",     "vt",       "vn",       "vp",         "f",         "l",      "p",      "g",    "o",     "s",
+    "mg",    "usemtl",   "mtllib",   "cstype",     "deg",       "bmat",   "step",   "curv", "curv2", "surf",
+    "parm",  "trim",     "hole",     "scrv",       "sp",        "end",    "con",    "lod",  "ctech", "stech",
+    "bevel", "c_interp", "d_interp", "shadow_obj", "trace_obj", "maplib", "usemap", "call"};
+
+bool isStatement(std::string_view keyword) {
+    return std::find(kStatements.begin(), kStatements.end(), keyword) != kStatements.end();
+}
+
+// An LWO2 file given as OBJ: "FORM", its size, "LWO2".
+bool startsLikeLwo2(std::string_view text) {
+    return text.size() >= 12 && text.starts_with("FORM") && text.substr(8, 4) == "LWO2";
+}
+
+[[noreturn]] void refuseAsNoObj(const std::string &name, std::string_view firstLine) {
+    if (firstLine.starts_with(kUtf8Bom)) {
+        firstLine.remove_prefix(kUtf8Bom.size());
+    }
+    throw MeshFileError(name + ": not an OBJ file: no line of it is an OBJ statement (v, f, l, g, ...); its first is " +
+                        text::quoted(firstLine));
+}
+
 void appendNumber(std::string &out, double value) {
     // The shortest text that reads back to the same double.
     char text[32];
@@ -304,6 +330,9 @@ void appendReferences(std::string &out, char keyword, const int *points, std::si
 ObjContents parseObj(std::string_view text, const std::string &name, bool keepPolygons) {
     if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
         throw MeshFileError(name + ":1: the file is UTF-16 text; only ASCII or UTF-8 is read");
+    }
+    if (startsLikeLwo2(text)) {
+        throw MeshFileError(name + ": not an OBJ file: it starts as an LWO2 file does (FORM....LWO2)");
     }
     ObjContents contents;
     const LineCounts counts = countLines(text);
@@ -332,6 +361,10 @@ ObjContents parseObj(std::string_view text, const std::string &name, bool keepPo
         }
     };
     const bool returns = std::memchr(text.data(), '\r', text.size()) != nullptr;
+    // The first line that is no statement, and whether any is one; blank lines and
+    // comments are neither.
+    std::optional<std::size_t> firstOther;
+    bool anyStatement = false;
     std::size_t lineNumber = 0;
     for (std::size_t begin = 0; begin < text.size();) {
         const std::size_t end = lineEnd(text, begin, returns);
@@ -386,7 +419,15 @@ ObjContents parseObj(std::string_view text, const std::string &name, bool keepPo
             }
         } else if (!keyword.empty()) {
             contents.otherLines.add(keyword);
+            if (isStatement(keyword)) {
+                anyStatement = true;
+            } else if (!firstOther) {
+                firstOther = lineStart;
+            }
         }
+    }
+    if (firstOther && !anyStatement && contents.points.empty()) {
+        refuseAsNoObj(name, contentOf(text.substr(*firstOther, lineEnd(text, *firstOther, returns) - *firstOther)));
     }
     return contents;
 }

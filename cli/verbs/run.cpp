@@ -1,4 +1,6 @@
 // quorbel-host run: one command on a mesh file.
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -54,6 +56,16 @@ void checkEveryOptionTakesEffect(const RunArguments &arguments) {
     }
 }
 
+// A picture is written under an SVG name alone, as a mesh is under a mesh file's.
+void checkPictureName(const std::filesystem::path &svg) {
+    std::string extension = svg.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!isStandardStream(svg) && extension != ".svg") {
+        throw UsageError("--svg: " + text::visible(svg) + ": not a picture file name (it must end in .svg)");
+    }
+}
+
 std::optional<std::filesystem::path> pathGiven(const std::string &text) {
     return text.empty() ? std::nullopt : std::optional(pathArgument(text));
 }
@@ -104,6 +116,9 @@ int report(const RunArguments &arguments, const RunOptions &options, const RunRe
         }
     }
     files.commit();
+    if (report.note) {
+        std::cerr << "quorbel-host: note: " + *report.note + '\n';
+    }
     if (!done && (options.svg || options.output || (options.json && arguments.json != "-"))) {
         std::cerr << std::string("quorbel-host: ") +
                          (report.outcome == RunOutcome::Cancelled ? "the run was cancelled" : "the command refused") +
@@ -125,6 +140,11 @@ int run(const RunArguments &arguments, const Context &context) {
     OutputSet files;
     declareRunFiles(files, loaded, options);
     files.check();
+    // After the check of every file, which tells a picture named as another of the run's
+    // files (or a stream) by what it would overwrite.
+    if (options.svg) {
+        checkPictureName(*options.svg);
+    }
     files.lockFileWrittenInPlace();
     return report(arguments, options, runCommand(loaded, options, files), files);
 }

@@ -60,8 +60,5 @@ std::string notes(const Verb *verb);
 std::string exitStatusLines();
 // "list, info, panel, run, demo or validate".
 std::string verbNames();
-// The one of `names` closest to a mistyped `typed`, when one is
-// close enough to be what was meant; "" when none is.
-std::string closest(const std::string &typed, std::span<const std::string> names);
 
 }  // namespace quorbel::cli::verbs

@@ -97,7 +97,9 @@ TEST_F(QuorbelHost, RunsACommandAndReportsItAsJson) {
         std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(R"("clipboard":null,"clipboardChange":"none",)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(R"("moves":[{"point":2,"from":[2.6,1.8,0],"to":[2,1.8,0]}])"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("moves":[{"point":2,"from":[2.6,1.8,0],"to":[2,1.8,0],"changed":true}])"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(
         run.out.find(
             R"("panel":{"title":"SetRightAngle","accepted":true,"controls":[{"number":0,"name":"choice","label":"",)"
@@ -111,12 +113,13 @@ TEST_F(QuorbelHost, TellsWhatAUserWouldHaveSeen) {
     const Outcome angle = host({"run", "GetAngle", "--mesh", example("corner.obj"), "--select-edges", "1-0,1-2"});
     ASSERT_EQ(angle.status, 0) << angle.err;
     EXPECT_EQ(angle.out,
-              "info: 108.434948822922 | Copied\nclipboard: 108.434948822922\n0 points moved (edit discarded)\n");
+              "info: 108.434948822922 | Copied\nclipboard: 108.434948822922\n"
+              "measured 108.435 degrees: the angle between edges 1-0 and 1-2\n");
 
     const Outcome cancelled =
         host({"run", "SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "cancel"});
     ASSERT_EQ(cancelled.status, 5) << cancelled.err;
-    EXPECT_EQ(cancelled.out, "0 points moved (edit discarded)\n");
+    EXPECT_EQ(cancelled.out, "nothing changed: the panel was cancelled\n");
 }
 
 // Points 1e-200 apart, read from an OBJ file, measure and move as they would 1 apart: a
@@ -132,11 +135,11 @@ TEST_F(QuorbelHost, TinyDistancesAreMeasuredAndMovedInFull) {
         {{"run", "SetQuorbel", "--mesh", pair, "--select", "0,1", "--panel", "set:Length=1.5", "--output", "-"},
          "v 0 0 0\nv 1.5 0 0\n"},
         {{"run", "GetLength", "--mesh", pair, "--select", "0,1"},
-         "info: 1e-200 | Copied\nclipboard: 1e-200\n0 points moved (edit discarded)\n"},
+         "info: 1e-200 | Copied\nclipboard: 1e-200\nmeasured 1e-200 m: the path through points 0 and 1\n"},
         {{"run", "GetAngle", "--mesh", corner, "--select", "0,1,2"},
-         "info: 135 | Copied\nclipboard: 135\n0 points moved (edit discarded)\n"},
+         "info: 135 | Copied\nclipboard: 135\nmeasured 135 degrees: the angle at point 1, between points 0 and 2\n"},
         {{"run", "GetAngle", "--mesh", corner, "--select-edges", "1-0,1-2"},
-         "info: 135 | Copied\nclipboard: 135\n0 points moved (edit discarded)\n"},
+         "info: 135 | Copied\nclipboard: 135\nmeasured 135 degrees: the angle between edges 1-0 and 1-2\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.arguments[1] + " " + row.arguments[4] + " " + row.arguments[5]);
@@ -175,7 +178,7 @@ TEST_F(QuorbelHost, SelectsTheMeshsOwnSelectionSet) {
     // "ends" holds points 0, 4 and 2, in that order: the path runs 4 out and 2 back.
     const Outcome run = host({"run", "GetLength", "--mesh", example("curve.lwo"), "--select-set", "ends"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "info: 6 | Copied\nclipboard: 6\n0 points moved (edit discarded)\n");
+    EXPECT_EQ(run.out, "info: 6 | Copied\nclipboard: 6\nmeasured 6 m: the path through points 0, 4 and 2\n");
 }
 
 TEST_F(QuorbelHost, WritesTheEditedMeshKeepingEverythingElse) {
@@ -465,6 +468,45 @@ TEST_F(QuorbelHost, BadInputIsAOneLineErrorAndWritesNothing) {
     EXPECT_FALSE(fs::exists(file("same")));
     EXPECT_FALSE(fs::exists(file("demo")));
     EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// A file that is not what its name says is refused by the reader, so every verb that
+// reads a mesh says what the file looks like; a picture is written under an SVG name alone.
+TEST_F(QuorbelHost, AFileThatIsNotWhatItsNameSaysIsRefused) {
+    const std::string text = written("bad.obj", "hello world\n");
+    const std::string lwo = file("fake.obj").string();
+    fs::copy_file(example("skelegon.lwo"), lwo);
+    const std::string noObj =
+        "not an OBJ file: no line of it is an OBJ statement (v, f, l, g, ...); its first is "
+        "\"hello world\"\n";
+    const std::string asLwo = "not an OBJ file: it starts as an LWO2 file does (FORM....LWO2)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string err;
+    } rows[] = {
+        {{"info", text}, "", text + ": " + noObj},
+        {{"info", lwo}, "", lwo + ": " + asLwo},
+        {{"info", "-", "--format", "obj"}, text, "standard input: " + noObj},
+        {{"run", "GetLength", "--mesh", lwo, "--select", "0"}, "", lwo + ": " + asLwo},
+        {{"run", "GetLength", "--mesh", "-", "--format", "obj", "--select", "0"}, lwo, "standard input: " + asLwo},
+        {{"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,1", "--svg", file("out.png").string()},
+         "",
+         "--svg: " + file("out.png").string() + ": not a picture file name (it must end in .svg)\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.err);
+        const Outcome run = row.input.empty() ? host(row.arguments) : host(row.arguments, row.input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quorbel-host: " + row.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(file("out.png")));
+    // The ending is a name's, in any case.
+    const Outcome upper = host(
+        {"run", "GetLength", "--mesh", example("corner.obj"), "--select", "0,1", "--svg", file("out.SVG").string()});
+    EXPECT_EQ(upper.status, 0) << upper.err;
+    EXPECT_TRUE(fs::exists(file("out.SVG")));
 }
 
 // Every file of a folder, with a hash of its bytes, or 0 for a folder.
@@ -849,6 +891,19 @@ TEST_F(QuorbelHost, InfoWritesAnLwosValuesByTheirFloatsTextAndCountsPatches) {
         << json.out;
 }
 
+// info calls a bone a skelegon, as the guide and the commands' messages do; the JSON
+// keeps its key.
+TEST_F(QuorbelHost, InfoCallsBonesSkelegons) {
+    const Outcome text = host({"info", example("skelegon.lwo")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("polygons 0-1 (2 skelegons)\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("bone"), std::string::npos) << text.out;
+    const Outcome json = host({"info", example("skelegon.lwo"), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(R"("polygonTypes":{"face":0,"curve":0,"patch":0,"bone":2})"), std::string::npos)
+        << json.out;
+}
+
 // The run's JSON names the mesh it read and gives a measured value as a number too.
 TEST_F(QuorbelHost, RunsJsonNamesTheMeshAndGivesTheMeasuredValueAsANumber) {
     const struct {
@@ -861,9 +916,11 @@ TEST_F(QuorbelHost, RunsJsonNamesTheMeshAndGivesTheMeasuredValueAsANumber) {
          R"("clipboard":"2","clipboardChange":"command",)"},
         {{"GetLength", "--mesh", "-", "--format", "obj", "--select", "0,1"},
          example("corner.obj"),
-         R"("mesh":"standard input","measured":2})"},
-        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, "", R"("measured":null})"},
-        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2"}, "", R"("measured":null})"},
+         R"("mesh":"standard input","measured":2,"note":null})"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, "", R"("measured":null,"note":null})"},
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1,2"},
+         "",
+         R"("measured":null,"note":null})"},
     };
     for (const auto &row : rows) {
         std::vector<std::string> arguments = {"run"};
@@ -1295,12 +1352,127 @@ TEST_F(QuorbelHost, ExitStatusTellsDoneFromRefusedAndCancelled) {
             EXPECT_EQ(slurp(out), "previous\n") << "a refused or cancelled run wrote --output";
             EXPECT_NE(text.err.find(": no file written\n"), std::string::npos) << text.err;
             // Its report is on standard output, as for any run.
-            EXPECT_NE(text.out.find("0 points moved"), std::string::npos) << text.out;
+            EXPECT_NE(text.out.find("nothing changed: "), std::string::npos) << text.out;
         }
         arguments.push_back("--json");
         const Outcome json = host(arguments);
         EXPECT_EQ(json.status, row.status);
         EXPECT_NE(json.out.find(std::string(R"("outcome":")") + row.outcome + "\""), std::string::npos) << json.out;
+    }
+}
+
+// The last line says what the run came to: what was measured, in the file's numbers and
+// the delivered order, or the points whose position changed, or that nothing did.
+TEST_F(QuorbelHost, TheLastLineSaysWhatWasMeasuredOrMoved) {
+    // flatN- brings the 4th and later points into the plane of the corner at the 2nd: the
+    // 4th is in it already and is handed back its own position.
+    const std::string flat = written("flat.obj", "v 2 0 0\nv 0 0 0\nv 0 2 0\nv 0.5 0.5 0\nv 1 1 1\nv 0.2 0.3 0\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char *last;
+    } rows[] = {
+        {{"GetLength", "--mesh", example("skelegon.lwo"), "--select-polygons", "0"},
+         0,
+         "measured 2 m: the perimeter of polygon 0, a skelegon, there and back"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select-polygons", "0"},
+         0,
+         "measured 8.50505 m: the perimeter of polygon 0"},
+        {{"GetLength", "--mesh", example("curve.lwo"), "--select-polygons", "0", "--arg", "20"},
+         0,
+         "measured 5.24996 m: the length of polygon 0, a curve"},
+        // A legacy build's scan delivers the points in index order.
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "2,0,1", "--build", "997"},
+         0,
+         "measured 3.89737 m: the path through points 0, 1 and 2"},
+        {{"GetLength", "--mesh", flat, "--select", "all"},
+         0,
+         "measured 8.26534 m: the path through points 0, 1, 2, 3, 4 and 5"},
+        {{"GetLength", "--mesh", example("hermite.obj"), "--select", "all"},
+         0,
+         "measured 10.0951 m: the path through 8 points"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select-edges", "0-1"},
+         0,
+         "measured 2 m: the sum of edge 0-1"},
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select", "2,1,0"},
+         0,
+         "measured 108.435 degrees: the angle at point 1, between points 2 and 0"},
+        {{"SetRightAngle", "--mesh", flat, "--select", "all", "--panel", "key:6"},
+         0,
+         "1 point moved; 2 points were moved to where they already were"},
+        {{"SetRightAngle", "--mesh", flat, "--select", "0,1,2,3", "--panel", "key:6"},
+         0,
+         "0 points moved; 1 point was moved to where it already was"},
+        {{"SetRightAngle", "--mesh", example("corner.obj"), "--select", "0,1"},
+         5,
+         "nothing changed: the command refused"},
+        {{"SetQuorbel", "--mesh", example("pairs.obj"), "--select", "0,1", "--panel", "cancel"},
+         5,
+         "nothing changed: the panel was cancelled"},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.last);
+        const Outcome run = host(arguments);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        const std::vector<std::string> said = lines(run.out);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), row.last);
+        EXPECT_EQ(run.out.find("discarded"), std::string::npos) << run.out;
+    }
+}
+
+// The JSON keeps every move, and says which put its point somewhere new.
+TEST_F(QuorbelHost, JsonKeepsEveryMoveAndSaysWhichChangedItsPoint) {
+    const std::string flat = written("flat.obj", "v 2 0 0\nv 0 0 0\nv 0 2 0\nv 0.5 0.5 0\nv 1 1 1\n");
+    const Outcome run = host({"run", "SetRightAngle", "--mesh", flat, "--select", "all", "--panel", "key:6", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("moves":[{"point":3,"from":[0.5,0.5,0],"to":[0.5,0.5,0],"changed":false},)"
+                           R"({"point":4,"from":[1,1,1],"to":[1,1,0],"changed":true}],)"),
+              std::string::npos)
+        << run.out;
+    // The written mesh differs where a move changed a point, and nowhere else.
+    const Outcome mesh =
+        host({"run", "SetRightAngle", "--mesh", flat, "--select", "all", "--panel", "key:6", "--output", "-"});
+    ASSERT_EQ(mesh.status, 0) << mesh.err;
+    EXPECT_EQ(mesh.out, "v 2 0 0\nv 0 0 0\nv 0 2 0\nv 0.5 0.5 0\nv 1 1 0\n");
+}
+
+// A command that refuses without a word in the host gets one note of the tool's own, on
+// standard error and in the JSON's note; its messages stay its own. A refusal with a
+// message of the command's gets none.
+TEST_F(QuorbelHost, ASilentRefusalGetsOneNoteSayingWhatTheCommandNeeds) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char *note;  // null: none
+    } rows[] = {
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select", "0,1"},
+         "GetAngle needs 3 points or 2 edges; 2 points were selected"},
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select-edges", "0-1"},
+         "GetAngle needs 3 points or 2 edges; 1 edge was selected"},
+        {{"MovPntCrvInterpPos", "--mesh", example("hermite.obj"), "--select", "0,1,2,3"},
+         "MovPntCrvInterpPos needs 5 points or more; 4 points were selected"},
+        {{"GetLength", "--mesh", example("corner.obj"), "--select", "0"}, nullptr},
+        {{"GetAngle", "--mesh", example("corner.obj"), "--select", "0,1,2", "--mode", "polygons"}, nullptr},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.arguments[0] + " " + row.arguments[3] + " " + row.arguments[4]);
+        const Outcome text = host(arguments);
+        EXPECT_EQ(text.status, 5);
+        if (row.note != nullptr) {
+            EXPECT_EQ(text.err, std::string("quorbel-host: note: ") + row.note + "\n");
+        } else {
+            EXPECT_EQ(text.err.find("note"), std::string::npos) << text.err;
+        }
+        arguments.emplace_back("--json");
+        const Outcome json = host(arguments);
+        EXPECT_EQ(json.status, 5);
+        const std::string note = row.note != nullptr ? std::string("\"") + row.note + "\"" : "null";
+        EXPECT_NE(json.out.find(R"("note":)" + note + "}"), std::string::npos) << json.out;
+        EXPECT_EQ(json.out.find(R"("messages":[])") != std::string::npos, row.note != nullptr) << json.out;
     }
 }
 
@@ -1372,6 +1544,30 @@ TEST_F(QuorbelHost, AMistypedVerbOrOptionGetsAHint) {
         {{"info", corner, "--pannel"}, "The following argument was not expected: --pannel"},
         {{"run", "GetLength", "--mesh", corner, "--frobnicate"},
          "The following argument was not expected: --frobnicate"},
+        // Before any verb, the tool's own options; a short one it lacks means the one
+        // long option of that initial.
+        {{"--verison"}, "unknown option --verison; did you mean --version?"},
+        {{"--hlep"}, "unknown option --hlep; did you mean --help?"},
+        {{"-V"}, "unknown option -V; did you mean --version?"},
+        {{"-x"},
+         "unknown option -x; give a verb: list, info, panel, run, demo or validate (quorbel-host --help tells more)"},
+        {{"run", "GetLength", "--mesh", corner, "-m", "points"},
+         "The following arguments were not expected: -m points"},
+        // Case is no difference to a hint, and help is a verb to it too.
+        {{"Run"}, "unknown verb \"Run\" (list, info, panel, run, demo or validate); did you mean \"run\"?"},
+        {{"hepl"}, "unknown verb \"hepl\" (list, info, panel, run, demo or validate); did you mean \"help\"?"},
+        {{"run", "setquorbel", "--mesh", corner},
+         "unknown command \"setquorbel\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos); did you mean SetQuorbel?"},
+        {{"run", "SetQuorbl", "--mesh", corner},
+         "unknown command \"SetQuorbl\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos); did you mean SetQuorbel?"},
+        {{"panel", "getangel"},
+         "unknown command \"getangel\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos); did you mean GetAngle?"},
+        {{"run", "Frob", "--mesh", corner},
+         "unknown command \"Frob\" (the module has SetQuorbel, SetRightAngle, SetVecByEllipseAngle, "
+         "SetDivAngle, GetLength, GetAngle, MovPntCrvInterpPos)"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.message);
@@ -1480,6 +1676,10 @@ TEST_F(QuorbelHost, EveryVerbHasItsHelpAndTheToolItsVersion) {
         EXPECT_EQ(version.status, 0) << version.err;
         EXPECT_TRUE(version.out.starts_with("quorbel-host ")) << version.out;
     }
+    // help tells what it does itself, as a verb would.
+    const Outcome helpHelp = host({"help", "help"});
+    EXPECT_EQ(helpHelp.status, 0) << helpHelp.err;
+    EXPECT_NE(helpHelp.out.find("Usage: quorbel-host help"), std::string::npos) << helpHelp.out;
     const Outcome all = host({"help"});
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_NE(all.out.find("#N counted from 0"), std::string::npos) << all.out;
@@ -1586,6 +1786,17 @@ TEST_F(QuorbelHost, PanelShowsEachControlItsItemsValuesAndKeys) {
               std::string::npos)
         << json.out;
     EXPECT_EQ(host({"panel", "Nope"}).status, 1);
+
+    // SetQuorbel's "a" switches the choice of length, and the field shows that choice's
+    // length: told as such, not as the length of the tool's own mesh.
+    const Outcome linked = host({"panel", "SetQuorbel"});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    for (const char *line : {"  #0 \"Length\": FloatControl, initially 0.01\n      key Tab: activates it\n",
+                             "      key a: sets it to the value of #1 \"choice\"'s new item\n",
+                             "      key a: switches it between 1 \"Recent\" and 0 \"1stSet\"\n",
+                             "      key s: sets it to 1 \"1:n/2\"\n"}) {
+        EXPECT_NE(linked.out.find(line), std::string::npos) << line << " in\n" << linked.out;
+    }
 }
 
 // A control by its label, its type when it has none, or #N from 0, as items are counted.

@@ -97,9 +97,12 @@ TEST(ClipboardWatch, AReportTellsOfAnotherProgramsChange) {
     report.command = "GetLength";
     report.messages.push_back({standin::Op::Info, "2", std::string("Copied")});
     report.clipboardChange = ClipboardChange::Other;
+    report.outcome = RunOutcome::Done;
+    report.measurement = "the path through points 0 and 1";
+    // The value is not known to be the command's, so the last line gives none.
     EXPECT_EQ(describeRun(report),
               "info: 2 | Copied\nclipboard: changed by another program during the run\n"
-              "0 points moved\n");
+              "measured: the path through points 0 and 1\n");
     EXPECT_NE(runJson(report).find(R"("clipboard":null,"clipboardChange":"other",)"), std::string::npos)
         << runJson(report);
 }

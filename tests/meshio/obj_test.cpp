@@ -204,6 +204,47 @@ TEST(ObjRead, Utf16IsRefusedRatherThanReadAsNothing) {
     EXPECT_THROW(MeshFile::read(dir / "wide.obj"), MeshFileError);
 }
 
+// A file under an .obj name that holds no OBJ statement is some other file: refused,
+// saying what it looks like, rather than read as an empty mesh. A file of nothing but
+// blank lines and comments, or of statements that add no point, is an empty mesh.
+TEST(ObjRead, AFileWithNoObjStatementIsRefusedSayingWhatItLooksLike) {
+    const struct {
+        std::string text;
+        const char *refusal;  // null: read
+    } cases[] = {
+        {"hello world\n",
+         "not an OBJ file: no line of it is an OBJ statement (v, f, l, g, ...); its first is "
+         "\"hello world\""},
+        {"# a comment\n\nsolid cube\nfacet normal 0 0 1\n", "its first is \"solid cube\""},
+        {std::string("\x89PNG\r\n\x1A\n\0\0", 10), "PNG\""},
+        {"\xEF\xBB\xBFhello\n", "its first is \"hello\""},
+        {std::string("FORM\0\0\0\x04LWO2", 12), "not an OBJ file: it starts as an LWO2 file does (FORM....LWO2)"},
+        {"", nullptr},
+        {"# nothing yet\n\n", nullptr},
+        {"o empty\ng group\nmtllib a.mtl\n", nullptr},
+        // Other lines beside a point are passed over, as any writer's extensions are.
+        {"hello world\nv 0 0 0\n", nullptr},
+    };
+    const ScratchDir dir;
+    const std::string path = (dir / "mesh.obj").string();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBytes(path, c.text);
+        if (c.refusal == nullptr) {
+            EXPECT_NO_THROW(MeshFile::read(path));
+            continue;
+        }
+        try {
+            MeshFile::read(path);
+            ADD_FAILURE() << "read without an error";
+        } catch (const MeshFileError &error) {
+            const std::string what = error.what();
+            EXPECT_EQ(what.rfind(path + ": not an OBJ file: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.refusal), std::string::npos) << what;
+        }
+    }
+}
+
 TEST(MeshFileName, TheEndingNamesTheFormatInAnyCase) {
     EXPECT_EQ(formatOf("a/b.obj"), Format::Obj);
     EXPECT_EQ(formatOf("B.OBJ"), Format::Obj);
