@@ -1,9 +1,6 @@
 // StagedFile: a temporary file beside the target, flushed to the disk, then renamed over it.
 #include "meshio/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -16,22 +13,14 @@
 #include <utility>
 
 #include "meshio/device_name.h"
+#include "meshio/system_files.h"
 #include "text/visible.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace quorbel::meshio {
 
 namespace {
-
-std::string errnoText(int error) { return std::generic_category().message(error); }
 
 // As the system's own path resolution, a chain of links longer than this is a loop.
 constexpr int kMostLinks = 40;

@@ -1,9 +1,6 @@
 // readRegularFile: the kind of file checked on the opened descriptor, and reading bounded by its size.
 #include "meshio/read_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -11,22 +8,14 @@
 #include <system_error>
 
 #include "memory/large_pages.h"
+#include "meshio/system_files.h"
 #include "text/visible.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace quorbel::meshio {
 
 namespace {
-
-std::string errnoText(int error) { return std::generic_category().message(error); }
 
 InputFileError cannotRead(const std::string &name, const std::string &reason) {
     return InputFileError(name + ": cannot be read: " + reason);
