@@ -200,42 +200,43 @@ PanelList panelList(std::int32_t list) {
     }
 }
 
-}  // namespace
-
-extern "C" {
-
-std::int32_t qg_abi_version(void) { return QG_ABI_VERSION; }
-
-const char *qg_version(void) { return QUORBEL_VERSION; }
-
-const char *qg_command_name(std::int32_t command) { return knownCommand(command) ? factsAt(command).name : nullptr; }
-
-std::int32_t qg_command_minimum(std::int32_t command) { return knownCommand(command) ? factsAt(command).minimum : -1; }
-
-const char *qg_refusal_text(std::int32_t command, std::int32_t result) {
-    if (!knownCommand(command)) {
-        return nullptr;
+// The value handed back through r_value: QG_OK, or QG_BAD_ARGUMENT with nowhere to put it.
+template <class T>
+std::int32_t give(T *r_value, T value) {
+    if (r_value == nullptr) {
+        return QG_BAD_ARGUMENT;
     }
+    *r_value = value;
+    return QG_OK;
+}
+
+// Whether `command` gives `result`, and the text it then shows (null: none).
+struct Refusal {
+    bool given;
+    const char *text;
+};
+
+Refusal refusalOf(std::int32_t command, std::int32_t result) {
     const CommandFacts &facts = factsAt(command);
     const auto id = static_cast<CommandId>(command);
     switch (result) {
-    case QG_TOO_FEW: return facts.tooFew;
-    case QG_TOO_FEW_FOR_CORNER:
-        return id == CommandId::SetRightAngle ? messages::set_right_angle::kTooFewForCorner : nullptr;
-    case QG_NO_PLANE: return id == CommandId::SetDivAngle ? messages::set_div_angle::kNoPlane : nullptr;
-    case QG_NO_ELLIPSE:
-        return id == CommandId::SetVecByEllipseAngle ? messages::set_vec_by_ellipse_angle::kNoEllipse : nullptr;
-    case QG_NOT_SHARED: return id == CommandId::GetAngle ? messages::get_angle::kNotShared : nullptr;
-    case QG_NO_EDGE: return id == CommandId::GetLength ? messages::get_length::kNoEdge : nullptr;
-    case QG_NO_POLYGON: return id == CommandId::GetLength ? messages::get_length::kNoPolygon : nullptr;
-    case QG_ONE_POINT_POLYGON: return id == CommandId::GetLength ? messages::get_length::kOnePointPolygon : nullptr;
+    case QG_TOO_FEW: return {true, facts.tooFew};
+    case QG_TOO_FEW_FOR_CORNER: return {id == CommandId::SetRightAngle, messages::set_right_angle::kTooFewForCorner};
+    case QG_NO_PLANE: return {id == CommandId::SetDivAngle, messages::set_div_angle::kNoPlane};
+    case QG_NO_ELLIPSE: return {id == CommandId::SetVecByEllipseAngle, messages::set_vec_by_ellipse_angle::kNoEllipse};
+    case QG_NOT_SHARED: return {id == CommandId::GetAngle, messages::get_angle::kNotShared};
+    case QG_NO_EDGE: return {id == CommandId::GetLength, messages::get_length::kNoEdge};
+    case QG_NO_POLYGON: return {id == CommandId::GetLength, messages::get_length::kNoPolygon};
+    case QG_ONE_POINT_POLYGON: return {id == CommandId::GetLength, messages::get_length::kOnePointPolygon};
     // Refused where the command shows messages; the others refuse silently.
-    case QG_OUT_OF_RANGE: return facts.showsMessages ? messages::kOutOfRange : nullptr;
-    default: return nullptr;
+    case QG_OUT_OF_RANGE: return {true, facts.showsMessages ? messages::kOutOfRange : nullptr};
+    // A binding's own fault: no panel offers a mode or pairing that is none.
+    case QG_BAD_OPTION: return {id == CommandId::SetQuorbel || id == CommandId::SetRightAngle, nullptr};
+    default: return {false, nullptr};
     }
 }
 
-const char *qg_text(std::int32_t text) {
+const char *panelText(std::int32_t text) {
     switch (text) {
     case QG_TEXT_SET_QUORBEL_TITLE: return panels::set_quorbel::kTitle;
     case QG_TEXT_SET_QUORBEL_LENGTH_LABEL: return panels::set_quorbel::kLengthLabel;
@@ -250,26 +251,89 @@ const char *qg_text(std::int32_t text) {
     }
 }
 
-std::int32_t qg_list_count(std::int32_t list) { return panelList(list).count; }
+}  // namespace
 
-const char *qg_list_item(std::int32_t list, std::int32_t index) {
-    const PanelList found = panelList(list);
-    return index >= 0 && index < found.count ? found.items[index] : nullptr;
+extern "C" {
+
+std::int32_t qg_abi_version(void) { return QG_ABI_VERSION; }
+
+const char *qg_version(void) { return QUORBEL_VERSION; }
+
+const char *qg_result_text(std::int32_t result) {
+    switch (result) {
+    case QG_OK: return "done";
+    case QG_TOO_FEW: return "fewer points than the command's minimum";
+    case QG_TOO_FEW_FOR_CORNER: return "no point after the first corner";
+    case QG_NO_PLANE: return "the first three points make no plane";
+    case QG_NO_ELLIPSE: return "the first three points define no ellipse";
+    case QG_NOT_SHARED: return "the two edges share no point";
+    case QG_NO_EDGE: return "no edge to sum";
+    case QG_NO_POLYGON: return "no face to measure";
+    case QG_ONE_POINT_POLYGON: return "a face of fewer than two points";
+    case QG_OUT_OF_RANGE: return "a new position or a measured value would not be finite";
+    case QG_BAD_OPTION: return "a mode or pairing index that names none";
+    case QG_BAD_ARGUMENT: return "a null array or result, a negative count, or an index outside its range";
+    case QG_NO_INVERSE: return "the placement has no inverse";
+    case QG_SILENT: return "the command shows nothing for that refusal";
+    case QG_NO_VALUE: return "the item has no value of its own";
+    default: return "unknown result";
+    }
 }
 
-double qg_list_value(std::int32_t list, std::int32_t index) {
-    const PanelList found = panelList(list);
-    return index >= 0 && index < found.valueCount ? found.values[index] : std::numeric_limits<double>::quiet_NaN();
+std::int32_t qg_command_name(std::int32_t command, const char **r_name) {
+    return knownCommand(command) ? give(r_name, factsAt(command).name) : QG_BAD_ARGUMENT;
 }
 
-double qg_initial_value(std::int32_t which) {
+std::int32_t qg_command_minimum(std::int32_t command, std::int32_t *r_minimum) {
+    return knownCommand(command) ? give(r_minimum, static_cast<std::int32_t>(factsAt(command).minimum))
+                                 : QG_BAD_ARGUMENT;
+}
+
+std::int32_t qg_refusal_text(std::int32_t command, std::int32_t result, const char **r_text) {
+    if (!knownCommand(command)) {
+        return QG_BAD_ARGUMENT;
+    }
+    const Refusal refusal = refusalOf(command, result);
+    if (!refusal.given) {
+        return QG_BAD_ARGUMENT;
+    }
+    return refusal.text == nullptr ? QG_SILENT : give(r_text, refusal.text);
+}
+
+std::int32_t qg_text(std::int32_t text, const char **r_text) {
+    const char *found = panelText(text);
+    return found != nullptr ? give(r_text, found) : QG_BAD_ARGUMENT;
+}
+
+std::int32_t qg_list_count(std::int32_t list, std::int32_t *r_count) {
+    const PanelList found = panelList(list);
+    return found.items != nullptr ? give(r_count, static_cast<std::int32_t>(found.count)) : QG_BAD_ARGUMENT;
+}
+
+std::int32_t qg_list_item(std::int32_t list, std::int32_t index, const char **r_text) {
+    const PanelList found = panelList(list);
+    return index >= 0 && index < found.count ? give(r_text, found.items[index]) : QG_BAD_ARGUMENT;
+}
+
+std::int32_t qg_list_value(std::int32_t list, std::int32_t index, double *r_value) {
+    const PanelList found = panelList(list);
+    if (index < 0 || index >= found.count) {
+        return QG_BAD_ARGUMENT;
+    }
+    return index < found.valueCount ? give(r_value, found.values[index]) : QG_NO_VALUE;
+}
+
+std::int32_t qg_initial_value(std::int32_t which, double *r_value) {
     switch (which) {
-    case QG_INITIAL_SET_QUORBEL_LENGTH: return panels::set_quorbel::kInitialLength;
-    case QG_INITIAL_SET_QUORBEL_INITIAL_CHOICE: return panels::set_quorbel::kInitialChoice;
-    case QG_INITIAL_SET_RIGHT_ANGLE_MODE: return panels::set_right_angle::kInitialMode;
-    case QG_INITIAL_SET_RIGHT_ANGLE_ANGLE: return panels::set_right_angle::kInitialDegrees;
-    case QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP: return panels::set_vec_by_ellipse_angle::kInitialDegrees;
-    default: return std::numeric_limits<double>::quiet_NaN();
+    case QG_INITIAL_SET_QUORBEL_LENGTH: return give(r_value, panels::set_quorbel::kInitialLength);
+    case QG_INITIAL_SET_QUORBEL_INITIAL_CHOICE:
+        return give(r_value, static_cast<double>(panels::set_quorbel::kInitialChoice));
+    case QG_INITIAL_SET_RIGHT_ANGLE_MODE:
+        return give(r_value, static_cast<double>(panels::set_right_angle::kInitialMode));
+    case QG_INITIAL_SET_RIGHT_ANGLE_ANGLE: return give(r_value, panels::set_right_angle::kInitialDegrees);
+    case QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP:
+        return give(r_value, panels::set_vec_by_ellipse_angle::kInitialDegrees);
+    default: return QG_BAD_ARGUMENT;
     }
 }
 
@@ -304,16 +368,19 @@ std::int32_t qg_set_quorbel(double *points, std::int32_t count, std::int32_t pai
     return QG_OK;
 }
 
-double qg_first_pair_length(const double *points, std::int32_t count, double *work) {
-    if (!validPoints(points, count, work)) {
-        return 0.0;
+std::int32_t qg_first_pair_length(const double *points, std::int32_t count, double *work, double *r_length) {
+    if (!validPoints(points, count, work) || r_length == nullptr) {
+        return QG_BAD_ARGUMENT;
     }
-    return firstPairLength(pointRecords(points, count, work), count);
+    if (count < 2) {
+        return QG_TOO_FEW;
+    }
+    return finiteMeasurement(firstPairLength(pointRecords(points, count, work), count), r_length);
 }
 
-std::int32_t qg_preselected_pairing(std::int32_t count) {
+std::int32_t qg_preselected_pairing(std::int32_t count, std::int32_t *r_pairing) {
     // Odd counts open in "1:n/2", even ones in "1 : 2".
-    return count & 1;
+    return count >= 0 ? give(r_pairing, count & 1) : QG_BAD_ARGUMENT;
 }
 
 std::int32_t qg_set_right_angle(double *points, std::int32_t count, std::int32_t mode, double angle, double *work,
@@ -392,7 +459,12 @@ std::int32_t qg_set_vec_by_ellipse_angle(double *points, std::int32_t count, dou
     return QG_OK;
 }
 
-double qg_ellipse_even_step(std::int32_t count) { return 90.0 / (count - 2); }
+std::int32_t qg_ellipse_even_step(std::int32_t count, double *r_step) {
+    if (count < factsOf(CommandId::SetVecByEllipseAngle).minimum) {
+        return QG_TOO_FEW;
+    }
+    return give(r_step, 90.0 / (count - 2));
+}
 
 std::int32_t qg_set_div_angle(double *points, std::int32_t count, double *work, std::uint8_t *r_moved, char *r_message,
                               std::int32_t message_capacity) {
@@ -563,9 +635,10 @@ std::int32_t qg_gather_points(const float *positions, std::int32_t vertex_count,
     return QG_OK;
 }
 
-std::int32_t qg_selected_indices(const std::uint8_t *select, std::int32_t vertex_count, std::int32_t *r_order) {
-    if (vertex_count < 0 || (vertex_count > 0 && (select == nullptr || r_order == nullptr))) {
-        return -1;
+std::int32_t qg_selected_indices(const std::uint8_t *select, std::int32_t vertex_count, std::int32_t *r_order,
+                                 std::int32_t *r_count) {
+    if (vertex_count < 0 || (vertex_count > 0 && (select == nullptr || r_order == nullptr)) || r_count == nullptr) {
+        return QG_BAD_ARGUMENT;
     }
     std::int32_t found = 0;
     for (std::int32_t i = 0; i < vertex_count; ++i) {
@@ -573,7 +646,8 @@ std::int32_t qg_selected_indices(const std::uint8_t *select, std::int32_t vertex
             r_order[found++] = i;
         }
     }
-    return found;
+    *r_count = found;
+    return QG_OK;
 }
 
 std::int32_t qg_scatter_points(const double *points, const std::uint8_t *moved, const std::int32_t *order,

@@ -11,7 +11,11 @@
  * selection delivers them. A command writes the new positions in place and marks each
  * point it moved in `r_moved` (count bytes, 1 moved, 0 not; may be null) only when it
  * returns QG_OK: on any other result neither array is written. Every position written is
- * finite. Returned texts are static, NUL-terminated UTF-8 and live as long as the
+ * finite.
+ *
+ * Every function but the two version queries gives a result code (QG_OK or why not, which
+ * qg_result_text tells) and hands its values back through the r_ parameters, which it
+ * writes only on QG_OK. Texts are static, NUL-terminated UTF-8 and live as long as the
  * library stays loaded; the caller never frees them. */
 #ifndef QUORBEL_GEOMETRY_H
 #define QUORBEL_GEOMETRY_H
@@ -52,8 +56,11 @@ enum {
     QG_ONE_POINT_POLYGON = 8,  /* GetLength: a face of fewer than two points */
     QG_OUT_OF_RANGE = 9,       /* a new position or a measured value would not be finite */
     QG_BAD_OPTION = 10,        /* a mode or pairing index that names none (the command then does nothing) */
-    QG_BAD_ARGUMENT = 11,      /* a null array, a negative count, an index outside the vertices */
-    QG_NO_INVERSE = 12         /* qg_unplace_points: the placement has no inverse (a scale of zero) */
+    QG_BAD_ARGUMENT = 11,      /* a null array, a negative count, an index outside its enumeration */
+    QG_NO_INVERSE = 12,        /* qg_unplace_points: the placement has no inverse (a scale of zero) */
+    QG_SILENT = 13,            /* qg_refusal_text: the command shows nothing for that refusal */
+    QG_NO_VALUE = 14,          /* qg_list_value: the item has no value of its own ("var") */
+    QG_RESULT_COUNT = 15
 };
 
 /* The commands, in the order the host lists them. */
@@ -88,7 +95,7 @@ enum {
     QG_LIST_SET_QUORBEL_PAIRING = 1,            /* the pairing rules, by pairing index */
     QG_LIST_SET_QUORBEL_PRESETS = 2,            /* the preset lengths' labels; values in metres */
     QG_LIST_SET_RIGHT_ANGLE_MODES = 3,          /* the modes, by mode index */
-    QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS = 4, /* the step buttons' labels; values in degrees, NaN for "var" */
+    QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS = 4, /* the step buttons' labels; values in degrees, none for "var" */
     QG_LIST_COUNT = 5
 };
 
@@ -106,24 +113,27 @@ enum {
 QG_API int32_t qg_abi_version(void);
 /* The release the library belongs to, "major.minor.patch.tweak". */
 QG_API const char *qg_version(void);
+/* What a result code means, in a few words; a text for every code, "unknown result" for
+ * one that is none. */
+QG_API const char *qg_result_text(int32_t result);
 
-/* ---- Texts. Null for an index outside its enumeration. ---- */
+/* ---- Texts and values of the commands and panels. QG_BAD_ARGUMENT for an index outside
+ * its enumeration or a null r_ parameter. ---- */
 
 /* The command's name as the host lists it. */
-QG_API const char *qg_command_name(int32_t command);
-/* The fewest points the command works on (in points mode, for a measuring command); -1
- * for an unknown command. */
-QG_API int32_t qg_command_minimum(int32_t command);
-/* What the command shows for that refusal; null where it refuses silently, or where the
- * command never gives that result. */
-QG_API const char *qg_refusal_text(int32_t command, int32_t result);
-QG_API const char *qg_text(int32_t text);
-/* The number of items of a list; -1 for an unknown list. */
-QG_API int32_t qg_list_count(int32_t list);
-QG_API const char *qg_list_item(int32_t list, int32_t index);
-/* An item's value (see the list), NaN for an item without one or an index outside. */
-QG_API double qg_list_value(int32_t list, int32_t index);
-QG_API double qg_initial_value(int32_t which);
+QG_API int32_t qg_command_name(int32_t command, const char **r_name);
+/* The fewest points the command works on (in points mode, for a measuring command). */
+QG_API int32_t qg_command_minimum(int32_t command, int32_t *r_minimum);
+/* What the command shows for that refusal; QG_SILENT where it refuses without a word,
+ * QG_BAD_ARGUMENT where the command never gives that result. */
+QG_API int32_t qg_refusal_text(int32_t command, int32_t result, const char **r_text);
+QG_API int32_t qg_text(int32_t text, const char **r_text);
+/* The number of items of a list. */
+QG_API int32_t qg_list_count(int32_t list, int32_t *r_count);
+QG_API int32_t qg_list_item(int32_t list, int32_t index, const char **r_text);
+/* An item's value (see the list); QG_NO_VALUE for an item without one. */
+QG_API int32_t qg_list_value(int32_t list, int32_t index, double *r_value);
+QG_API int32_t qg_initial_value(int32_t which, double *r_value);
 
 /* ---- The placing commands. `work`: QG_WORK_DOUBLES_PER_POINT * count doubles. ---- */
 
@@ -132,11 +142,13 @@ QG_API double qg_initial_value(int32_t which);
 QG_API int32_t qg_set_quorbel(double *points, int32_t count, int32_t pairing, double length, double *work,
                               uint8_t *r_moved);
 /* The length field's "1stSet" value: the distance of the first pair of the pairing the
- * panel preselects for `count` points ("1:n/2" for odd counts, "1 : 2" for even). 0
- * for fewer than two points or bad arguments. */
-QG_API double qg_first_pair_length(const double *points, int32_t count, double *work);
-/* The pairing the panel preselects for `count` points. */
-QG_API int32_t qg_preselected_pairing(int32_t count);
+ * panel preselects for `count` points ("1:n/2" for odd counts, "1 : 2" for even).
+ * QG_TOO_FEW for fewer than two points, QG_OUT_OF_RANGE for a distance that is not
+ * finite. */
+QG_API int32_t qg_first_pair_length(const double *points, int32_t count, double *work, double *r_length);
+/* The pairing the panel preselects for `count` points (QG_BAD_ARGUMENT for a negative
+ * count). */
+QG_API int32_t qg_preselected_pairing(int32_t count, int32_t *r_pairing);
 
 /* SetRightAngle in `mode` (an index into QG_LIST_SET_RIGHT_ANGLE_MODES); `angle` is the
  * panel's rot field in degrees, and rotCB turns to its negation as the panel does. For
@@ -149,8 +161,9 @@ QG_API int32_t qg_set_right_angle(double *points, int32_t count, int32_t mode, d
 QG_API int32_t qg_set_vec_by_ellipse_angle(double *points, int32_t count, double step, double *work, uint8_t *r_moved,
                                            char *r_message, int32_t message_capacity);
 /* The "var" button's step in degrees: the one that divides the quarter ellipse evenly for
- * `count` selected points, 90 / (count - 2). */
-QG_API double qg_ellipse_even_step(int32_t count);
+ * `count` selected points, 90 / (count - 2). QG_TOO_FEW below the command's minimum,
+ * where the command places nothing. */
+QG_API int32_t qg_ellipse_even_step(int32_t count, double *r_step);
 
 /* SetDivAngle; its text (the step and the axis) goes to r_message. */
 QG_API int32_t qg_set_div_angle(double *points, int32_t count, double *work, uint8_t *r_moved, char *r_message,
@@ -200,8 +213,8 @@ QG_API int32_t qg_unplace_points(double *points, int32_t count, const double *pl
 QG_API int32_t qg_gather_points(const float *positions, int32_t vertex_count, const int32_t *order, int32_t count,
                                 double *points);
 /* The indices of the selected vertices (select[i] != 0) in index order into r_order,
- * which has room for vertex_count; gives their number, or -1 for bad arguments. */
-QG_API int32_t qg_selected_indices(const uint8_t *select, int32_t vertex_count, int32_t *r_order);
+ * which has room for vertex_count, and their number into r_count. */
+QG_API int32_t qg_selected_indices(const uint8_t *select, int32_t vertex_count, int32_t *r_order, int32_t *r_count);
 /* The moved points written back to the vertices order[i], each coordinate rounded to
  * the nearest float. QG_OUT_OF_RANGE, with nothing written, when a rounded coordinate
  * would not be finite (a double beyond the floats); gives in r_written the number of

@@ -5,51 +5,41 @@ import ctypes
 import os
 import platform
 
+# The library's constants by the header's names, which the build writes from it.
+from .header import *  # noqa: F401,F403
+from .header import ABI_VERSION, BAD_ARGUMENT, NO_VALUE, OK, SILENT
+
 # The file the build puts beside this one, per platform, as Blender's manifest names them.
 _FILE_NAMES = {"linux-x64": "libquorbel_geometry.so", "windows-x64": "quorbel_geometry.dll"}
-ABI_VERSION = 2
-WORK_DOUBLES_PER_POINT = 4
-WORK_DOUBLES_PER_EDGE = 12
 MESSAGE_CAPACITY = 128
-
-# Results, as the header numbers them.
-(OK, TOO_FEW, TOO_FEW_FOR_CORNER, NO_PLANE, NO_ELLIPSE, NOT_SHARED, NO_EDGE, NO_POLYGON, ONE_POINT_POLYGON,
- OUT_OF_RANGE, BAD_OPTION, BAD_ARGUMENT, NO_INVERSE) = range(13)
-
-# Commands, lists, texts and initial values, as the header numbers them.
-SET_QUORBEL, SET_RIGHT_ANGLE, SET_VEC_BY_ELLIPSE_ANGLE, SET_DIV_ANGLE, GET_LENGTH, GET_ANGLE, MOV_PNT_CRV_INTERP_POS = range(7)
-LIST_SET_QUORBEL_INITIAL, LIST_SET_QUORBEL_PAIRING, LIST_SET_QUORBEL_PRESETS, LIST_SET_RIGHT_ANGLE_MODES, LIST_ELLIPSE_STEPS = range(5)
-(TEXT_SET_QUORBEL_TITLE, TEXT_SET_QUORBEL_LENGTH_LABEL, TEXT_SET_QUORBEL_PAIRING_LABEL, TEXT_SET_QUORBEL_CLIPBOARD_LABEL,
- TEXT_SET_RIGHT_ANGLE_TITLE, TEXT_SET_RIGHT_ANGLE_ANGLE_LABEL, TEXT_ELLIPSE_TITLE, TEXT_ELLIPSE_ANGLE_LABEL,
- TEXT_COPIED) = range(9)
-(INITIAL_SET_QUORBEL_LENGTH, INITIAL_SET_QUORBEL_CHOICE, INITIAL_SET_RIGHT_ANGLE_MODE, INITIAL_SET_RIGHT_ANGLE_ANGLE,
- INITIAL_ELLIPSE_STEP) = range(5)
 
 _c_double_p = ctypes.POINTER(ctypes.c_double)
 _c_uint8_p = ctypes.POINTER(ctypes.c_uint8)
 _c_int32_p = ctypes.POINTER(ctypes.c_int32)
 _c_float_p = ctypes.POINTER(ctypes.c_float)
 _c_int64_p = ctypes.POINTER(ctypes.c_int64)
+_c_char_pp = ctypes.POINTER(ctypes.c_char_p)
 _i32 = ctypes.c_int32
 _SIGNATURES = {
     "qg_abi_version": (_i32, []),
     "qg_version": (ctypes.c_char_p, []),
-    "qg_command_name": (ctypes.c_char_p, [_i32]),
-    "qg_command_minimum": (_i32, [_i32]),
-    "qg_refusal_text": (ctypes.c_char_p, [_i32, _i32]),
-    "qg_text": (ctypes.c_char_p, [_i32]),
-    "qg_list_count": (_i32, [_i32]),
-    "qg_list_item": (ctypes.c_char_p, [_i32, _i32]),
-    "qg_list_value": (ctypes.c_double, [_i32, _i32]),
-    "qg_initial_value": (ctypes.c_double, [_i32]),
+    "qg_result_text": (ctypes.c_char_p, [_i32]),
+    "qg_command_name": (_i32, [_i32, _c_char_pp]),
+    "qg_command_minimum": (_i32, [_i32, _c_int32_p]),
+    "qg_refusal_text": (_i32, [_i32, _i32, _c_char_pp]),
+    "qg_text": (_i32, [_i32, _c_char_pp]),
+    "qg_list_count": (_i32, [_i32, _c_int32_p]),
+    "qg_list_item": (_i32, [_i32, _i32, _c_char_pp]),
+    "qg_list_value": (_i32, [_i32, _i32, _c_double_p]),
+    "qg_initial_value": (_i32, [_i32, _c_double_p]),
     "qg_set_quorbel": (_i32, [_c_double_p, _i32, _i32, ctypes.c_double, _c_double_p, _c_uint8_p]),
-    "qg_first_pair_length": (ctypes.c_double, [_c_double_p, _i32, _c_double_p]),
-    "qg_preselected_pairing": (_i32, [_i32]),
+    "qg_first_pair_length": (_i32, [_c_double_p, _i32, _c_double_p, _c_double_p]),
+    "qg_preselected_pairing": (_i32, [_i32, _c_int32_p]),
     "qg_set_right_angle": (_i32, [_c_double_p, _i32, _i32, ctypes.c_double, _c_double_p, _c_uint8_p,
                                   ctypes.c_char_p, _i32]),
     "qg_set_vec_by_ellipse_angle": (_i32, [_c_double_p, _i32, ctypes.c_double, _c_double_p, _c_uint8_p,
                                            ctypes.c_char_p, _i32]),
-    "qg_ellipse_even_step": (ctypes.c_double, [_i32]),
+    "qg_ellipse_even_step": (_i32, [_i32, _c_double_p]),
     "qg_set_div_angle": (_i32, [_c_double_p, _i32, _c_double_p, _c_uint8_p, ctypes.c_char_p, _i32]),
     "qg_mov_pnt_crv_interp_pos": (_i32, [_c_double_p, _i32, _c_double_p, _c_uint8_p]),
     "qg_path_length": (_i32, [_c_double_p, _i32, _c_double_p, _c_double_p]),
@@ -61,7 +51,7 @@ _SIGNATURES = {
     "qg_place_points": (_i32, [_c_double_p, _i32, _c_double_p]),
     "qg_unplace_points": (_i32, [_c_double_p, _i32, _c_double_p]),
     "qg_gather_points": (_i32, [_c_float_p, _i32, _c_int32_p, _i32, _c_double_p]),
-    "qg_selected_indices": (_i32, [_c_uint8_p, _i32, _c_int32_p]),
+    "qg_selected_indices": (_i32, [_c_uint8_p, _i32, _c_int32_p, _c_int32_p]),
     "qg_scatter_points": (_i32, [_c_double_p, _c_uint8_p, _c_int32_p, _i32, _c_float_p, _i32, _c_int32_p]),
 }
 
@@ -126,34 +116,69 @@ def doubles(buffer):
     return ctypes.cast(_pointer(buffer, ctypes.c_double), _c_double_p)
 
 
+class LibraryError(RuntimeError):
+    """A call the add-on makes that the library refused: the add-on's own fault."""
+
+
+def _answer(call, ctype, *args):
+    """The value a query hands back; LibraryError naming the result where it gives none."""
+    value = ctype()
+    result = call(*args, ctypes.byref(value))
+    if result != OK:
+        raise LibraryError("%s%s: %s" % (call.__name__, args, _text(load().qg_result_text(result))))
+    return value.value
+
+
 def command_name(command):
-    return _text(load().qg_command_name(command))
+    return _text(_answer(load().qg_command_name, ctypes.c_char_p, command))
 
 
 def command_minimum(command):
-    return load().qg_command_minimum(command)
+    return _answer(load().qg_command_minimum, ctypes.c_int32, command)
 
 
 def refusal_text(command, result):
-    return _text(load().qg_refusal_text(command, result))
+    """What the command shows for that refusal; None where it shows nothing."""
+    text = ctypes.c_char_p()
+    told = load().qg_refusal_text(command, result, ctypes.byref(text))
+    return None if told in (SILENT, BAD_ARGUMENT) else _text(text.value)
 
 
 def text(which):
-    return _text(load().qg_text(which))
+    return _text(_answer(load().qg_text, ctypes.c_char_p, which))
 
 
 def list_items(which):
     lib = load()
-    return [_text(lib.qg_list_item(which, i)) for i in range(lib.qg_list_count(which))]
+    return [_text(_answer(lib.qg_list_item, ctypes.c_char_p, which, i))
+            for i in range(_answer(lib.qg_list_count, ctypes.c_int32, which))]
 
 
 def list_values(which):
+    """The items' values, None for an item without one of its own ("var")."""
     lib = load()
-    return [lib.qg_list_value(which, i) for i in range(lib.qg_list_count(which))]
+    values = []
+    for i in range(_answer(lib.qg_list_count, ctypes.c_int32, which)):
+        value = ctypes.c_double()
+        told = lib.qg_list_value(which, i, ctypes.byref(value))
+        if told not in (OK, NO_VALUE):
+            raise LibraryError("qg_list_value(%d, %d): %s" % (which, i, _text(lib.qg_result_text(told))))
+        values.append(value.value if told == OK else None)
+    return values
 
 
 def initial_value(which):
-    return load().qg_initial_value(which)
+    return _answer(load().qg_initial_value, ctypes.c_double, which)
+
+
+def preselected_pairing(count):
+    return _answer(load().qg_preselected_pairing, ctypes.c_int32, count)
+
+
+def ellipse_even_step(count):
+    """The step that divides the quarter ellipse evenly, or None below the command's minimum."""
+    step = ctypes.c_double()
+    return step.value if load().qg_ellipse_even_step(count, ctypes.byref(step)) == OK else None
 
 
 def format_value(value):
@@ -197,8 +222,8 @@ def _typed(buffer, ctype, pointer_type):
 def selected_indices(mask):
     """The indices of the elements whose byte in `mask` (a bytearray) is not 0, in index order."""
     order = zeroed("i", len(mask))
-    count = load().qg_selected_indices(_typed(mask, ctypes.c_uint8, _c_uint8_p), len(mask),
-                                       _typed(order, ctypes.c_int32, _c_int32_p))
+    count = _answer(load().qg_selected_indices, ctypes.c_int32, _typed(mask, ctypes.c_uint8, _c_uint8_p), len(mask),
+                    _typed(order, ctypes.c_int32, _c_int32_p))
     # A view, not a copy.
     return memoryview(order)[:count]
 
@@ -243,6 +268,13 @@ class Points:
                                        _typed(every, ctypes.c_int32, _c_int32_p), self.count,
                                        _typed(floats, ctypes.c_float, _c_float_p), self.count, None)
         return gather(floats, selected_indices(self.moved)) if result == OK else None
+
+
+def first_pair_length(points):
+    """SetQuorbel's "1stSet" length for the points, as (the result code, the length)."""
+    length = ctypes.c_double()
+    result = load().qg_first_pair_length(*points.args(), ctypes.byref(length))
+    return result, length.value
 
 
 def measure(function, coordinates, work_per_item, items):

@@ -4,7 +4,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 import array
 import itertools
-import math
 
 import bmesh
 import bpy
@@ -110,14 +109,14 @@ def _draw_presets(layout, operator, items, columns):
             row.prop_enum(operator, "preset", identifier, text=name)
 
 
-def _take_preset(operator, values):
-    """The preset button pressed in the redo panel, as its value, or None. The buttons set
-    a flag that is cleared once taken, so none stays pressed and the field stays free."""
+def _take_preset(operator):
+    """The preset button pressed in the redo panel, as its identifier, or None. The buttons
+    set a flag that is cleared once taken, so none stays pressed and the field stays free."""
     chosen = operator.preset
     if not chosen:
         return None
     operator.preset = set()
-    return values[next(iter(chosen))]
+    return next(iter(chosen))
 
 
 class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
@@ -139,15 +138,15 @@ class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
         # Preselected by the count, as the Modeler's panel does: "1:n/2" for odd, "1 : 2" for even.
         if not self.properties.is_property_set("pairing"):
             items = qg.list_items(qg.LIST_SET_QUORBEL_PAIRING)
-            self.pairing = items[qg.load().qg_preselected_pairing(context.edit_object.data.total_vert_sel)]
+            self.pairing = items[qg.preselected_pairing(context.edit_object.data.total_vert_sel)]
         return self.execute(context)
 
     def execute(self, context):
-        chosen = _take_preset(self, dict(zip(qg.list_items(qg.LIST_SET_QUORBEL_PRESETS),
-                                             qg.list_values(qg.LIST_SET_QUORBEL_PRESETS))))
+        chosen = _take_preset(self)
         if chosen is not None:
+            presets = dict(zip(qg.list_items(qg.LIST_SET_QUORBEL_PRESETS), qg.list_values(qg.LIST_SET_QUORBEL_PRESETS)))
             # A preset is a real length: metres into the scene's units.
-            self.length = chosen / context.scene.unit_settings.scale_length
+            self.length = presets[chosen] / context.scene.unit_settings.scale_length
             self.initial = qg.list_items(qg.LIST_SET_QUORBEL_INITIAL)[1]
         self._clipboard = None
         result = super().execute(context)
@@ -163,7 +162,9 @@ class MESH_OT_quorbel_set_quorbel(_PlacingCommand, bpy.types.Operator):
         length = self.length
         if self.first_pair():
             # The first pair's own length, in double precision, so its points stay put.
-            length = lib.qg_first_pair_length(*points.args())
+            result, length = qg.first_pair_length(points)
+            if result != qg.OK:
+                return result
             if first:
                 self.length = length
         pairing = qg.list_items(qg.LIST_SET_QUORBEL_PAIRING).index(self.pairing)
@@ -226,17 +227,16 @@ class MESH_OT_quorbel_set_vec_by_ellipse_angle(_PlacingCommand, bpy.types.Operat
                                    description="A preset step, or Even: the step that divides the quarter evenly")
 
     def execute(self, context):
-        labels = qg.list_items(qg.LIST_ELLIPSE_STEPS)
-        values = qg.list_values(qg.LIST_ELLIPSE_STEPS)
-        chosen = _take_preset(self, dict(zip(labels, values)))
-        if chosen is not None and not math.isnan(chosen):
-            self.step = chosen
-        elif chosen is not None:
+        chosen = _take_preset(self)
+        if chosen is not None:
+            steps = dict(zip(qg.list_items(qg.LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS),
+                             qg.list_values(qg.LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS)))
             # "var" has no value of its own: it divides the quarter for the active object's
             # count, where there are enough points for the command to place any.
-            count = context.edit_object.data.total_vert_sel
-            if count >= qg.command_minimum(self.command):
-                self.step = qg.load().qg_ellipse_even_step(count)
+            step = steps[chosen] if steps[chosen] is not None else \
+                qg.ellipse_even_step(context.edit_object.data.total_vert_sel)
+            if step is not None:
+                self.step = step
         return super().execute(context)
 
     def place(self, points, first):
@@ -390,7 +390,7 @@ def fill_items():
     initial = qg.list_items(qg.LIST_SET_QUORBEL_INITIAL)
     sq["length"].keywords.update(default=qg.initial_value(qg.INITIAL_SET_QUORBEL_LENGTH))
     sq["initial"].keywords.update(items=_ITEMS["initial"],
-                                  default=initial[int(qg.initial_value(qg.INITIAL_SET_QUORBEL_CHOICE))])
+                                  default=initial[int(qg.initial_value(qg.INITIAL_SET_QUORBEL_INITIAL_CHOICE))])
     sq["pairing"].keywords.update(items=_ITEMS["pairing"], default=qg.list_items(qg.LIST_SET_QUORBEL_PAIRING)[0])
     sq["preset"].keywords.update(items=_ITEMS["length presets"], default=set())
 
@@ -401,5 +401,5 @@ def fill_items():
     ra["angle"].keywords.update(default=qg.initial_value(qg.INITIAL_SET_RIGHT_ANGLE_ANGLE))
 
     el = MESH_OT_quorbel_set_vec_by_ellipse_angle.__annotations__
-    el["step"].keywords.update(default=qg.initial_value(qg.INITIAL_ELLIPSE_STEP))
+    el["step"].keywords.update(default=qg.initial_value(qg.INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP))
     el["preset"].keywords.update(items=_ITEMS["step presets"], default=set())

@@ -68,7 +68,7 @@ def length_preset_items():
 
 
 def step_preset_items():
-    return _items(qg.LIST_ELLIPSE_STEPS, _STEP_PRESETS)
+    return _items(qg.LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, _STEP_PRESETS)
 
 
 def _vertices(count):

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,26 @@ std::vector<double> flat(const Points &points) {
 
 Vector3d pointAt(const std::vector<double> &points, std::size_t index) {
     return {points[3 * index], points[3 * index + 1], points[3 * index + 2]};
+}
+
+// A query's value, where it gives QG_OK (a failure is the test's).
+template <class T, class Query>
+T queried(Query &&query) {
+    T value{};
+    EXPECT_EQ(query(&value), QG_OK);
+    return value;
+}
+
+const char *itemText(std::int32_t list, std::int32_t index) {
+    return queried<const char *>([&](const char **r) { return qg_list_item(list, index, r); });
+}
+
+double listValue(std::int32_t list, std::int32_t index) {
+    return queried<double>([&](double *r) { return qg_list_value(list, index, r); });
+}
+
+double initialValue(std::int32_t which) {
+    return queried<double>([&](double *r) { return qg_initial_value(which, r); });
 }
 
 // Degrees as the panels turn a typed angle into radians.
@@ -270,7 +291,9 @@ TEST(GeometryLibrary, ARefusalWritesNothingAndNamesTheCommandsText) {
                   c.result);
         EXPECT_EQ(std::memcmp(points.data(), before.data(), points.size() * sizeof(double)), 0);
         EXPECT_EQ(moved, std::vector<std::uint8_t>(c.points.size(), 7));
-        const char *text = qg_refusal_text(c.command, c.result);
+        const char *text = nullptr;
+        const std::int32_t told = qg_refusal_text(c.command, c.result, &text);
+        EXPECT_EQ(told, c.text == nullptr ? QG_SILENT : QG_OK);
         EXPECT_EQ(text == nullptr ? std::string("(silent)") : std::string(text),
                   c.text == nullptr ? std::string("(silent)") : std::string(c.text));
     }
@@ -336,14 +359,20 @@ TEST(GeometryLibrary, MeasurementsAreTheGeometrysBitForBit) {
     value = -1.0;
     EXPECT_EQ(qg_edges_angle(pair, apart, &value), QG_NOT_SHARED);
     EXPECT_EQ(value, -1.0);
-    EXPECT_STREQ(qg_refusal_text(QG_GET_ANGLE, QG_NOT_SHARED), "Edges are not Shared Points");
+    EXPECT_STREQ(
+        queried<const char *>([](const char **text) { return qg_refusal_text(QG_GET_ANGLE, QG_NOT_SHARED, text); }),
+        "Edges are not Shared Points");
 
     EXPECT_EQ(qg_path_length(points.data(), 1, work.data(), &value), QG_TOO_FEW);
     EXPECT_EQ(qg_perimeter(points.data(), 1, work.data(), &value), QG_ONE_POINT_POLYGON);
     EXPECT_EQ(qg_edge_length_sum(edges.data(), 0, edgeWork.data(), &value), QG_NO_EDGE);
     EXPECT_EQ(value, -1.0);
-    EXPECT_STREQ(qg_refusal_text(QG_GET_LENGTH, QG_TOO_FEW), "need 2 pnts or more");
-    EXPECT_STREQ(qg_refusal_text(QG_GET_LENGTH, QG_NO_EDGE), "need 1 edge or more");
+    EXPECT_STREQ(
+        queried<const char *>([](const char **text) { return qg_refusal_text(QG_GET_LENGTH, QG_TOO_FEW, text); }),
+        "need 2 pnts or more");
+    EXPECT_STREQ(
+        queried<const char *>([](const char **text) { return qg_refusal_text(QG_GET_LENGTH, QG_NO_EDGE, text); }),
+        "need 1 edge or more");
 
     // A path beyond the doubles is no measurement.
     const double far[] = {-kHuge, 0, 0, kHuge, 0, 0, -kHuge, 0, 0};
@@ -406,8 +435,7 @@ std::vector<TinyCase> tinyCases() {
          AtScale::FixedLength, false},
         {"SetQuorbel's first pair length", path,
          [](double *p, std::int32_t n, double *w, std::uint8_t *, double *v, char *, std::int32_t) {
-             *v = qg_first_pair_length(p, n, w);
-             return QG_OK;
+             return qg_first_pair_length(p, n, w, v);
          },
          AtScale::Length, false},
         {"SetVecByEllipseAngle", corner,
@@ -462,7 +490,7 @@ std::vector<TinyCase> tinyCases() {
     for (int mode = 0; mode < kRightAngleModeCount; ++mode) {
         // rotCB's text is its turn, the same at every scale.
         cases.push_back(
-            {qg_list_item(QG_LIST_SET_RIGHT_ANGLE_MODES, mode), corner,
+            {itemText(QG_LIST_SET_RIGHT_ANGLE_MODES, mode), corner,
              [mode](double *p, std::int32_t n, double *w, std::uint8_t *m, double *, char *t, std::int32_t capacity) {
                  return qg_set_right_angle(p, n, mode, 0.4, w, m, t, capacity);
              },
@@ -523,22 +551,21 @@ TEST(GeometryLibrary, ValuesAreFormattedAsTheClipboardGetsThem) {
 
 TEST(GeometryLibrary, TextsAreTheCatalogsOwn) {
     for (std::int32_t command = 0; command < QG_COMMAND_COUNT; ++command) {
-        EXPECT_STREQ(qg_command_name(command), kCommands[static_cast<std::size_t>(command)].name);
-        EXPECT_EQ(qg_command_minimum(command), kCommands[static_cast<std::size_t>(command)].minimum);
+        EXPECT_STREQ(queried<const char *>([&](const char **r) { return qg_command_name(command, r); }),
+                     kCommands[static_cast<std::size_t>(command)].name);
+        EXPECT_EQ(queried<std::int32_t>([&](std::int32_t *r) { return qg_command_minimum(command, r); }),
+                  kCommands[static_cast<std::size_t>(command)].minimum);
     }
-    EXPECT_EQ(qg_command_name(QG_COMMAND_COUNT), nullptr);
-    EXPECT_EQ(qg_list_count(QG_LIST_SET_RIGHT_ANGLE_MODES), 7);
-    EXPECT_STREQ(qg_list_item(QG_LIST_SET_RIGHT_ANGLE_MODES, 5), "flatN-");
-    EXPECT_EQ(qg_list_item(QG_LIST_SET_RIGHT_ANGLE_MODES, 7), nullptr);
-    EXPECT_STREQ(qg_list_item(QG_LIST_SET_QUORBEL_PAIRING, 0), "1 : 2");
-    EXPECT_STREQ(qg_list_item(QG_LIST_SET_QUORBEL_PRESETS, 0), ".5mm");
-    EXPECT_EQ(qg_list_value(QG_LIST_SET_QUORBEL_PRESETS, 5), 0.02);
-    EXPECT_STREQ(qg_list_item(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, 7), "var");
-    EXPECT_TRUE(std::isnan(qg_list_value(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, 7)));
-    EXPECT_EQ(qg_list_count(QG_LIST_COUNT), -1);
-    EXPECT_STREQ(qg_text(QG_TEXT_SET_RIGHT_ANGLE_ANGLE_LABEL), "rot");
-    EXPECT_EQ(qg_text(QG_TEXT_COUNT), nullptr);
-    EXPECT_EQ(qg_initial_value(QG_INITIAL_SET_QUORBEL_LENGTH), 0.01);
+    EXPECT_EQ(queried<std::int32_t>([](std::int32_t *r) { return qg_list_count(QG_LIST_SET_RIGHT_ANGLE_MODES, r); }),
+              7);
+    EXPECT_STREQ(itemText(QG_LIST_SET_RIGHT_ANGLE_MODES, 5), "flatN-");
+    EXPECT_STREQ(itemText(QG_LIST_SET_QUORBEL_PAIRING, 0), "1 : 2");
+    EXPECT_STREQ(itemText(QG_LIST_SET_QUORBEL_PRESETS, 0), ".5mm");
+    EXPECT_EQ(listValue(QG_LIST_SET_QUORBEL_PRESETS, 5), 0.02);
+    EXPECT_STREQ(itemText(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, 7), "var");
+    EXPECT_STREQ(queried<const char *>([](const char **r) { return qg_text(QG_TEXT_SET_RIGHT_ANGLE_ANGLE_LABEL, r); }),
+                 "rot");
+    EXPECT_EQ(initialValue(QG_INITIAL_SET_QUORBEL_LENGTH), 0.01);
     EXPECT_EQ(qg_abi_version(), QG_ABI_VERSION);
 }
 
@@ -546,14 +573,15 @@ TEST(GeometryLibrary, TextsAreTheCatalogsOwn) {
 // places the points exactly where the module's own preset in radians does, so two 45
 // degree steps reach the ellipse's end, not past it.
 TEST(GeometryLibrary, PresetStepsInDegreesPlaceAsTheModulesRadians) {
-    const std::int32_t presets = qg_list_count(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS);
+    const auto presets =
+        queried<std::int32_t>([](std::int32_t *r) { return qg_list_count(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, r); });
     const auto &radiansList = panels::set_vec_by_ellipse_angle::kPresetAngles;
     ASSERT_EQ(presets, static_cast<std::int32_t>(radiansList.size()) + 1);
     const Points quarter = {{0, 0, 0}, {2.5, 0, 0}, {0, 1.25, 0}, {1, 1, 0}, {1, 2, 0}};
     const auto n = static_cast<std::int32_t>(quarter.size());
     std::vector<double> work(QG_WORK_DOUBLES_PER_POINT * quarter.size());
     for (std::size_t i = 0; i < radiansList.size(); ++i) {
-        const double degrees = qg_list_value(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, static_cast<std::int32_t>(i));
+        const double degrees = listValue(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, static_cast<std::int32_t>(i));
         SCOPED_TRACE(degrees);
         EXPECT_EQ(static_cast<double>(static_cast<float>(degrees)), degrees);
         std::vector<double> points = flat(quarter);
@@ -561,18 +589,19 @@ TEST(GeometryLibrary, PresetStepsInDegreesPlaceAsTheModulesRadians) {
         EllipseFrame frame{};
         ASSERT_TRUE(ellipseFrame(frame, quarter[0], quarter[1], quarter[2]));
         layOnEllipse(frame, n, radiansList[i], [&](int k, const Vector3d &p) {
-            EXPECT_EQ(std::memcmp(&points[3 * static_cast<std::size_t>(k)], &p, sizeof p), 0) << "point " << k;
+            const Vector3d placed = pointAt(points, static_cast<std::size_t>(k));
+            EXPECT_TRUE(placed.x == p.x && placed.y == p.y && placed.z == p.z) << "point " << k;
         });
     }
     std::vector<double> points = flat(quarter);
-    ASSERT_EQ(qg_set_vec_by_ellipse_angle(points.data(), n, qg_initial_value(QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP),
+    ASSERT_EQ(qg_set_vec_by_ellipse_angle(points.data(), n, initialValue(QG_INITIAL_SET_VEC_BY_ELLIPSE_ANGLE_STEP),
                                           work.data(), nullptr, nullptr, 0),
               QG_OK);
     // The fourth point two steps on, at 90 degrees: the quarter's end at V, not past it.
     EXPECT_NEAR(pointAt(points, 3).x, 0.0, 1e-15);
     EXPECT_NEAR(pointAt(points, 3).y, 1.25, 1e-15);
-    EXPECT_EQ(qg_ellipse_even_step(8), 15.0);
-    EXPECT_EQ(qg_initial_value(QG_INITIAL_SET_RIGHT_ANGLE_ANGLE), 0.0);
+    EXPECT_EQ(queried<double>([](double *r) { return qg_ellipse_even_step(8, r); }), 15.0);
+    EXPECT_EQ(initialValue(QG_INITIAL_SET_RIGHT_ANGLE_ANGLE), 0.0);
 }
 
 // An object turned a quarter about z, stretched 2, 0.5 and 3 and moved: its points go to
@@ -610,6 +639,59 @@ TEST(GeometryLibrary, PointsGoToTheWorldAndBackAndNothingIsWrittenWithoutAWay) {
     }
 }
 
+// Each query says no by its result alone, and writes nothing then; every result has a text.
+TEST(GeometryLibrary, AQueryThatCannotAnswerSaysSoAndWritesNothing) {
+    constexpr double kUntouched = -7.0;
+    const double points[] = {0, 0, 0};
+    double work[QG_WORK_DOUBLES_PER_POINT] = {};
+    const struct {
+        const char *name;
+        std::function<std::int32_t(double *)> query;
+        std::int32_t result;
+    } cases[] = {
+        {"a list item without a value",
+         [](double *r) { return qg_list_value(QG_LIST_SET_VEC_BY_ELLIPSE_ANGLE_STEPS, 7, r); }, QG_NO_VALUE},
+        {"a list item past the end", [](double *r) { return qg_list_value(QG_LIST_SET_QUORBEL_PRESETS, 6, r); },
+         QG_BAD_ARGUMENT},
+        {"a list that is none", [](double *r) { return qg_list_value(QG_LIST_COUNT, 0, r); }, QG_BAD_ARGUMENT},
+        {"an initial value that is none", [](double *r) { return qg_initial_value(QG_INITIAL_COUNT, r); },
+         QG_BAD_ARGUMENT},
+        {"no place for the value", [](double *) { return qg_initial_value(QG_INITIAL_SET_QUORBEL_LENGTH, nullptr); },
+         QG_BAD_ARGUMENT},
+        // Below SetVecByEllipseAngle's four points it places nothing: no step, not infinity.
+        {"the even step of two points", [](double *r) { return qg_ellipse_even_step(2, r); }, QG_TOO_FEW},
+        {"the even step of three points", [](double *r) { return qg_ellipse_even_step(3, r); }, QG_TOO_FEW},
+        {"the first pair of one point", [&](double *r) { return qg_first_pair_length(points, 1, work, r); },
+         QG_TOO_FEW},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        double value = kUntouched;
+        EXPECT_EQ(c.query(&value), c.result);
+        EXPECT_EQ(value, kUntouched);
+    }
+    const char *text = "untouched";
+    EXPECT_EQ(qg_command_name(QG_COMMAND_COUNT, &text), QG_BAD_ARGUMENT);
+    EXPECT_EQ(qg_list_item(QG_LIST_SET_RIGHT_ANGLE_MODES, 7, &text), QG_BAD_ARGUMENT);
+    EXPECT_EQ(qg_text(QG_TEXT_COUNT, &text), QG_BAD_ARGUMENT);
+    // SetRightAngle never finds an ellipse missing; GetAngle refuses too few silently.
+    EXPECT_EQ(qg_refusal_text(QG_SET_RIGHT_ANGLE, QG_NO_ELLIPSE, &text), QG_BAD_ARGUMENT);
+    EXPECT_EQ(qg_refusal_text(QG_GET_ANGLE, QG_TOO_FEW, &text), QG_SILENT);
+    EXPECT_STREQ(text, "untouched");
+    std::int32_t count = -7;
+    EXPECT_EQ(qg_list_count(QG_LIST_COUNT, &count), QG_BAD_ARGUMENT);
+    EXPECT_EQ(qg_command_minimum(-1, &count), QG_BAD_ARGUMENT);
+    EXPECT_EQ(qg_preselected_pairing(-1, &count), QG_BAD_ARGUMENT);
+    EXPECT_EQ(qg_selected_indices(nullptr, 0, nullptr, nullptr), QG_BAD_ARGUMENT);
+    EXPECT_EQ(count, -7);
+    std::set<std::string> texts;
+    for (std::int32_t result = 0; result < QG_RESULT_COUNT; ++result) {
+        texts.insert(qg_result_text(result));
+    }
+    EXPECT_EQ(texts.size(), static_cast<std::size_t>(QG_RESULT_COUNT)) << "a text for every result, each its own";
+    EXPECT_STREQ(qg_result_text(QG_RESULT_COUNT), "unknown result");
+}
+
 TEST(GeometryLibrary, PositionsGoBetweenFloatsAndPointsAndNothingBeyondTheFloatsIsWritten) {
     const float positions[] = {0, 0, 0, 1.5F, 2.5F, 3.5F, -1, -2, -3};
     const std::int32_t order[] = {2, 0};
@@ -622,7 +704,9 @@ TEST(GeometryLibrary, PositionsGoBetweenFloatsAndPointsAndNothingBeyondTheFloats
 
     const std::uint8_t select[] = {1, 0, 1};
     std::int32_t selected[3] = {};
-    ASSERT_EQ(qg_selected_indices(select, 3, selected), 2);
+    std::int32_t selectedCount = 0;
+    ASSERT_EQ(qg_selected_indices(select, 3, selected, &selectedCount), QG_OK);
+    ASSERT_EQ(selectedCount, 2);
     EXPECT_EQ(selected[1], 2);
 
     float target[9] = {};

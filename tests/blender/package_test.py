@@ -19,7 +19,7 @@ import support  # noqa: E402
 from support import check  # noqa: E402
 
 package, way, project_version = support.arguments()
-expected = {"quorbel/" + name for name in ("__init__.py", "library.py", "operators.py", "selection.py", "ui.py", "words.py",
+expected = {"quorbel/" + name for name in ("__init__.py", "library.py", "operators.py", "selection.py", "ui.py", "words.py", "header.py",
                                            "blender_manifest.toml", "LICENSE", "libquorbel_geometry.so",
                                            "quorbel_geometry.dll")}
 with zipfile.ZipFile(package) as archive:

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_fixture.h"
 #include "geometry/length.h"
+#include "tests/command_fixture.h"
 
 #if !defined(_WIN32)
 #include <sys/resource.h>

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_fixture.h"
 #include "standin/system.h"
+#include "tests/command_fixture.h"
 
 namespace quorbel {
 namespace {
