@@ -19,9 +19,11 @@ import bpy
 from . import library as qg
 
 # From 4.3 on the copy to the object's mesh takes about 45 ns a vertex on a grid of quads;
-# in 3.4 it takes 170 to 230, more than reading every BMVert.co (about 150). 3.4's
-# foreach_get takes no memoryview either, so there it fills arrays of its own.
+# in 3.4 it takes 170 to 230, more than reading every BMVert.co (about 150), so there the
+# points are read vertex by vertex. Edges are read from the copy in every Blender.
 COPY_TO_READ = bpy.app.version >= (4, 3)
+# 3.4's foreach_get takes no memoryview, so there it fills arrays of its own.
+_FOREACH_INTO_VIEWS = bpy.app.version >= (4, 3)
 
 INDEX_ORDER_NOTE = "the selection history does not hold every selected vertex: taken in index order"
 
@@ -50,7 +52,7 @@ def _mask(collection, selected_count):
 
 
 def _foreach_get(collection, name, slot, typecode, count):
-    values = qg.scratch(slot, typecode, count) if COPY_TO_READ else qg.zeroed(typecode, count)
+    values = qg.scratch(slot, typecode, count) if _FOREACH_INTO_VIEWS else qg.zeroed(typecode, count)
     collection.foreach_get(name, values)
     return values
 
