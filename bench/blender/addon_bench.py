@@ -5,6 +5,7 @@
 # bench/blender/addon_bench.sh runs it in each Blender the add-on is tested in.
 import array
 import itertools
+import os
 import sys
 import time
 
@@ -134,6 +135,7 @@ def by_turns(operator, script):
     return min(ours), min(theirs)
 
 
+load_before = os.getloadavg()[0]
 rows = []
 for side in SIDES:
     for name, select, operator, script in CASES:
@@ -142,7 +144,8 @@ for side in SIDES:
         ours, theirs = by_turns(operator, script)
         rows.append((name, len(obj.data.vertices), ours, theirs))
 
-print("Blender %s, %d rounds" % (bpy.app.version_string, ROUNDS))
+print("Blender %s, %d rounds, load average %.1f before and %.1f after" % (bpy.app.version_string, ROUNDS, load_before,
+                                                                        os.getloadavg()[0]))
 print("| Case | Vertices | Operator | ns/vertex | bmesh script | ns/vertex | Operator / script |")
 print("|---|---:|---:|---:|---:|---:|---:|")
 for name, n, ours, theirs in rows:
