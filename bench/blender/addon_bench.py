@@ -3,8 +3,6 @@
 # Markdown table, then what the steps an operator is made of cost at the largest size.
 #   blender -b --factory-startup --python bench/blender/addon_bench.py -- build/ci/blender/stage [ROUNDS]
 # bench/blender/addon_bench.sh runs it in each Blender the add-on is tested in.
-import array
-import itertools
 import os
 import sys
 import time
@@ -17,6 +15,7 @@ sys.path.insert(0, _args[0])
 ROUNDS = int(_args[1]) if len(_args) > 1 else 5
 import quorbel  # noqa: E402
 from quorbel import library as qg  # noqa: E402
+from quorbel import selection  # noqa: E402
 
 quorbel.register()
 
@@ -153,28 +152,29 @@ for name, n, ours, theirs in rows:
                                                                     theirs / n * 1e9, ours / theirs))
 
 
-def read_every(bm):
-    array.array("d", itertools.chain.from_iterable(v.co for v in bm.verts))
-
-
-def write_every_other(bm):
-    for vertex in itertools.compress(bm.verts, itertools.cycle((0, 1))):
-        vertex.co = (0.0, 0.0, 0.0)
+def read_attribute(mesh):
+    mesh.attributes["position"].data.foreach_get("vector", qg.zeroed("f", 3 * len(mesh.vertices)))
 
 
 obj = make_grid(SIDES[-1])
 select_every('VERT')
 n = len(obj.data.vertices)
 bm = bmesh.from_edit_mesh(obj.data)
+every_other = bytearray(b"\x00\x01") * (n // 2)
+origins = qg.zeroed("d", 3 * (n // 2))
+# The steps of the add-on's reading and writing, each as the add-on does it.
 STEPS = [
     ("Object.update_from_editmode(), the edit-mode mesh to the object's", obj.update_from_editmode),
     ("Mesh.vertices.foreach_get(\"co\") into a float array", lambda: obj.data.vertices.foreach_get(
         "co", qg.zeroed("f", 3 * n))),
-    ("BMVert.co read for every vertex into a double array", lambda: read_every(bm)),
-    ("BMVert.co written for every other vertex", lambda: write_every_other(bm)),
+    ("the position attribute's foreach_get(\"vector\"), where there is one", lambda: read_attribute(obj.data)),
+    ("BMVert.co read for every vertex into a double array", lambda: selection._read_co(bm.verts)),
+    ("BMVert.co written for every other vertex", lambda: selection.write_positions(bm.verts, every_other, origins)),
     ("the scene's update after an edit", lambda: bmesh.update_edit_mesh(obj.data, loop_triangles=False,
                                                                         destructive=False)),
 ]
+if obj.data.attributes.get("position") is None:
+    del STEPS[2]
 print()
 print("| Step, at %d vertices | ns/vertex |" % n)
 print("|---|---:|")
