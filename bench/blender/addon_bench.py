@@ -152,10 +152,6 @@ for name, n, ours, theirs in rows:
                                                                     theirs / n * 1e9, ours / theirs))
 
 
-def read_attribute(mesh):
-    mesh.attributes["position"].data.foreach_get("vector", qg.zeroed("f", 3 * len(mesh.vertices)))
-
-
 obj = make_grid(SIDES[-1])
 select_every('VERT')
 n = len(obj.data.vertices)
@@ -167,14 +163,11 @@ STEPS = [
     ("Object.update_from_editmode(), the edit-mode mesh to the object's", obj.update_from_editmode),
     ("Mesh.vertices.foreach_get(\"co\") into a float array", lambda: obj.data.vertices.foreach_get(
         "co", qg.zeroed("f", 3 * n))),
-    ("the position attribute's foreach_get(\"vector\"), where there is one", lambda: read_attribute(obj.data)),
     ("BMVert.co read for every vertex into a double array", lambda: selection._read_co(bm.verts)),
     ("BMVert.co written for every other vertex", lambda: selection.write_positions(bm.verts, every_other, origins)),
     ("the scene's update after an edit", lambda: bmesh.update_edit_mesh(obj.data, loop_triangles=False,
                                                                         destructive=False)),
 ]
-if obj.data.attributes.get("position") is None:
-    del STEPS[2]
 print()
 print("| Step, at %d vertices | ns/vertex |" % n)
 print("|---|---:|")

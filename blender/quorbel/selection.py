@@ -58,13 +58,9 @@ def _foreach_get(collection, name, slot, typecode, count):
 
 
 def _positions(mesh):
-    count = 3 * len(mesh.vertices)
-    # The position attribute (from 3.5 on) is copied as one block, where MeshVertex.co
-    # goes vertex by vertex: 0.3 ns a vertex against 16 to 23 in 4.3 and 5.x.
-    attribute = mesh.attributes.get("position")
-    if attribute is not None:
-        return _foreach_get(attribute.data, "vector", "positions", "f", count)
-    return _foreach_get(mesh.vertices, "co", "positions", "f", count)
+    # In edit mode the mesh's attributes are the edit-mode mesh's, which holds no position
+    # attribute, so the copy's positions come through MeshVertex.co.
+    return _foreach_get(mesh.vertices, "co", "positions", "f", 3 * len(mesh.vertices))
 
 
 _co = operator.attrgetter("co")
