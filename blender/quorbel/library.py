@@ -184,7 +184,8 @@ class _Scratch:
 
     def block(self, slot, nbytes):
         """A writable buffer of at least `nbytes` for `slot`; what it holds is left from
-        the slot's last use. One slot's block is handed out once a run."""
+        the slot's last use. A slot holds one thing at a time: asking for it again hands
+        out the same memory."""
         self.last_use = time.monotonic()
         block = self.blocks.get(slot)
         if block is None or len(block) < nbytes:
@@ -213,14 +214,19 @@ class _Scratch:
 _scratch = _Scratch()
 
 
+def _release_scratch():
+    return _scratch.release()
+
+
 def _release_later():
-    # Blender's timers run between events; outside Blender the blocks stay until exit.
+    # Blender's timers run between events; outside Blender the blocks stay until exit. A
+    # timer is known by its function object, so it is one function, not a bound method.
     try:
         import bpy
     except ImportError:
         return
-    if not bpy.app.timers.is_registered(_scratch.release):
-        bpy.app.timers.register(_scratch.release, first_interval=_Scratch.KEEP_SECONDS, persistent=True)
+    if not bpy.app.timers.is_registered(_release_scratch):
+        bpy.app.timers.register(_release_scratch, first_interval=_Scratch.KEEP_SECONDS, persistent=True)
 
 
 def scratch(slot, typecode, count):
@@ -239,18 +245,18 @@ def _typed(buffer, ctype, pointer_type):
     return ctypes.cast(_pointer(buffer, ctype), pointer_type)
 
 
-def selected_indices(mask, slot="order"):
+def selected_indices(mask):
     """The indices of the elements whose byte in `mask` is not 0, in index order, as a
-    view of int32s into the scratch block of `slot`."""
-    order = scratch(slot, "i", len(mask))
+    view of int32s into scratch memory that the next call reuses."""
+    order = scratch("order", "i", len(mask))
     count = load().qg_selected_indices(_typed(mask, ctypes.c_uint8, _c_uint8_p), len(mask),
                                        _typed(order, ctypes.c_int32, _c_int32_p))
     return order[:count]
 
 
-def every_index(count, slot="order"):
+def every_index(count):
     """0, 1, ... count - 1 as int32s, as selected_indices gives them for a mask of ones."""
-    return selected_indices(bytearray(b"\x01") * count, slot)
+    return selected_indices(bytearray(b"\x01") * count)
 
 
 def gather(positions, order, points=None):

@@ -18,8 +18,8 @@ import bpy
 
 from . import library as qg
 
-# From 4.3 on the copy to the object's mesh takes about 45 ns a vertex on a grid of quads;
-# in 3.4 it takes 170 to 230, more than reading every BMVert.co (about 150), so there the
+# From 4.3 on the copy to the object's mesh takes 35 to 50 ns a vertex on a grid of quads;
+# in 3.4 it takes 210 to 240, more than reading every BMVert.co (about 155), so there the
 # points are read vertex by vertex. Edges are read from the copy in every Blender.
 COPY_TO_READ = bpy.app.version >= (4, 3)
 # 3.4's foreach_get takes no memoryview, so there it fills arrays of its own.

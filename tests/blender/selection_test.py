@@ -95,6 +95,7 @@ small[:] = array.array("d", [1.5, 2.5, 3.5, 4.5])
 large = qg.scratch("selection test", "d", 1 << 16)
 large[0] = -1.0
 check(list(small) == [1.5, 2.5, 3.5, 4.5], "scratch: a view is kept when its slot grows")
+check(bpy.app.timers.is_registered(qg._release_scratch), "scratch: a timer drops the blocks later")
 again = qg.scratch("selection test", "d", 8)
 check(again[0] == -1.0, "scratch: a smaller view reuses the grown block")
 check(qg._scratch.release() is not None and qg._scratch.blocks, "scratch: kept just after a run")
