@@ -1,59 +1,98 @@
-# The add-on's operators against hand-written bmesh scripts doing the same job, in one
-# Blender process, on meshes of 10^4, 10^5 and 10^6 vertices, every vertex selected (as
-# by a box select, so in index order). Prints a Markdown table, then what the steps the
-# operators cannot avoid cost at the largest size.
-#   blender -b --factory-startup --python bench/blender/addon_bench.py -- build/ci/blender/stage
-import array
-import itertools
-import math
+# The add-on's operators against lean bmesh scripts doing the same job, by turns in one
+# Blender process, on grids of quads of 500 x 500 and 1000 x 1000 vertices. Prints a
+# Markdown table, then what the steps an operator is made of cost at the largest size.
+#   blender -b --factory-startup --python bench/blender/addon_bench.py -- build/ci/blender/stage [ROUNDS]
+# bench/blender/addon_bench.sh runs it in each Blender the add-on is tested in.
+import os
 import sys
 import time
 
 import bmesh
 import bpy
 
-sys.path.insert(0, sys.argv[sys.argv.index("--") + 1])
+_args = sys.argv[sys.argv.index("--") + 1:]
+sys.path.insert(0, _args[0])
+ROUNDS = int(_args[1]) if len(_args) > 1 else 5
 import quorbel  # noqa: E402
+from quorbel import library as qg  # noqa: E402
+from quorbel import selection  # noqa: E402
 
 quorbel.register()
 
+SIDES = (500, 1000)
+LENGTH = 0.5
+# The length field keeps the length typed, so both sides do the same job.
+RECENT = qg.list_items(qg.LIST_SET_QUORBEL_INITIAL)[1]
 
-def make_strip(n):
-    """n vertices along a wavy line, joined by edges, all selected, in edit mode."""
+
+def make_grid(side):
+    """A grid of side x side vertices joined by quads, in edit mode, nothing selected."""
     if bpy.context.object is not None and bpy.context.object.mode != 'OBJECT':
         bpy.ops.object.mode_set(mode='OBJECT')
     for obj in list(bpy.data.objects):
         bpy.data.objects.remove(obj)
-    mesh = bpy.data.meshes.new("strip")
-    mesh.from_pydata([(i * 0.01, math.sin(i * 0.1), math.cos(i * 0.07)) for i in range(n)],
-                     [(i, i + 1) for i in range(n - 1)], [])
-    obj = bpy.data.objects.new("strip", mesh)
+    for mesh in list(bpy.data.meshes):
+        bpy.data.meshes.remove(mesh)
+    mesh = bpy.data.meshes.new("grid")
+    bm = bmesh.new()
+    bmesh.ops.create_grid(bm, x_segments=side - 1, y_segments=side - 1, size=1.0)
+    bm.to_mesh(mesh)
+    bm.free()
+    obj = bpy.data.objects.new("grid", mesh)
     bpy.context.scene.collection.objects.link(obj)
     bpy.context.view_layer.objects.active = obj
+    obj.select_set(True)
     bpy.ops.object.mode_set(mode='EDIT')
-    bpy.ops.mesh.select_all(action='SELECT')
+    bpy.ops.mesh.select_all(action='DESELECT')
     return obj
 
 
-def script_set_quorbel(length):
-    bm = bmesh.from_edit_mesh(bpy.context.edit_object.data)
-    points = [v for v in bm.verts if v.select]
-    for i in range(0, len(points) - 1, 2):
-        a = points[i].co
-        d = points[i + 1].co - a
-        d.normalize()
-        points[i + 1].co = a + d * length
-    bmesh.update_edit_mesh(bpy.context.edit_object.data)
+def select_every(mode):
+    """Every element selected, as a box select leaves it: the history holds none of it."""
+    bpy.context.tool_settings.mesh_select_mode = (mode == 'VERT', mode == 'EDGE', False)
+    bpy.ops.mesh.select_all(action='SELECT')
+    mesh = bpy.context.edit_object.data
+    bmesh.from_edit_mesh(mesh).select_history.clear()
+    bmesh.update_edit_mesh(mesh, loop_triangles=False, destructive=False)
 
 
-def script_flatten():
+def select_four():
+    """Four vertices clicked one by one, far apart, so the history holds them in order."""
+    bpy.context.tool_settings.mesh_select_mode = (True, False, False)
+    mesh = bpy.context.edit_object.data
+    bm = bmesh.from_edit_mesh(mesh)
+    bm.verts.ensure_lookup_table()
+    count = len(bm.verts)
+    for i in (0, count // 3, count // 2 + 7, count - 1):
+        bm.verts[i].select_set(True)
+        bm.select_history.add(bm.verts[i])
+    bmesh.update_edit_mesh(mesh, loop_triangles=False, destructive=False)
+
+
+def operator_set_quorbel():
+    bpy.ops.mesh.quorbel_set_quorbel('EXEC_DEFAULT', length=LENGTH, initial=RECENT, pairing="1 : 2")
+
+
+def script_set_quorbel(points):
+    for a, b in zip(points[0::2], points[1::2]):
+        direction = b.co - a.co
+        direction.normalize()
+        b.co = a.co + direction * LENGTH
+    bmesh.update_edit_mesh(bpy.context.edit_object.data, loop_triangles=False, destructive=False)
+
+
+def script_set_quorbel_every():
     bm = bmesh.from_edit_mesh(bpy.context.edit_object.data)
-    points = [v for v in bm.verts if v.select]
-    a, b, c = (p.co.copy() for p in points[:3])
-    normal = (c - b).normalized().cross((a - b).normalized()).normalized()
-    for p in points[3:]:
-        p.co = p.co - normal * (p.co - b).dot(normal)
-    bmesh.update_edit_mesh(bpy.context.edit_object.data)
+    script_set_quorbel([v for v in bm.verts if v.select])
+
+
+def script_set_quorbel_history():
+    bm = bmesh.from_edit_mesh(bpy.context.edit_object.data)
+    script_set_quorbel(list(bm.select_history))
+
+
+def operator_edge_length():
+    bpy.ops.mesh.quorbel_get_length('EXEC_DEFAULT')
 
 
 def script_edge_length():
@@ -62,18 +101,19 @@ def script_edge_length():
     bpy.context.window_manager.clipboard = "%.16g" % total
 
 
-JOBS = [
-    ("SetQuorbel \"1 : 2\"", 'VERT', lambda: bpy.ops.mesh.quorbel_set_quorbel(length=0.5, pairing="1 : 2"),
-     lambda: script_set_quorbel(0.5)),
-    ("SetRightAngle flatN-", 'VERT', lambda: bpy.ops.mesh.quorbel_set_right_angle(mode="flatN-"), script_flatten),
-    ("GetLength, edges", 'EDGE', lambda: bpy.ops.mesh.quorbel_get_length(), script_edge_length),
+# Each case: its name, how the selection is made, the operator's run, the script's.
+CASES = [
+    ("SetQuorbel \"1 : 2\", every vertex", lambda: select_every('VERT'), operator_set_quorbel,
+     script_set_quorbel_every),
+    ("SetQuorbel \"1 : 2\", four in order", select_four, operator_set_quorbel, script_set_quorbel_history),
+    ("GetLength, every edge", lambda: select_every('EDGE'), operator_edge_length, script_edge_length),
 ]
 
 
 def timed(function):
-    """The job's time, with the scene's update after it: bpy.ops runs that update for an
-    operator, and a script's edit needs it too before it is seen. Nothing is pending
-    before the clock starts."""
+    """The job's time, with the scene's update after it: bpy.ops runs the operator's
+    undo push, and an edit is not seen before the update. Nothing is pending before the
+    clock starts."""
     bpy.context.view_layer.update()
     start = time.perf_counter()
     function()
@@ -81,51 +121,55 @@ def timed(function):
     return time.perf_counter() - start
 
 
-rows = []
-for n in (10 ** 4, 10 ** 5, 10 ** 6):
-    for name, mode, operator, script in JOBS:
-        make_strip(n)
-        bpy.context.tool_settings.mesh_select_mode = (mode == 'VERT', mode == 'EDGE', False)
-        ours = min(timed(operator) for _ in range(2))
-        theirs = min(timed(script) for _ in range(2))
-        rows.append((name, n, ours, theirs))
+def by_turns(operator, script):
+    """The better of ROUNDS runs each, operator and script alternating, after one run of
+    each that is not timed (the first run moves the vertices; later ones move them again
+    to the same places, as the script does)."""
+    operator()
+    script()
+    ours, theirs = [], []
+    for _ in range(ROUNDS):
+        ours.append(timed(operator))
+        theirs.append(timed(script))
+    return min(ours), min(theirs)
 
-print("| Job | Vertices | Operator | ns/vertex | bmesh script | ns/vertex | Script / operator |")
+
+load_before = os.getloadavg()[0]
+rows = []
+for side in SIDES:
+    for name, select, operator, script in CASES:
+        obj = make_grid(side)
+        select()
+        ours, theirs = by_turns(operator, script)
+        rows.append((name, len(obj.data.vertices), ours, theirs))
+
+print("Blender %s, %d rounds, load average %.1f before and %.1f after" % (bpy.app.version_string, ROUNDS, load_before,
+                                                                        os.getloadavg()[0]))
+print("| Case | Vertices | Operator | ns/vertex | bmesh script | ns/vertex | Operator / script |")
 print("|---|---:|---:|---:|---:|---:|---:|")
 for name, n, ours, theirs in rows:
-    print("| %s | %d | %.3f s | %.0f | %.3f s | %.0f | %.2f |" % (name, n, ours, ours / n * 1e9, theirs,
-                                                                theirs / n * 1e9, theirs / ours))
+    print("| %s | %d | %.1f ms | %.0f | %.1f ms | %.0f | %.2f |" % (name, n, ours * 1e3, ours / n * 1e9, theirs * 1e3,
+                                                                    theirs / n * 1e9, ours / theirs))
 
 
-def write_every_other(bm):
-    # The operators' write-back: one assignment to BMVert.co a moved vertex.
-    for vertex in itertools.compress(bm.verts, itertools.cycle((0, 1))):
-        vertex.co = (0.0, 0.0, 0.0)
-
-
-def read_flags(obj):
-    flags = [False] * len(obj.data.vertices)
-    obj.data.vertices.foreach_get("select", flags)
-
-
-n = 10 ** 6
-obj = make_strip(n)
+obj = make_grid(SIDES[-1])
+select_every('VERT')
+n = len(obj.data.vertices)
 bm = bmesh.from_edit_mesh(obj.data)
+every_other = bytearray(b"\x00\x01") * (n // 2)
+origins = qg.zeroed("d", 3 * (n // 2))
+# The steps of the add-on's reading and writing, each as the add-on does it.
 STEPS = [
     ("Object.update_from_editmode(), the edit-mode mesh to the object's", obj.update_from_editmode),
     ("Mesh.vertices.foreach_get(\"co\") into a float array", lambda: obj.data.vertices.foreach_get(
-        "co", array.array("f", [0]) * (3 * n))),
-    ("Mesh.vertices.foreach_get(\"select\"), when not every vertex is selected", lambda: read_flags(obj)),
-    ("Mesh.edges.foreach_get(\"vertices\") into an unsigned array", lambda: obj.data.edges.foreach_get(
-        "vertices", array.array("I", [0]) * (2 * (n - 1)))),
-    ("BMVert.co written for every other vertex", lambda: write_every_other(bm)),
-    ("BMVert.co read for every vertex", lambda: [c for v in bm.verts for c in v.co]),
-    ("the scene's update after an edit", lambda: (bmesh.update_edit_mesh(obj.data), bpy.context.view_layer.update())),
-    ("edit -> object -> edit mode, for comparison", lambda: (bpy.ops.object.mode_set(mode='OBJECT'),
-                                                           bpy.ops.object.mode_set(mode='EDIT'))),
+        "co", qg.zeroed("f", 3 * n))),
+    ("BMVert.co read for every vertex into a double array", lambda: selection._read_co(bm.verts)),
+    ("BMVert.co written for every other vertex", lambda: selection.write_positions(bm.verts, every_other, origins)),
+    ("the scene's update after an edit", lambda: bmesh.update_edit_mesh(obj.data, loop_triangles=False,
+                                                                        destructive=False)),
 ]
 print()
 print("| Step, at %d vertices | ns/vertex |" % n)
 print("|---|---:|")
 for name, step in STEPS:
-    print("| %s | %.0f |" % (name, min(timed(step) - timed(lambda: None) for _ in range(2)) / n * 1e9))
+    print("| %s | %.0f |" % (name, min(timed(step) - timed(lambda: None) for _ in range(3)) / n * 1e9))

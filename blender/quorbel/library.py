@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 import array
 import ctypes
+import mmap
 import os
 import platform
+import time
 
 # The library's constants by the header's names, which the build writes from it.
 from .header import *  # noqa: F401,F403
@@ -209,10 +211,75 @@ def zeroed(typecode, count):
     return array.array(typecode, [0]) * count
 
 
+class _Scratch:
+    """Blocks of memory that only this module and the library write, kept from one run to
+    the next: a large block fresh from the allocator costs more than the work done in it
+    (its pages are zeroed, in Blender at up to 2 ns a byte), and a redo panel runs the
+    same command again and again. Dropped a while after the last run."""
+
+    KEEP_SECONDS = 20.0
+
+    def __init__(self):
+        self.blocks = {}
+        self.last_use = 0.0
+
+    def block(self, slot, nbytes):
+        """A writable buffer of at least `nbytes` for `slot`; what it holds is left from
+        the slot's last use. A slot holds one thing at a time: asking for it again hands
+        out the same memory."""
+        self.last_use = time.monotonic()
+        block = self.blocks.get(slot)
+        if block is None or len(block) < nbytes:
+            # Anonymous pages come zeroed from the system as they are first written, and
+            # private ones are not shared with a child process.
+            size = max(nbytes, 1)
+            if os.name == "posix":
+                block = mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE)
+            else:
+                block = mmap.mmap(-1, size)
+            self.blocks[slot] = block
+            _release_later()
+        return block
+
+    def release(self):
+        """The blocks dropped, unless a run used them too recently; the seconds to wait
+        before asking again, or None when nothing is held."""
+        wait = self.last_use + self.KEEP_SECONDS - time.monotonic()
+        if wait > 0:
+            return wait
+        # A view still in use keeps its block alive until it is gone.
+        self.blocks.clear()
+        return None
+
+
+_scratch = _Scratch()
+
+
+def _release_scratch():
+    return _scratch.release()
+
+
+def _release_later():
+    # Blender's timers run between events; outside Blender the blocks stay until exit. A
+    # timer is known by its function object, so it is one function, not a bound method.
+    try:
+        import bpy
+    except ImportError:
+        return
+    if not bpy.app.timers.is_registered(_release_scratch):
+        bpy.app.timers.register(_release_scratch, first_interval=_Scratch.KEEP_SECONDS, persistent=True)
+
+
+def scratch(slot, typecode, count):
+    """A memoryview of `count` items of `typecode` ("d", "f", "i", "B") in the scratch
+    block of `slot`, holding whatever was left there."""
+    itemsize = array.array(typecode).itemsize
+    return memoryview(_scratch.block(slot, count * itemsize))[:count * itemsize].cast(typecode)
+
+
 def _work(doubles_count):
-    # Only the library reads and writes it. ctypes gets its memory zeroed from the
-    # system, untouched until the library writes it; a bytearray or an array fills it.
-    return (ctypes.c_double * doubles_count)()
+    # Only the library reads and writes it, so what the last run left there does not count.
+    return scratch("work", "d", doubles_count)
 
 
 def _typed(buffer, ctype, pointer_type):
@@ -220,18 +287,25 @@ def _typed(buffer, ctype, pointer_type):
 
 
 def selected_indices(mask):
-    """The indices of the elements whose byte in `mask` (a bytearray) is not 0, in index order."""
-    order = zeroed("i", len(mask))
+    """The indices of the elements whose byte in `mask` is not 0, in index order, as a
+    view of int32s into scratch memory that the next call reuses."""
+    order = scratch("order", "i", len(mask))
     count = _answer(load().qg_selected_indices, ctypes.c_int32, _typed(mask, ctypes.c_uint8, _c_uint8_p), len(mask),
                     _typed(order, ctypes.c_int32, _c_int32_p))
-    # A view, not a copy.
-    return memoryview(order)[:count]
+    return order[:count]
 
 
-def gather(positions, order):
-    """The float positions (flat triples) of the vertices `order` (int32s), as doubles; None for an
-    index outside the vertices."""
-    points = zeroed("d", 3 * len(order))
+def every_index(count):
+    """0, 1, ... count - 1 as int32s, as selected_indices gives them for a mask of ones."""
+    return selected_indices(bytearray(b"\x01") * count)
+
+
+def gather(positions, order, points=None):
+    """The float positions (flat triples) of the vertices `order` (int32s), as doubles, into
+    `points` (3 doubles an index; a new array when None); None for an index outside the
+    vertices."""
+    if points is None:
+        points = zeroed("d", 3 * len(order))
     result = load().qg_gather_points(_typed(positions, ctypes.c_float, _c_float_p), len(positions) // 3,
                                      _typed(order, ctypes.c_int32, _c_int32_p), len(order), doubles(points))
     return points if result == OK else None
@@ -260,14 +334,17 @@ class Points:
 
     def moved_positions(self):
         """The moved points' positions rounded to floats, flat, in the points' order (as
-        doubles, which hold the floats exactly), or None when one is beyond the floats."""
+        doubles, which hold the floats exactly, in a scratch view that the next run
+        reuses), or None when one is beyond the floats."""
         lib = load()
-        every = selected_indices(bytearray(b"\x01") * self.count)
-        floats = zeroed("f", 3 * self.count)
+        floats = scratch("rounded", "f", 3 * self.count)
         result = lib.qg_scatter_points(doubles(self.coordinates), self.moved_pointer(),
-                                       _typed(every, ctypes.c_int32, _c_int32_p), self.count,
+                                       _typed(every_index(self.count), ctypes.c_int32, _c_int32_p), self.count,
                                        _typed(floats, ctypes.c_float, _c_float_p), self.count, None)
-        return gather(floats, selected_indices(self.moved)) if result == OK else None
+        if result != OK:
+            return None
+        order = selected_indices(self.moved)
+        return gather(floats, order, scratch("moved", "d", 3 * len(order)))
 
 
 def first_pair_length(points):
