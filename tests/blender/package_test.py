@@ -14,6 +14,8 @@ import zipfile
 import addon_utils
 import bpy
 
+# Nothing written into the source tree: no byte-code caches beside the tests.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(__file__))
 import support  # noqa: E402
 from support import check  # noqa: E402
