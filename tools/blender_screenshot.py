@@ -84,13 +84,17 @@ def step_tab():
 BUTTON_FROM_CORNER = (90, 43)
 
 
+def button_point(window):
+    """The window's point over the sidebar's first button."""
+    area, _ = view_3d(window)
+    sidebar = next(r for r in area.regions if r.type == 'UI')
+    return sidebar.x + BUTTON_FROM_CORNER[0], sidebar.y + sidebar.height - BUTTON_FROM_CORNER[1]
+
+
 def step_hover():
     # Over the button first, so that it is the one the press goes to.
     window = bpy.context.window_manager.windows[0]
-    area, _ = view_3d(window)
-    sidebar = next(r for r in area.regions if r.type == 'UI')
-    x = sidebar.x + BUTTON_FROM_CORNER[0]
-    y = sidebar.y + sidebar.height - BUTTON_FROM_CORNER[1]
+    x, y = button_point(window)
     window.event_simulate(type='MOUSEMOVE', value='NOTHING', x=x, y=y)
     return 1.5
 
@@ -100,10 +104,7 @@ def step_run():
     last = bpy.context.window_manager.operator_properties_last("mesh.quorbel_set_quorbel")
     last.length, last.initial, last.pairing = 0.6, "Recent", "1 : 2"
     window = bpy.context.window_manager.windows[0]
-    area, _ = view_3d(window)
-    sidebar = next(r for r in area.regions if r.type == 'UI')
-    x = sidebar.x + BUTTON_FROM_CORNER[0]
-    y = sidebar.y + sidebar.height - BUTTON_FROM_CORNER[1]
+    x, y = button_point(window)
     window.event_simulate(type='LEFTMOUSE', value='PRESS', x=x, y=y)
     window.event_simulate(type='LEFTMOUSE', value='RELEASE', x=x, y=y)
     # Away from the button, so it is not drawn lit.
