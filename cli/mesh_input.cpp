@@ -1,9 +1,11 @@
 // The mesh a verb reads: a file by its name's ending, or standard input in the format given.
+#include "cli/mesh_input.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "meshio/read_file.h"
 #include "text/visible.h"
 
@@ -32,6 +34,14 @@ bool standardInputClosed() {
 }  // namespace
 
 void markStandardInputClosed() { gInputClosed = true; }
+
+std::filesystem::path pathArgument(const std::string &text) {
+#if defined(_WIN32)
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(text);
+#endif
+}
 
 bool isStandardStream(const std::filesystem::path &path) { return path == "-"; }
 

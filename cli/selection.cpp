@@ -10,7 +10,7 @@
 
 #include "cli/list_items.h"
 #include "cli/short_list.h"
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "interface/host_api.h"
 #include "text/visible.h"
 

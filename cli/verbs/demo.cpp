@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/demo_scenarios.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 

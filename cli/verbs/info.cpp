@@ -1,6 +1,8 @@
 // quorbel-host info: a mesh file's format, layers, selection sets and bounding box.
 #include <memory>
 
+#include "cli/exit_status.h"
+#include "cli/mesh_info.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 

@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/mesh_input.h"
 #include "cli/output_set.h"
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "text/visible.h"
 
 namespace quorbel::cli::verbs {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "cli/exit_status.h"
+#include "cli/run_command.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 #include "host/services.h"

@@ -1,12 +1,16 @@
 // quorbel-host panel: a command's option panel found by running it on a mesh of the
 // tool's own and cancelling; and --panel scripts checked against that panel.
+#include "cli/panel_discovery.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "cli/command_lookup.h"
 #include "cli/json.h"
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "geometry/vector.h"
+#include "meshio/mesh_file.h"
 #include "text/visible.h"
 
 namespace quorbel::cli {

@@ -1,8 +1,11 @@
 // quorbel-host demo: every registered command on a small example mesh, with pictures.
+#include "cli/demo_scenarios.h"
+
 #include <cstdio>
 #include <iostream>
 
-#include "cli/tool.h"
+#include "cli/run_command.h"
+#include "cli/usage_error.h"
 #include "meshio/device_name.h"
 #include "text/visible.h"
 
