@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/usage_error.h"
+#include "cli/input_error.h"
 #include "meshio/read_file.h"
 #include "text/visible.h"
 
@@ -64,8 +64,8 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
     try {
         if (!isStandardStream(path)) {
             if (format && *format != meshio::formatOf(path)) {
-                throw UsageError("--format: " + text::visible(path) + " is not of the format given; its name says " +
-                                 (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
+                throw InputError(Input::Format, text::visible(path) + " is not of the format given; its name says " +
+                                                    (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
             }
             return meshio::MeshFile::readKeeping(path, polygons);
         }

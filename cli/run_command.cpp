@@ -13,6 +13,7 @@
 #include "catalog/facts.h"
 #include "cli/command_lookup.h"
 #include "cli/did_you_mean.h"
+#include "cli/input_error.h"
 #include "cli/json.h"
 #include "cli/mesh_input.h"
 #include "cli/panel_discovery.h"
@@ -65,14 +66,15 @@ struct HostMesh {
 // the command never reads would be passed over without a word: that is refused. One it
 // reads by its own rule as something else than the whole number typed gets a note
 // saying what the command makes of it.
-void checkArgument(const CommandFacts *facts, const std::string &command, const std::string &argument, int mode) {
+void checkArgument(const CommandFacts *facts, const std::string &command, const std::string &argument, int mode,
+                   const InputNote &note) {
     if (argument.empty()) {
         return;
     }
     const bool reads = facts != nullptr && facts->readsArgument;
     if (!reads || mode != QB_MODE_POLYGONS) {
-        throw UsageError("--arg: " + command + " reads no argument" + (reads ? " outside polygons mode" : "") +
-                         " (GetLength reads one in polygons mode: the curve samples per span)");
+        throw InputError(Input::Argument, command + " reads no argument" + (reads ? " outside polygons mode" : "") +
+                                              " (GetLength reads one in polygons mode: the curve samples per span)");
     }
     const std::optional<std::int32_t> samples = samplesNamed(argument.c_str());
     if (samples && std::to_string(*samples) == argument) {
@@ -81,8 +83,9 @@ void checkArgument(const CommandFacts *facts, const std::string &command, const 
     const std::string reading =
         samples ? "reads it as " + std::to_string(*samples)
                 : "reads no number of 1 or more there and takes " + std::to_string(kDefaultSamplesPerSpan);
-    std::cerr << "quorbel-host: note: --arg " + text::quoted(argument) + ": " + facts->name + " " + reading +
-                     " samples per span\n";
+    if (note) {
+        note(Input::Argument, std::string(facts->name) + " " + reading + " samples per span");
+    }
 }
 
 std::string controlItem(const standin::ControlRecord &control) {
@@ -109,30 +112,6 @@ PanelReport panelReport(const standin::PanelRecord &panel, const std::optional<P
 }
 
 const char *formatName(meshio::Format format) { return format == meshio::Format::Obj ? "OBJ" : "LWO2"; }
-
-// --output of the other format than the mesh's is written only with --convert, as it
-// cannot hold everything.
-void checkConversion(const meshio::MeshFile &file, const RunOptions &options, const std::string &meshText) {
-    if (!options.output || isStandardStream(*options.output)) {
-        return;
-    }
-    const meshio::Format target = [&] {
-        try {
-            return meshio::formatOf(*options.output);
-        } catch (const meshio::MeshFileError &error) {
-            throw UsageError(std::string("--output: ") + error.what());
-        }
-    }();
-    if (target == file.format() || options.convert) {
-        return;
-    }
-    std::string lost;
-    for (const std::string &loss : file.conversionLosses(target)) {
-        lost += (lost.empty() ? ", which loses: " : "; ") + loss;
-    }
-    throw UsageError("--output: " + text::visible(*options.output) + " is " + formatName(target) + ", and " + meshText +
-                     " is " + formatName(file.format()) + ": give --convert to write it in the other format" + lost);
-}
 
 // A kept edit, or a value a measuring command measured and handed over, is the work done;
 // a panel left without accepting it is a cancel; anything else changed nothing and was
@@ -193,9 +172,65 @@ PictureRun pictureRun(const RunOptions &options, const CommandFacts *facts, int 
     return run;
 }
 
+// What the options ask of the run, checked before the mesh is read: the panel as it
+// opens, to check the script against.
+struct RunPlan {
+    std::optional<PanelInfo> panelInfo;
+    std::vector<standin::PanelAction> script;
+    std::string meshText;                 // the mesh as messages call it
+    const CommandFacts *facts = nullptr;  // none for another module's command
+    // --output's format, by its name's ending; none for standard output, which takes the
+    // mesh's own, or for an ending that names no format, refused once the mesh is read
+    // with `outputFault`.
+    std::optional<meshio::Format> outputFormat;
+    std::string outputFault;
+};
+
+RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &options) {
+    checkCommandKnown(module, options.command);
+    RunPlan plan;
+    plan.facts = findCommand(options.command);
+    if (!options.panel.empty()) {
+        plan.panelInfo = discoverPanel(module, options.command, false);
+        plan.script = resolvePanelScript(options.panel, options.command, plan.panelInfo);
+    }
+    plan.meshText = meshName(options.mesh);
+    if (options.output && !isStandardStream(*options.output)) {
+        try {
+            plan.outputFormat = meshio::formatOf(*options.output);
+        } catch (const meshio::MeshFileError &error) {
+            plan.outputFault = error.what();
+        }
+    }
+    return plan;
+}
+
+// --output of the other format than the mesh's is written only with --convert, as it
+// cannot hold everything.
+void checkConversion(const meshio::MeshFile &file, const RunOptions &options, const RunPlan &plan) {
+    if (!options.output || isStandardStream(*options.output)) {
+        return;
+    }
+    if (!plan.outputFormat) {
+        throw InputError(Input::Output, plan.outputFault);
+    }
+    const meshio::Format target = *plan.outputFormat;
+    if (target == file.format() || options.convert) {
+        return;
+    }
+    std::string lost;
+    for (const std::string &loss : file.conversionLosses(target)) {
+        lost += (lost.empty() ? ", which loses: " : "; ") + loss;
+    }
+    throw InputError(Input::Output, text::visible(*options.output) + " is " + formatName(target) + ", and " +
+                                        plan.meshText + " is " + formatName(file.format()) +
+                                        ": give --convert to write it in the other format" + lost);
+}
+
 // The edited mesh, for --output: moved in order, so that a point moved twice ends where
 // the host left it; the host refuses a move to a place that is not finite.
-void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options, RunReport &report) {
+void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options, const RunPlan &plan,
+             RunReport &report) {
     for (const standin::Move &move : report.moves) {
         const meshio::Position &to = move.position;
         if (report.edit == EditEnd::Kept && std::isfinite(to[0]) && std::isfinite(to[1]) && std::isfinite(to[2])) {
@@ -203,7 +238,7 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
         }
     }
     const bool standard = isStandardStream(*options.output);
-    const meshio::Format format = standard ? file.format() : meshio::formatOf(*options.output);
+    const meshio::Format format = plan.outputFormat.value_or(file.format());
     const std::string name = standard ? "standard output" : options.output->string();
     try {
         file.checkWritable(format, name);
@@ -221,27 +256,6 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
     files.put(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
 }
 
-// What the options ask of the run, checked before the mesh is read: the panel as it
-// opens, to check the script against.
-struct RunPlan {
-    std::optional<PanelInfo> panelInfo;
-    std::vector<standin::PanelAction> script;
-    std::string meshText;                 // the mesh as messages call it
-    const CommandFacts *facts = nullptr;  // none for another module's command
-};
-
-RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &options) {
-    checkCommandKnown(module, options.command);
-    RunPlan plan;
-    plan.facts = findCommand(options.command);
-    if (!options.panel.empty()) {
-        plan.panelInfo = discoverPanel(module, options.command, false);
-        plan.script = resolvePanelScript(options.panel, options.command, plan.panelInfo);
-    }
-    plan.meshText = meshName(options.mesh);
-    return plan;
-}
-
 // Whether a run reads the mesh's polygons. The module's commands read them in polygons
 // mode alone (GetLength's polygon); the checks of a polygon or edge selection, the
 // layers' renumbering, the picture and a write in the other format read them whatever
@@ -255,10 +269,13 @@ bool readsPolygons(const RunOptions &options, const RunPlan &plan) {
         return false;
     }
     // An unknown ending is refused once the mesh is read; the polygons are kept for it.
+    if (!plan.outputFormat) {
+        return true;
+    }
     try {
         const meshio::Format mesh = options.format.value_or(
             isStandardStream(options.mesh) ? meshio::Format::Obj : meshio::formatOf(options.mesh));
-        return meshio::formatOf(*options.output) != mesh;
+        return *plan.outputFormat != mesh;
     } catch (const meshio::MeshFileError &) {
         return true;
     }
@@ -268,7 +285,7 @@ meshio::MeshFile readInput(const RunOptions &options, const RunPlan &plan) {
     meshio::MeshFile file =
         readMesh(options.mesh, options.format, options.inputLimit,
                  readsPolygons(options, plan) ? meshio::Polygons::Kept : meshio::Polygons::CheckedOnly);
-    checkConversion(file, options, plan.meshText);
+    checkConversion(file, options, plan);
     return file;
 }
 
@@ -315,7 +332,7 @@ Selected select(const meshio::MeshFile &file, const RunOptions &options, const R
         mode = QB_MODE_POLYGONS;
     }
     selected.mode = options.mode.value_or(mode);
-    checkArgument(plan.facts, options.command, options.argument, selected.mode);
+    checkArgument(plan.facts, options.command, options.argument, selected.mode, options.note);
     return selected;
 }
 
@@ -335,14 +352,14 @@ int runOnHost(Host &host, const standin::LoadedModule &module, const RunOptions 
     try {
         return host.run(module, options.command);
     } catch (const std::invalid_argument &error) {
-        throw UsageError(std::string("--panel: ") + error.what());
+        throw InputError(Input::Panel, error.what());
     }
 }
 
 // The points or polygons in the order the host's scan delivers them, which gives them
 // their roles: a legacy build's scan visits the whole mesh in index order.
 std::vector<int> deliveredOrder(std::vector<int> selection, unsigned build) {
-    if (build < kFirstSelectionScanBuild) {
+    if (!hasSelectionScans(build)) {
         std::sort(selection.begin(), selection.end());
     }
     return selection;
@@ -587,7 +604,7 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
             files.put(*options.svg, picture(options, plan, file, selected, report));
         }
         if (options.output) {
-            putMesh(files, file, options, report);
+            putMesh(files, file, options, plan, report);
         }
     }
     timings.write = clock.lap();

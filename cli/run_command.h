@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "cli/input_error.h"
 #include "cli/output_set.h"
 #include "cli/picture/picture.h"
 #include "cli/run_report.h"
@@ -15,6 +17,9 @@
 #include "standin/module.h"
 
 namespace quorbel::cli {
+
+// Where the work tells what it makes of an input it takes otherwise than as typed.
+using InputNote = std::function<void(Input input, const std::string &text)>;
 
 struct RunOptions {
     std::string command;
@@ -42,6 +47,7 @@ struct RunOptions {
     // --json's file, staged with the others, or "-": the JSON report takes standard
     // output, which --output - or --svg - then cannot.
     std::optional<std::filesystem::path> json;
+    InputNote note;  // none: the notes are not told
 };
 
 // The files a run reads and writes, as the options name them: the mesh, @FILE lists and

@@ -1,5 +1,6 @@
 // quorbel-host run: one command on a mesh file.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iostream>
 #include <memory>
@@ -23,6 +24,10 @@ struct RunArguments {
         svg, view, json, module;
     bool timings = false;
 };
+
+// The options that give the work its inputs.
+constexpr std::array kRunInputs = {InputOption{Input::Format, "--format"}, InputOption{Input::Argument, "--arg"},
+                                   InputOption{Input::Panel, "--panel"}, InputOption{Input::Output, "--output"}};
 
 int parseMode(const std::string &text) {
     if (text == "points") {
@@ -101,6 +106,10 @@ RunOptions runOptions(const RunArguments &arguments) {
         options.view = *view;
     }
     options.json = pathGiven(arguments.json);
+    options.note = [argument = arguments.run.argument](Input input, const std::string &text) {
+        std::cerr << "quorbel-host: note: " + std::string(optionName(kRunInputs, input)) + " " +
+                         text::quoted(argument) + ": " + text + '\n';
+    };
     return options;
 }
 
@@ -148,7 +157,8 @@ int run(const RunArguments &arguments, const Context &context) {
         checkPictureName(*options.svg);
     }
     files.lockFileWrittenInPlace();
-    return report(arguments, options, runCommand(loaded, options, files), files);
+    const RunReport done = namingOptions(kRunInputs, [&] { return runCommand(loaded, options, files); });
+    return report(arguments, options, done, files);
 }
 
 // One selection option at most: the host has one selection.
