@@ -560,30 +560,6 @@ class Stopwatch {
 
 }  // namespace
 
-void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options) {
-    files.reads(
-        options.mesh,
-        isStandardStream(options.mesh) ? "standard input, which holds the mesh (--mesh -)" : "the mesh file (--mesh)",
-        true);
-    for (const auto &[option, list] : {std::pair{"--select", &options.selectPoints},
-                                       {"--select-polygons", &options.selectPolygons},
-                                       {"--select-edges", &options.selectEdges}}) {
-        if (*list && list->value().starts_with('@')) {
-            files.reads(pathArgument(list->value().substr(1)), std::string("the list of ") + option + " (@FILE)");
-        }
-    }
-    files.reads(module.path(), "the module (--module)");
-    if (options.svg) {
-        files.writes("--svg", *options.svg);
-    }
-    if (options.output) {
-        files.writes("--output", *options.output);
-    }
-    if (options.json) {
-        files.writes("--json", *options.json);
-    }
-}
-
 RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options, OutputSet &files) {
     const RunPlan plan = checkOptions(module, options);
     Stopwatch clock;

@@ -50,12 +50,9 @@ struct RunOptions {
     InputNote note;  // none: the notes are not told
 };
 
-// The files a run reads and writes, as the options name them: the mesh, @FILE lists and
-// the module; --svg, --output and --json, in that order.
-void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options);
 // Loads the mesh, sets up the selection, runs the command once, and, when it did its
 // work, stages the mesh and the picture the options ask for in `files`, whose targets
-// declareRunFiles declared and which were checked. Commits nothing. Throws UsageError for
+// the caller declared and checked. Commits nothing. Throws UsageError for
 // bad input and standin::ModuleError for a module the host rejects.
 RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options, OutputSet &files);
 

@@ -113,6 +113,32 @@ RunOptions runOptions(const RunArguments &arguments) {
     return options;
 }
 
+// The files a run reads and writes, as the options name them: the mesh, @FILE lists and
+// the module; --svg, --output and --json, in that order.
+void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options) {
+    files.reads(
+        options.mesh,
+        isStandardStream(options.mesh) ? "standard input, which holds the mesh (--mesh -)" : "the mesh file (--mesh)",
+        true);
+    for (const auto &[option, list] : {std::pair{"--select", &options.selectPoints},
+                                       {"--select-polygons", &options.selectPolygons},
+                                       {"--select-edges", &options.selectEdges}}) {
+        if (*list && list->value().starts_with('@')) {
+            files.reads(pathArgument(list->value().substr(1)), std::string("the list of ") + option + " (@FILE)");
+        }
+    }
+    files.reads(module.path(), "the module (--module)");
+    if (options.svg) {
+        files.writes("--svg", *options.svg);
+    }
+    if (options.output) {
+        files.writes("--output", *options.output);
+    }
+    if (options.json) {
+        files.writes("--json", *options.json);
+    }
+}
+
 // The report on standard output (standard error when a file takes it) and the JSON
 // where --json names, staged with the files and put out with them; then the notes on
 // standard error, after the report.
