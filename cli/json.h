@@ -12,6 +12,9 @@
 
 namespace quorbel::cli {
 
+// The version of the JSON every verb prints; docs/json.md describes it.
+inline constexpr int kJsonSchema = 2;
+
 // Writes one JSON document, with no spaces, and owns its structure: the caller opens
 // objects and arrays and adds fields and elements; the writer places the braces, the
 // brackets, the colons and the commas. Each Object and Array closes when it goes out of

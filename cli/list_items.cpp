@@ -5,7 +5,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "cli/tool.h"
+#include "cli/mesh_input.h"
+#include "cli/usage_error.h"
 
 namespace quorbel::cli {
 

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "cli/did_you_mean.h"
-#include "cli/tool.h"
+#include "cli/exit_status.h"
+#include "cli/mesh_input.h"
+#include "cli/usage_error.h"
 #include "cli/verbs/manual.h"
 #include "cli/verbs/verb.h"
+#include "standin/module.h"
 #include "text/visible.h"
 
 #if defined(_WIN32)

@@ -1,9 +1,11 @@
 // The mesh a verb reads: a file by its name's ending, or standard input in the format given.
+#include "cli/mesh_input.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "cli/tool.h"
+#include "cli/input_error.h"
 #include "meshio/read_file.h"
 #include "text/visible.h"
 
@@ -33,6 +35,14 @@ bool standardInputClosed() {
 
 void markStandardInputClosed() { gInputClosed = true; }
 
+std::filesystem::path pathArgument(const std::string &text) {
+#if defined(_WIN32)
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(text);
+#endif
+}
+
 bool isStandardStream(const std::filesystem::path &path) { return path == "-"; }
 
 std::string meshName(const std::filesystem::path &path) {
@@ -54,8 +64,8 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
     try {
         if (!isStandardStream(path)) {
             if (format && *format != meshio::formatOf(path)) {
-                throw UsageError("--format: " + text::visible(path) + " is not of the format given; its name says " +
-                                 (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
+                throw InputError(Input::Format, text::visible(path) + " is not of the format given; its name says " +
+                                                    (meshio::formatOf(path) == meshio::Format::Obj ? "obj" : "lwo"));
             }
             return meshio::MeshFile::readKeeping(path, polygons);
         }

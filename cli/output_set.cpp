@@ -8,7 +8,8 @@
 #include <iostream>
 #include <utility>
 
-#include "cli/tool.h"
+#include "cli/mesh_input.h"
+#include "cli/usage_error.h"
 #include "text/visible.h"
 
 #if defined(_WIN32)

@@ -10,7 +10,7 @@
 
 #include "cli/list_items.h"
 #include "cli/short_list.h"
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "interface/host_api.h"
 #include "text/visible.h"
 
@@ -139,20 +139,23 @@ int layerOf(const meshio::MeshFile &file, int index, bool polygon) {
     return index < first(layer) + (polygon ? layer.polygonCount : layer.pointCount) ? layer.number : -1;
 }
 
-// A list of file indices, ranges "A-B" and "all", as the host's indices.
-std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit, const meshio::MeshFile &file,
-                              const std::string &meshText, const LayerView &view, std::string_view option,
-                              const char *kind) {
-    const bool polygons = std::string_view(kind) == "polygon";
-    const std::size_t size = view.fileCount(polygons);
-    ListItems items(list, option, inputLimit);
-    // Each index is checked as it is read, so that the list stops at its first repeat or
-    // its first index outside the layers: it then never holds more than the mesh has,
-    // whatever it repeats.
+namespace {
+
+// The indices of a list as they are taken, each checked as it is read, so that the list
+// stops at its first repeat or its first index outside the layers: it then never holds
+// more than the mesh has, whatever it repeats.
+struct IndexList {
+    const meshio::MeshFile &file;
+    const std::string &meshText;
+    const LayerView &view;
+    std::string_view option;
+    const char *kind;
+    bool polygons;
+    std::size_t size;
     std::vector<int> indices;
-    indices.reserve(std::min(items.mostItems(), view.hostCount(polygons)));
-    std::vector<bool> seen(size, false);
-    const auto take = [&](int index) {
+    std::vector<bool> seen;
+
+    void take(int index) {
         if (seen[static_cast<std::size_t>(index)]) {
             throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is given twice");
         }
@@ -164,8 +167,9 @@ std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit,
                              ", which --layer leaves out");
         }
         indices.push_back(hostIndex);
-    };
-    const auto takeItem = [&](const ListItem &listed) {
+    }
+
+    void takeItem(const ListItem &listed) {
         if (!listed.whole()) {
             // No index or range is that long, whatever zeros lead it.
             throw notAnIndex(option, listed.text, listed.size);
@@ -196,7 +200,20 @@ std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit,
                 break;
             }
         }
-    };
+    }
+};
+
+}  // namespace
+
+// A list of file indices, ranges "A-B" and "all", as the host's indices.
+std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit, const meshio::MeshFile &file,
+                              const std::string &meshText, const LayerView &view, std::string_view option,
+                              const char *kind) {
+    const bool polygons = std::string_view(kind) == "polygon";
+    const std::size_t size = view.fileCount(polygons);
+    ListItems items(list, option, inputLimit);
+    IndexList taken{file, meshText, view, option, kind, polygons, size, {}, std::vector<bool>(size, false)};
+    taken.indices.reserve(std::min(items.mostItems(), view.hostCount(polygons)));
     // Most items are plain indices in range, read here as they stand; any other goes
     // through takeItem, and is told apart there.
     constexpr std::size_t kMostDigits = 9;
@@ -209,12 +226,12 @@ std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit,
             ++end;
         }
         if (end > 0 && end == item->size && static_cast<std::size_t>(value) < size) {
-            take(value);
+            taken.take(value);
         } else {
-            takeItem(*item);
+            taken.takeItem(*item);
         }
     }
-    return indices;
+    return std::move(taken.indices);
 }
 
 namespace {
@@ -289,6 +306,29 @@ std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::Polygon
     return sides;
 }
 
+// An edge is its two points in either order; a repeat is two neighbours among the
+// sorted edges at its lower point, the lowest repeated edge first, as its first two
+// places in the list.
+void checkNoRepeatedEdge(const EdgeBuckets &buckets, const std::vector<std::pair<int, int>> &edges,
+                         const LayerView &view, std::string_view option) {
+    for (std::size_t lower = 0; lower + 1 < buckets.starts.size(); ++lower) {
+        std::optional<std::pair<std::size_t, std::size_t>> repeat;
+        for (std::uint32_t k = buckets.starts[lower] + 1; k < buckets.starts[lower + 1] && !repeat; ++k) {
+            if (buckets.byLower[k - 1].first == buckets.byLower[k].first) {
+                repeat = {buckets.byLower[k - 1].second, buckets.byLower[k].second};
+            }
+        }
+        if (repeat) {
+            const auto text = [&](std::size_t i) {
+                return std::to_string(view.fileIndex(edges[i].first, false)) + "-" +
+                       std::to_string(view.fileIndex(edges[i].second, false));
+            };
+            throw UsageError(std::string(option) + ": edge " + text(repeat->first) + " is given twice" +
+                             (text(repeat->first) == text(repeat->second) ? "" : " (as " + text(repeat->second) + ")"));
+        }
+    }
+}
+
 }  // namespace
 
 // Edges by their file indices, as the host's point pairs.
@@ -334,25 +374,7 @@ std::vector<std::pair<int, int>> parseEdges(const std::string &list, std::uint64
                 (view.whole ? " of " + meshText : " in the layers of " + meshText + " that --layer chose"));
         }
     }
-    // An edge is its two points in either order; a repeat is two neighbours among the
-    // sorted edges at its lower point, the lowest repeated edge first, as its first two
-    // places in the list.
-    for (std::size_t lower = 0; lower + 1 < buckets.starts.size(); ++lower) {
-        std::optional<std::pair<std::size_t, std::size_t>> repeat;
-        for (std::uint32_t k = buckets.starts[lower] + 1; k < buckets.starts[lower + 1] && !repeat; ++k) {
-            if (buckets.byLower[k - 1].first == buckets.byLower[k].first) {
-                repeat = {buckets.byLower[k - 1].second, buckets.byLower[k].second};
-            }
-        }
-        if (repeat) {
-            const auto text = [&](std::size_t i) {
-                return std::to_string(view.fileIndex(edges[i].first, false)) + "-" +
-                       std::to_string(view.fileIndex(edges[i].second, false));
-            };
-            throw UsageError(std::string(option) + ": edge " + text(repeat->first) + " is given twice" +
-                             (text(repeat->first) == text(repeat->second) ? "" : " (as " + text(repeat->second) + ")"));
-        }
-    }
+    checkNoRepeatedEdge(buckets, edges, view, option);
     return edges;
 }
 

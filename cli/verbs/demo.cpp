@@ -1,7 +1,9 @@
 // quorbel-host demo: every command on the shipped examples, with pictures.
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "cli/demo_scenarios.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 
@@ -27,11 +29,17 @@ std::vector<std::filesystem::path> examplePlaces(const std::filesystem::path &to
     return places;
 }
 
+// The runs' inputs are the scenarios' own; the folders are the demo's options.
+constexpr std::array kDemoInputs = {
+    InputOption{Input::OutputFolder, "--out"}, InputOption{Input::Examples, "--examples"},
+    InputOption{Input::Format, "--format"},    InputOption{Input::Argument, "--arg"},
+    InputOption{Input::Panel, "--panel"},      InputOption{Input::Output, "--output"}};
+
 int demo(const DemoOptions &options, const Context &context) {
     const standin::LoadedModule loaded(context.module(options.module));
     const std::filesystem::path examples =
         options.examples.empty() ? findExamples(examplePlaces(context.toolDirectory)) : pathArgument(options.examples);
-    return runDemo(loaded, examples, pathArgument(options.out));
+    return namingOptions(kDemoInputs, [&] { return runDemo(loaded, examples, pathArgument(options.out)); });
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // quorbel-host info: a mesh file's format, layers, selection sets and bounding box.
+#include <array>
 #include <memory>
 
+#include "cli/exit_status.h"
+#include "cli/mesh_info.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 
@@ -15,6 +18,8 @@ struct InfoOptions {
     std::string json;
 };
 
+constexpr std::array kInfoInputs = {InputOption{Input::Format, "--format"}};
+
 int info(const InfoOptions &options) {
     const std::filesystem::path file = pathArgument(options.file);
     // A mesh file's size is known before it is read, and the mesh is what info reads.
@@ -24,7 +29,8 @@ int info(const InfoOptions &options) {
     OutputSet files = reportFiles(
         options.json,
         {{file, isStandardStream(file) ? "standard input, which holds the mesh (-)" : "the mesh file (FILE)"}});
-    const meshio::MeshFile mesh = readMesh(file, parseFormat(options.format), inputLimit(options.inputLimit));
+    const meshio::MeshFile mesh = namingOptions(
+        kInfoInputs, [&] { return readMesh(file, parseFormat(options.format), inputLimit(options.inputLimit)); });
     // The JSON holds the name as it is; its own escapes keep it one line.
     const std::string name = options.json.empty() || isStandardStream(file) ? meshName(file) : file.string();
     writeReport(files, describeMesh(mesh, name, !options.json.empty()), options.json);

@@ -1,6 +1,8 @@
 // quorbel-host list: the module's descriptor and its commands.
 #include <memory>
 
+#include "cli/exit_status.h"
+#include "cli/module_listing.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 

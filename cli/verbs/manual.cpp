@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/facts.h"
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "cli/verbs/options.h"
 #include "text/visible.h"
 

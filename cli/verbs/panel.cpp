@@ -2,6 +2,8 @@
 #include <memory>
 #include <optional>
 
+#include "cli/exit_status.h"
+#include "cli/panel_discovery.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 

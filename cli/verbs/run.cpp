@@ -1,10 +1,13 @@
 // quorbel-host run: one command on a mesh file.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
 
+#include "cli/exit_status.h"
+#include "cli/run_command.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 #include "host/services.h"
@@ -21,6 +24,10 @@ struct RunArguments {
         svg, view, json, module;
     bool timings = false;
 };
+
+// The options that give the work its inputs.
+constexpr std::array kRunInputs = {InputOption{Input::Format, "--format"}, InputOption{Input::Argument, "--arg"},
+                                   InputOption{Input::Panel, "--panel"}, InputOption{Input::Output, "--output"}};
 
 int parseMode(const std::string &text) {
     if (text == "points") {
@@ -99,7 +106,37 @@ RunOptions runOptions(const RunArguments &arguments) {
         options.view = *view;
     }
     options.json = pathGiven(arguments.json);
+    options.note = [argument = arguments.run.argument](Input input, const std::string &text) {
+        std::cerr << "quorbel-host: note: " + std::string(optionName(kRunInputs, input)) + " " +
+                         text::quoted(argument) + ": " + text + '\n';
+    };
     return options;
+}
+
+// The files a run reads and writes, as the options name them: the mesh, @FILE lists and
+// the module; --svg, --output and --json, in that order.
+void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options) {
+    files.reads(
+        options.mesh,
+        isStandardStream(options.mesh) ? "standard input, which holds the mesh (--mesh -)" : "the mesh file (--mesh)",
+        true);
+    for (const auto &[option, list] : {std::pair{"--select", &options.selectPoints},
+                                       {"--select-polygons", &options.selectPolygons},
+                                       {"--select-edges", &options.selectEdges}}) {
+        if (*list && list->value().starts_with('@')) {
+            files.reads(pathArgument(list->value().substr(1)), std::string("the list of ") + option + " (@FILE)");
+        }
+    }
+    files.reads(module.path(), "the module (--module)");
+    if (options.svg) {
+        files.writes("--svg", *options.svg);
+    }
+    if (options.output) {
+        files.writes("--output", *options.output);
+    }
+    if (options.json) {
+        files.writes("--json", *options.json);
+    }
 }
 
 // The report on standard output (standard error when a file takes it) and the JSON
@@ -146,7 +183,8 @@ int run(const RunArguments &arguments, const Context &context) {
         checkPictureName(*options.svg);
     }
     files.lockFileWrittenInPlace();
-    return report(arguments, options, runCommand(loaded, options, files), files);
+    const RunReport done = namingOptions(kRunInputs, [&] { return runCommand(loaded, options, files); });
+    return report(arguments, options, done, files);
 }
 
 // One selection option at most: the host has one selection.

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/tool.h"
+#include "cli/exit_status.h"
+#include "cli/mesh_input.h"
 #include "cli/verbs/verb.h"
 
 namespace quorbel::cli::verbs {

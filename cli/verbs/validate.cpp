@@ -7,6 +7,8 @@
 #include <random>
 #include <regex>
 
+#include "cli/exit_status.h"
+#include "cli/validation_report.h"
 #include "cli/verbs/options.h"
 #include "cli/verbs/verb.h"
 #include "text/visible.h"

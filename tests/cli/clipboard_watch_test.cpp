@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/tool.h"
+#include "cli/run_report.h"
 #include "host/clipboard.h"
 #include "interface/windows_api.h"
 #include "standin/system.h"

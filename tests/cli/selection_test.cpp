@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/list_items.h"
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "tests/cli/tool_fixture.h"
 #include "tests/meshio/lwo2_builder.h"
 #include "text/visible.h"

@@ -1,5 +1,7 @@
 // quorbel-host run: one command on a mesh file, reported as a user of the host would
 // see it, or as JSON.
+#include "cli/run_command.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -9,10 +11,14 @@
 #include <sstream>
 
 #include "catalog/facts.h"
+#include "cli/command_lookup.h"
 #include "cli/did_you_mean.h"
+#include "cli/input_error.h"
 #include "cli/json.h"
+#include "cli/mesh_input.h"
+#include "cli/panel_discovery.h"
 #include "cli/selection.h"
-#include "cli/tool.h"
+#include "cli/usage_error.h"
 #include "geometry/vector.h"
 #include "host/arguments.h"
 #include "host/services.h"
@@ -60,14 +66,15 @@ struct HostMesh {
 // the command never reads would be passed over without a word: that is refused. One it
 // reads by its own rule as something else than the whole number typed gets a note
 // saying what the command makes of it.
-void checkArgument(const CommandFacts *facts, const std::string &command, const std::string &argument, int mode) {
+void checkArgument(const CommandFacts *facts, const std::string &command, const std::string &argument, int mode,
+                   const InputNote &note) {
     if (argument.empty()) {
         return;
     }
     const bool reads = facts != nullptr && facts->readsArgument;
     if (!reads || mode != QB_MODE_POLYGONS) {
-        throw UsageError("--arg: " + command + " reads no argument" + (reads ? " outside polygons mode" : "") +
-                         " (GetLength reads one in polygons mode: the curve samples per span)");
+        throw InputError(Input::Argument, command + " reads no argument" + (reads ? " outside polygons mode" : "") +
+                                              " (GetLength reads one in polygons mode: the curve samples per span)");
     }
     const std::optional<std::int32_t> samples = samplesNamed(argument.c_str());
     if (samples && std::to_string(*samples) == argument) {
@@ -76,8 +83,9 @@ void checkArgument(const CommandFacts *facts, const std::string &command, const 
     const std::string reading =
         samples ? "reads it as " + std::to_string(*samples)
                 : "reads no number of 1 or more there and takes " + std::to_string(kDefaultSamplesPerSpan);
-    std::cerr << "quorbel-host: note: --arg " + text::quoted(argument) + ": " + facts->name + " " + reading +
-                     " samples per span\n";
+    if (note) {
+        note(Input::Argument, std::string(facts->name) + " " + reading + " samples per span");
+    }
 }
 
 std::string controlItem(const standin::ControlRecord &control) {
@@ -104,38 +112,6 @@ PanelReport panelReport(const standin::PanelRecord &panel, const std::optional<P
 }
 
 const char *formatName(meshio::Format format) { return format == meshio::Format::Obj ? "OBJ" : "LWO2"; }
-
-const char *serviceText(standin::Op service) {
-    switch (service) {
-    case standin::Op::Error: return "error";
-    case standin::Op::Warning: return "warning";
-    default: return "info";
-    }
-}
-
-// --output of the other format than the mesh's is written only with --convert, as it
-// cannot hold everything.
-void checkConversion(const meshio::MeshFile &file, const RunOptions &options, const std::string &meshText) {
-    if (!options.output || isStandardStream(*options.output)) {
-        return;
-    }
-    const meshio::Format target = [&] {
-        try {
-            return meshio::formatOf(*options.output);
-        } catch (const meshio::MeshFileError &error) {
-            throw UsageError(std::string("--output: ") + error.what());
-        }
-    }();
-    if (target == file.format() || options.convert) {
-        return;
-    }
-    std::string lost;
-    for (const std::string &loss : file.conversionLosses(target)) {
-        lost += (lost.empty() ? ", which loses: " : "; ") + loss;
-    }
-    throw UsageError("--output: " + text::visible(*options.output) + " is " + formatName(target) + ", and " + meshText +
-                     " is " + formatName(file.format()) + ": give --convert to write it in the other format" + lost);
-}
 
 // A kept edit, or a value a measuring command measured and handed over, is the work done;
 // a panel left without accepting it is a cancel; anything else changed nothing and was
@@ -196,9 +172,65 @@ PictureRun pictureRun(const RunOptions &options, const CommandFacts *facts, int 
     return run;
 }
 
+// What the options ask of the run, checked before the mesh is read: the panel as it
+// opens, to check the script against.
+struct RunPlan {
+    std::optional<PanelInfo> panelInfo;
+    std::vector<standin::PanelAction> script;
+    std::string meshText;                 // the mesh as messages call it
+    const CommandFacts *facts = nullptr;  // none for another module's command
+    // --output's format, by its name's ending; none for standard output, which takes the
+    // mesh's own, or for an ending that names no format, refused once the mesh is read
+    // with `outputFault`.
+    std::optional<meshio::Format> outputFormat;
+    std::string outputFault;
+};
+
+RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &options) {
+    checkCommandKnown(module, options.command);
+    RunPlan plan;
+    plan.facts = findCommand(options.command);
+    if (!options.panel.empty()) {
+        plan.panelInfo = discoverPanel(module, options.command, false);
+        plan.script = resolvePanelScript(options.panel, options.command, plan.panelInfo);
+    }
+    plan.meshText = meshName(options.mesh);
+    if (options.output && !isStandardStream(*options.output)) {
+        try {
+            plan.outputFormat = meshio::formatOf(*options.output);
+        } catch (const meshio::MeshFileError &error) {
+            plan.outputFault = error.what();
+        }
+    }
+    return plan;
+}
+
+// --output of the other format than the mesh's is written only with --convert, as it
+// cannot hold everything.
+void checkConversion(const meshio::MeshFile &file, const RunOptions &options, const RunPlan &plan) {
+    if (!options.output || isStandardStream(*options.output)) {
+        return;
+    }
+    if (!plan.outputFormat) {
+        throw InputError(Input::Output, plan.outputFault);
+    }
+    const meshio::Format target = *plan.outputFormat;
+    if (target == file.format() || options.convert) {
+        return;
+    }
+    std::string lost;
+    for (const std::string &loss : file.conversionLosses(target)) {
+        lost += (lost.empty() ? ", which loses: " : "; ") + loss;
+    }
+    throw InputError(Input::Output, text::visible(*options.output) + " is " + formatName(target) + ", and " +
+                                        plan.meshText + " is " + formatName(file.format()) +
+                                        ": give --convert to write it in the other format" + lost);
+}
+
 // The edited mesh, for --output: moved in order, so that a point moved twice ends where
 // the host left it; the host refuses a move to a place that is not finite.
-void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options, RunReport &report) {
+void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options, const RunPlan &plan,
+             RunReport &report) {
     for (const standin::Move &move : report.moves) {
         const meshio::Position &to = move.position;
         if (report.edit == EditEnd::Kept && std::isfinite(to[0]) && std::isfinite(to[1]) && std::isfinite(to[2])) {
@@ -206,7 +238,7 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
         }
     }
     const bool standard = isStandardStream(*options.output);
-    const meshio::Format format = standard ? file.format() : meshio::formatOf(*options.output);
+    const meshio::Format format = plan.outputFormat.value_or(file.format());
     const std::string name = standard ? "standard output" : options.output->string();
     try {
         file.checkWritable(format, name);
@@ -224,27 +256,6 @@ void putMesh(OutputSet &files, meshio::MeshFile &file, const RunOptions &options
     files.put(*options.output, [&](meshio::ByteSink &sink) { file.writeTo(sink, format, name); });
 }
 
-// What the options ask of the run, checked before the mesh is read: the panel as it
-// opens, to check the script against.
-struct RunPlan {
-    std::optional<PanelInfo> panelInfo;
-    std::vector<standin::PanelAction> script;
-    std::string meshText;                 // the mesh as messages call it
-    const CommandFacts *facts = nullptr;  // none for another module's command
-};
-
-RunPlan checkOptions(const standin::LoadedModule &module, const RunOptions &options) {
-    checkCommandKnown(module, options.command);
-    RunPlan plan;
-    plan.facts = findCommand(options.command);
-    if (!options.panel.empty()) {
-        plan.panelInfo = discoverPanel(module, options.command, false);
-        plan.script = resolvePanelScript(options.panel, options.command, plan.panelInfo);
-    }
-    plan.meshText = meshName(options.mesh);
-    return plan;
-}
-
 // Whether a run reads the mesh's polygons. The module's commands read them in polygons
 // mode alone (GetLength's polygon); the checks of a polygon or edge selection, the
 // layers' renumbering, the picture and a write in the other format read them whatever
@@ -258,10 +269,13 @@ bool readsPolygons(const RunOptions &options, const RunPlan &plan) {
         return false;
     }
     // An unknown ending is refused once the mesh is read; the polygons are kept for it.
+    if (!plan.outputFormat) {
+        return true;
+    }
     try {
         const meshio::Format mesh = options.format.value_or(
             isStandardStream(options.mesh) ? meshio::Format::Obj : meshio::formatOf(options.mesh));
-        return meshio::formatOf(*options.output) != mesh;
+        return *plan.outputFormat != mesh;
     } catch (const meshio::MeshFileError &) {
         return true;
     }
@@ -271,7 +285,7 @@ meshio::MeshFile readInput(const RunOptions &options, const RunPlan &plan) {
     meshio::MeshFile file =
         readMesh(options.mesh, options.format, options.inputLimit,
                  readsPolygons(options, plan) ? meshio::Polygons::Kept : meshio::Polygons::CheckedOnly);
-    checkConversion(file, options, plan.meshText);
+    checkConversion(file, options, plan);
     return file;
 }
 
@@ -318,7 +332,7 @@ Selected select(const meshio::MeshFile &file, const RunOptions &options, const R
         mode = QB_MODE_POLYGONS;
     }
     selected.mode = options.mode.value_or(mode);
-    checkArgument(plan.facts, options.command, options.argument, selected.mode);
+    checkArgument(plan.facts, options.command, options.argument, selected.mode, options.note);
     return selected;
 }
 
@@ -338,14 +352,14 @@ int runOnHost(Host &host, const standin::LoadedModule &module, const RunOptions 
     try {
         return host.run(module, options.command);
     } catch (const std::invalid_argument &error) {
-        throw UsageError(std::string("--panel: ") + error.what());
+        throw InputError(Input::Panel, error.what());
     }
 }
 
 // The points or polygons in the order the host's scan delivers them, which gives them
 // their roles: a legacy build's scan visits the whole mesh in index order.
 std::vector<int> deliveredOrder(std::vector<int> selection, unsigned build) {
-    if (build < kFirstSelectionScanBuild) {
+    if (!hasSelectionScans(build)) {
         std::sort(selection.begin(), selection.end());
     }
     return selection;
@@ -447,10 +461,6 @@ std::optional<std::string> measurementOf(const CommandFacts *facts, const RunOpt
     }
 }
 
-std::string counted(std::size_t count, const char *one, const char *many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // The tool's own word on a refusal the command made without a message, as it does in
 // the host: what the command needs, against what was selected.
 std::optional<std::string> refusalNote(const RunReport &report, const CommandFacts *facts, const Selected &selected) {
@@ -550,53 +560,6 @@ class Stopwatch {
 
 }  // namespace
 
-std::filesystem::path pathArgument(const std::string &text) {
-#if defined(_WIN32)
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-#else
-    return std::filesystem::path(text);
-#endif
-}
-
-void checkCommandKnown(const standin::LoadedModule &module, const std::string &name) {
-    if (module.find(name) == nullptr) {
-        std::string known;
-        std::vector<std::string> names;
-        for (const standin::CommandRecord &command : module.commands()) {
-            known += (known.empty() ? "" : ", ") + command.name;
-            names.push_back(command.name);
-        }
-        // The host knows a command by its exact name; the hint forgives the case.
-        const std::string hint = closest(name, names);
-        throw UsageError("unknown command " + text::quoted(name) + " (the module has " + known + ")" +
-                         (hint.empty() ? "" : "; did you mean " + hint + "?"));
-    }
-}
-
-void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, const RunOptions &options) {
-    files.reads(
-        options.mesh,
-        isStandardStream(options.mesh) ? "standard input, which holds the mesh (--mesh -)" : "the mesh file (--mesh)",
-        true);
-    for (const auto &[option, list] : {std::pair{"--select", &options.selectPoints},
-                                       {"--select-polygons", &options.selectPolygons},
-                                       {"--select-edges", &options.selectEdges}}) {
-        if (*list && list->value().starts_with('@')) {
-            files.reads(pathArgument(list->value().substr(1)), std::string("the list of ") + option + " (@FILE)");
-        }
-    }
-    files.reads(module.path(), "the module (--module)");
-    if (options.svg) {
-        files.writes("--svg", *options.svg);
-    }
-    if (options.output) {
-        files.writes("--output", *options.output);
-    }
-    if (options.json) {
-        files.writes("--json", *options.json);
-    }
-}
-
 RunReport runCommand(const standin::LoadedModule &module, const RunOptions &options, OutputSet &files) {
     const RunPlan plan = checkOptions(module, options);
     Stopwatch clock;
@@ -617,172 +580,12 @@ RunReport runCommand(const standin::LoadedModule &module, const RunOptions &opti
             files.put(*options.svg, picture(options, plan, file, selected, report));
         }
         if (options.output) {
-            putMesh(files, file, options, report);
+            putMesh(files, file, options, plan, report);
         }
     }
     timings.write = clock.lap();
     report.timings = timings;
     return report;
-}
-
-const char *editText(EditEnd edit) {
-    switch (edit) {
-    case EditEnd::None: return "none";
-    case EditEnd::Kept: return "kept";
-    case EditEnd::Discarded: return "discarded";
-    }
-    return "none";
-}
-
-const char *outcomeText(RunOutcome outcome) {
-    switch (outcome) {
-    case RunOutcome::Done: return "done";
-    case RunOutcome::Refused: return "refused";
-    case RunOutcome::Cancelled: return "cancelled";
-    }
-    return "refused";
-}
-
-int exitStatus(const RunReport &report) {
-    if (report.result == QB_RESULT_MISSING_SERVICE) {
-        return kExitMissingService;
-    }
-    return report.outcome == RunOutcome::Done ? kExitDone : kExitNothingDone;
-}
-
-std::string pointsMoved(const RunReport &report) {
-    return counted(report.pointsChanged, "point moved", "points moved");
-}
-
-std::string runSummary(const RunReport &report) {
-    if (report.result == QB_RESULT_MISSING_SERVICE) {
-        return "nothing changed: a host service the command needs is missing";
-    }
-    if (report.outcome == RunOutcome::Cancelled) {
-        return "nothing changed: the panel was cancelled";
-    }
-    if (report.outcome == RunOutcome::Refused) {
-        return "nothing changed: the command refused";
-    }
-    if (report.edit != EditEnd::Kept) {
-        // A measurement; its value as the clipboard's text reads, shortened, when the
-        // clipboard still held it.
-        std::string line = "measured";
-        if (report.measured) {
-            char text[32];
-            const auto [end, error] =
-                std::to_chars(text, text + sizeof text, *report.measured, std::chars_format::general, 6);
-            static_cast<void>(error);  // six digits fit 32 characters
-            line.append(" ").append(text, end);
-            const CommandFacts *facts = findCommand(report.command);
-            line += facts != nullptr && facts->id == CommandId::GetAngle ? " degrees" : " m";
-        }
-        return line + (report.measurement ? ": " + *report.measurement : "");
-    }
-    std::string line = pointsMoved(report);
-    if (report.pointsUnchanged > 0) {
-        line += "; " + counted(report.pointsUnchanged, "point was", "points were") + " moved to where " +
-                (report.pointsUnchanged == 1 ? "it already was" : "they already were");
-    }
-    return line;
-}
-
-std::string describeRun(const RunReport &report) {
-    std::ostringstream text;
-    for (const standin::Message &message : report.messages) {
-        text << serviceText(message.service) << ": " << message.first;
-        if (message.second) {
-            text << " | " << *message.second;
-        }
-        text << '\n';
-    }
-    if (report.clipboard) {
-        text << "clipboard: " << *report.clipboard << '\n';
-    }
-    if (report.clipboardChange == ClipboardChange::Other) {
-        text << "clipboard: changed by another program during the run\n";
-    }
-    text << runSummary(report) << '\n';
-    return text.str();
-}
-
-std::string describeTimings(const RunTimings &timings) {
-    std::string line = "timings:";
-    const auto part = [&line](const char *name, double seconds, const char *after) {
-        char text[32];
-        const auto [end, error] = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 3);
-        static_cast<void>(error);  // a run's seconds fit 32 characters
-        line.append(" ").append(name).append(" ").append(text, end).append(" s").append(after);
-    };
-    part("read", timings.read, ",");
-    part("command", timings.command, ",");
-    part("write", timings.write, "\n");
-    return line;
-}
-
-namespace {
-
-void messagesJson(JsonWriter::Object &run, const std::vector<standin::Message> &messages) {
-    JsonWriter::Array list = run.array("messages");
-    for (const standin::Message &message : messages) {
-        list.object()
-            .field("service", serviceText(message.service))
-            .field("first", message.first)
-            .field("second", message.second);
-    }
-}
-
-void movesJson(JsonWriter::Object &run, const RunReport &report) {
-    if (report.movedFrom.size() != report.moves.size()) {
-        throw std::logic_error("a JSON report of moves needs where the points were (RunOptions::json)");
-    }
-    JsonWriter::Array list = run.array("moves");
-    for (std::size_t i = 0; i < report.moves.size(); ++i) {
-        const standin::Move &move = report.moves[i];
-        list.object()
-            .field("point", move.point)
-            .field("from", report.movedFrom[i])
-            .field("to", move.position)
-            .field("changed", static_cast<bool>(report.moveChanged[i]));
-    }
-}
-
-void panelJson(JsonWriter::Object &run, const std::optional<PanelReport> &panel) {
-    if (!panel) {
-        run.field("panel", nullptr);
-        return;
-    }
-    JsonWriter::Object object = run.object("panel");
-    object.field("title", panel->title).field("accepted", panel->accepted);
-    JsonWriter::Array controls = object.array("controls");
-    for (const PanelControlValue &control : panel->controls) {
-        JsonWriter::Object item = controls.object();
-        item.field("number", control.place).field("name", control.name).field("label", control.label);
-        item.field("type", control.type);
-        if (control.number) {
-            item.field("value", *control.number);
-        } else {
-            item.field("value", control.item);
-        }
-    }
-}
-
-}  // namespace
-
-std::string runJson(const RunReport &report) {
-    JsonWriter json;
-    {
-        JsonWriter::Object run = json.object();
-        run.field("schema", kJsonSchema).field("command", report.command).field("layers", report.layers);
-        run.field("result", report.result).field("outcome", outcomeText(report.outcome));
-        run.field("edit", editText(report.edit));
-        messagesJson(run, report.messages);
-        run.field("clipboard", report.clipboard).field("clipboardChange", clipboardChangeText(report.clipboardChange));
-        movesJson(run, report);
-        panelJson(run, report.panel);
-        run.field("mesh", report.mesh).field("measured", report.measured).field("note", report.note);
-    }
-    return json.document();
 }
 
 }  // namespace quorbel::cli

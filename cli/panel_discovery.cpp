@@ -1,12 +1,16 @@
 // quorbel-host panel: a command's option panel found by running it on a mesh of the
 // tool's own and cancelling; and --panel scripts checked against that panel.
+#include "cli/panel_discovery.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "cli/command_lookup.h"
+#include "cli/input_error.h"
 #include "cli/json.h"
-#include "cli/tool.h"
 #include "geometry/vector.h"
+#include "meshio/mesh_file.h"
 #include "text/visible.h"
 
 namespace quorbel::cli {
@@ -320,13 +324,13 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
     try {
         actions = standin::parsePanelScript(script);
     } catch (const std::invalid_argument &error) {
-        throw UsageError(std::string("--panel: ") + error.what());
+        throw InputError(Input::Panel, error.what());
     }
     if (actions.empty()) {
         return actions;
     }
     if (!panel) {
-        throw UsageError("--panel: " + command + " shows no panel");
+        throw InputError(Input::Panel, command + " shows no panel");
     }
     for (standin::PanelAction &action : actions) {
         if (action.kind != standin::PanelAction::Kind::Set && action.kind != standin::PanelAction::Kind::Press) {
@@ -334,14 +338,14 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
         }
         const PanelControlInfo *control = findControl(*panel, action.control);
         if (control == nullptr) {
-            throw UsageError("--panel: " + command + "'s panel has no control " + text::quoted(action.control) +
-                             " (its controls: " + controlList(*panel) + ")");
+            throw InputError(Input::Panel, command + "'s panel has no control " + text::quoted(action.control) +
+                                               " (its controls: " + controlList(*panel) + ")");
         }
         const std::string shown =
-            "--panel: " + command + "'s control #" + std::to_string(control->number) + " \"" + control->name + "\"";
+            command + "'s control #" + std::to_string(control->number) + " \"" + control->name + "\"";
         if (action.kind == standin::PanelAction::Kind::Set) {
             if (control->type == "ButtonControl") {
-                throw UsageError(shown + " is a button: press it (press:" + control->name + ")");
+                throw InputError(Input::Panel, shown + " is a button: press it (press:" + control->name + ")");
             }
             if (!control->items.empty()) {
                 const std::string &value = action.value;
@@ -352,7 +356,7 @@ std::vector<standin::PanelAction> resolvePanelScript(const std::string &script, 
                 if (!known) {
                     std::string message = shown;
                     message.append(" has no item ").append(text::quoted(value)).append(" (its items: ");
-                    throw UsageError(message.append(itemList(*control)).append(")"));
+                    throw InputError(Input::Panel, message.append(itemList(*control)).append(")"));
                 }
             }
         }

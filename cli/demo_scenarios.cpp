@@ -1,8 +1,11 @@
 // quorbel-host demo: every registered command on a small example mesh, with pictures.
+#include "cli/demo_scenarios.h"
+
 #include <cstdio>
 #include <iostream>
 
-#include "cli/tool.h"
+#include "cli/input_error.h"
+#include "cli/run_command.h"
 #include "meshio/device_name.h"
 #include "text/visible.h"
 
@@ -93,13 +96,13 @@ class MadeFolder {
         try {
             meshio::refuseWindowsDeviceNames(folder, folder, meshio::PathOf::Folder);
         } catch (const meshio::OutputFileError &error) {
-            throw UsageError(std::string("--out: ") + error.what());
+            throw InputError(Input::OutputFolder, error.what());
         }
 #endif
         std::error_code error;
         made_ = std::filesystem::create_directories(folder, error);
         if (error) {
-            throw UsageError("--out: " + text::visible(folder) + ": cannot be made: " + error.message());
+            throw InputError(Input::OutputFolder, text::visible(folder) + ": cannot be made: " + error.message());
         }
     }
     ~MadeFolder() {
@@ -184,7 +187,7 @@ int runDemo(const standin::LoadedModule &module, const std::filesystem::path &ex
             const std::filesystem::path &outputDirectory) {
     std::error_code error;
     if (!std::filesystem::is_directory(examples, error)) {
-        throw UsageError("--examples: " + text::visible(examples) + ": no such folder");
+        throw InputError(Input::Examples, text::visible(examples) + ": no such folder");
     }
     MadeFolder folder(outputDirectory);
     // Every picture is checked before any command runs, and all are put in place together

@@ -1,10 +1,11 @@
 // quorbel-host validate: the validator's report, as text and as JSON.
+#include "cli/validation_report.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <sstream>
 
 #include "cli/json.h"
-#include "cli/tool.h"
 
 namespace quorbel::cli {
 

@@ -1,4 +1,6 @@
 // quorbel-host info: what a mesh file holds, as the other verbs number it.
+#include "cli/mesh_info.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -6,7 +8,7 @@
 
 #include "cli/json.h"
 #include "cli/selection.h"
-#include "cli/tool.h"
+#include "interface/host_api.h"
 #include "meshio/formats.h"
 #include "text/visible.h"
 

@@ -1,9 +1,10 @@
 // quorbel-host list: the module's descriptor and its registry.
+#include "cli/module_listing.h"
+
 #include <cstdio>
 #include <sstream>
 
 #include "cli/json.h"
-#include "cli/tool.h"
 
 namespace quorbel::cli {
 
