@@ -332,39 +332,16 @@ void movPntCrvInterpPos(Construction &c, const std::vector<SelectedPoint> &point
         {Ink::Construction, "the chords beside each end: a tangent weights each by the length of the other", true}};
 }
 
-// The samples GetLength walks, for drawing: the curve's control points, as the module completes them,
-// and each span between the inner ones walked at its steps.
-std::vector<meshio::Position> curveSamples(const std::vector<Vector3d> &points, bool startIsControl, bool endIsControl,
+// The samples GetLength walks, for drawing, from the control points and tangents that
+// curveControlPoints wrote into `work`.
+std::vector<meshio::Position> curveSamples(const std::vector<SelectedPoint> &work, int controlPoints,
                                            std::int32_t samplesPerSpan) {
-    const int count = static_cast<int>(points.size());
-    if (count == 2 && !startIsControl && !endIsControl) {
-        return {positionOf3(points[0]), positionOf3(points[1])};
-    }
-    const int d = curveControlPointCount(count, startIsControl, endIsControl);
-    std::vector<Vector3d> control(static_cast<std::size_t>(d));
-    const std::size_t first = startIsControl ? 0 : 1;
-    std::copy(points.begin(), points.end(), control.begin() + static_cast<std::ptrdiff_t>(first));
-    const auto at = [&](int i) -> Vector3d & { return control[static_cast<std::size_t>(i)]; };
-    if (!startIsControl) {
-        at(0) = extrapolateControlPoint(at(1), at(2), at(3));
-    }
-    if (!endIsControl) {
-        at(d - 1) = extrapolateControlPoint(at(d - 2), at(d - 3), at(d - 4));
-    }
-    const std::int64_t spans = d - 3;
+    const std::int64_t spans = controlPoints - 3;
     const auto samples = static_cast<std::int32_t>(
         std::min<std::int64_t>(samplesPerSpan, std::max<std::int64_t>(1, kMostCurveSamples / spans)));
-    std::vector<meshio::Position> path{positionOf3(at(1))};
-    const double h = 1.0 / samples;
-    for (int k = 1; k <= d - 3; ++k) {
-        HermiteSpan span{};
-        hermiteSpan(span, at(k - 1), at(k), at(k + 1), at(k + 2));
-        double t = h;
-        for (std::int32_t j = 0; j < samples; ++j) {
-            path.push_back(positionOf3(hermitePoint(span, t)));
-            t += h;
-        }
-    }
+    std::vector<meshio::Position> path{positionOf3(positionOf(work[1]))};
+    walkCurveSamples(work.data(), controlPoints, samples,
+                     [&](const Vector3d &sample) { path.push_back(positionOf3(sample)); });
     return path;
 }
 
@@ -422,24 +399,26 @@ void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRu
     if (found->type == QB_POLYGON_CURVE) {
         const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
         const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
-        const int controlPoints = curveControlPointCount(count, startIsControl, endIsControl);
-        if (controlPoints <= 3) {
+        const int block = curveBlockRecords(count, startIsControl, endIsControl);
+        if (block == 0) {
             return;
         }
         const std::int32_t samples = samplesPerSpan(run.argument.c_str());
-        std::vector<SelectedPoint> work(2 * static_cast<std::size_t>(controlPoints));
+        std::vector<SelectedPoint> work(static_cast<std::size_t>(block - count));
         double measured = 0.0;
         if (curveLength(measured, vertices.data(), count, startIsControl, endIsControl, samples, work.data()) !=
             CurveResult::Measured) {
             return;
         }
-        std::vector<Vector3d> positions;
-        positions.reserve(vertices.size());
-        for (const SelectedPoint &v : vertices) {
-            positions.push_back(positionOf(v));
+        std::vector<meshio::Position> path;
+        if (curveIsStraight(count, startIsControl, endIsControl)) {
+            path = {positionOf3(positionOf(vertices[0])), positionOf3(positionOf(vertices[1]))};
+        } else {
+            // Drawn at the points' own scale, whatever scale the measurement took.
+            curveControlPoints(work.data(), vertices.data(), count, startIsControl, endIsControl, 1.0);
+            path = curveSamples(work, curveControlPointCount(count, startIsControl, endIsControl), samples);
         }
-        Stroke curve{Ink::Measured, curveSamples(positions, startIsControl, endIsControl, samples), false, false,
-                     false};
+        Stroke curve{Ink::Measured, std::move(path), false, false, false};
         c.measured = measured;
         c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(measured) + " m", Ink::Measured});
         c.strokes.push_back(std::move(curve));
