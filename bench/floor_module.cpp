@@ -4,7 +4,6 @@
 // its floor is its computation.
 #include <array>
 #include <cstdint>
-#include <limits>
 
 #include "catalog/facts.h"
 #include "catalog/panels.h"
@@ -243,10 +242,6 @@ int lengthOfPoints(const Measurement &m) {
     return run.report(0.0);
 }
 
-bool measurable(std::uint32_t type) {
-    return type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_BONE;
-}
-
 // The polygon's points read into a block as large as the command's: a loop's points
 // and its closing point, or a curve's points then its control points and tangents.
 int lengthOfPolygon(const Measurement &m) {
@@ -256,24 +251,23 @@ int lengthOfPolygon(const Measurement &m) {
         return run.result();
     }
     const QbMeshEdit &table = run.table();
-    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurable);
+    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurableType);
     const QbPolygonInfo *info = polygon.id != nullptr ? table.polyInfo(table.state, polygon.id) : nullptr;
     if (info == nullptr) {
         return run.refuse(kRefused);
     }
     const int count = info->pointCount;
     const QbPointId *points = info->points;
-    if (count < 2 || points == nullptr) {
+    if (count < kLeastMeasuredPolygonPoints || points == nullptr) {
         return run.refuse(kRefused);
     }
     int blockSize = count + 1;
-    if (polygon.type == QB_POLYGON_CURVE) {
-        const int controlPoints = curveControlPointCount(count, (info->flags & QB_FLAG_CURVE_START_CONTROL) != 0,
-                                                         (info->flags & QB_FLAG_CURVE_END_CONTROL) != 0);
-        if (controlPoints <= 3 || controlPoints > (std::numeric_limits<int>::max() - count) / 2) {
+    if (polygonKind(polygon.type) == PolygonKind::Curve) {
+        blockSize = curveBlockRecords(count, (info->flags & QB_FLAG_CURVE_START_CONTROL) != 0,
+                                      (info->flags & QB_FLAG_CURVE_END_CONTROL) != 0);
+        if (blockSize == 0) {
             return run.refuseWithError(kGetLength.noMemory);
         }
-        blockSize = count + 2 * controlPoints;
     }
     if (!run.allocate(blockSize, kGetLength.noMemory)) {
         return run.result();

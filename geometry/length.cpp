@@ -126,6 +126,16 @@ double PathLength::result() const {
     return finitePolylineLength(points_, segments, measured);
 }
 
+bool measurable(PolygonKind kind) {
+    switch (kind) {
+    case PolygonKind::Face:
+    case PolygonKind::Curve:
+    case PolygonKind::Skelegon: return true;
+    case PolygonKind::Other: break;
+    }
+    return false;
+}
+
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c) { return (a - b) * 3.0 + c; }
 
 int curveControlPointCount(int pointCount, bool startIsControl, bool endIsControl) {

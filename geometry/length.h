@@ -59,6 +59,38 @@ class PathLength {
     double sum_ = 0.0;
 };
 
+// The kinds of polygon, as geometry tells them apart: a host's own type codes are
+// translated to these where they are read.
+enum class PolygonKind {
+    Face,
+    Curve,
+    Skelegon,
+    Other,  // a patch, or a type that is none of these
+};
+
+// Whether GetLength measures a polygon of the kind: a face's or a skelegon's perimeter,
+// or a curve's length.
+bool measurable(PolygonKind kind);
+
+// The fewest points of a polygon that has a perimeter or a span to measure.
+inline constexpr int kLeastMeasuredPolygonPoints = 2;
+
+// The perimeter of a face or a skelegon: the path through positionAt(0) ..
+// positionAt(count - 1), each asked for once and in that order, closed back to the
+// first, so that a skelegon of two points is measured there and back. `block` holds
+// count + 1 records. Precondition: count >= 1.
+template <class PositionAt>
+double loopLength(SelectedPoint *block, int count, PositionAt &&positionAt) {
+    PathLength path(block);
+    const Vector3d first = positionAt(0);
+    path.add(first);
+    for (int i = 1; i < count; ++i) {
+        path.add(positionAt(i));
+    }
+    path.add(first);
+    return path.result();
+}
+
 // 3 (a - b) + c: the control point beyond a, continuing the spacing of c, b, a.
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c);
 

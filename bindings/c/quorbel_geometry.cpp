@@ -538,15 +538,11 @@ std::int32_t qg_perimeter(const double *points, std::int32_t count, double *work
     if (!validPoints(points, count, work) || r_value == nullptr) {
         return QG_BAD_ARGUMENT;
     }
-    if (count < 2) {
+    if (count < kLeastMeasuredPolygonPoints) {
         return QG_ONE_POINT_POLYGON;
     }
-    PathLength path(reinterpret_cast<SelectedPoint *>(work));
-    for (int i = 0; i < count; ++i) {
-        path.add(pointAt(points, i));
-    }
-    path.add(pointAt(points, 0));
-    return finiteMeasurement(path.result(), r_value);
+    return finiteMeasurement(
+        loopLength(reinterpret_cast<SelectedPoint *>(work), count, [&](int i) { return pointAt(points, i); }), r_value);
 }
 
 std::int32_t qg_edge_length_sum(const double *edges, std::int32_t count, double *work, double *r_value) {

@@ -24,6 +24,7 @@
 #include "geometry/selected_point.h"
 #include "geometry/vector.h"
 #include "host/arguments.h"
+#include "host/gather.h"
 #include "interface/host_api.h"
 
 namespace quorbel::cli {
@@ -345,10 +346,6 @@ std::vector<meshio::Position> curveSamples(const std::vector<SelectedPoint> &wor
     return path;
 }
 
-bool measurable(std::uint32_t type) {
-    return type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_BONE;
-}
-
 bool drawablePoint(const Picture &picture, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < picture.points.size();
 }
@@ -375,16 +372,72 @@ void getLengthOfEdges(Construction &c, const Picture &picture) {
                                  formatNumber(*c.measured) + " m"}};
 }
 
-void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRun &run) {
-    const meshio::Polygon *found = nullptr;
+// The first selected polygon GetLength measures, as the module finds it; null when none.
+const meshio::Polygon *measuredPolygon(const Picture &picture) {
     for (const int index : picture.selectedPolygons) {
         if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
-            measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
-            found = &picture.polygons[static_cast<std::size_t>(index)];
-            break;
+            measurableType(picture.polygons[static_cast<std::size_t>(index)].type)) {
+            return &picture.polygons[static_cast<std::size_t>(index)];
         }
     }
-    if (found == nullptr || found->points.size() < 2) {
+    return nullptr;
+}
+
+void getLengthOfCurve(Construction &c, const PictureRun &run, const meshio::Polygon &curve,
+                      const std::vector<SelectedPoint> &vertices) {
+    const int count = static_cast<int>(vertices.size());
+    const bool startIsControl = (curve.flags & QB_FLAG_CURVE_START_CONTROL) != 0;
+    const bool endIsControl = (curve.flags & QB_FLAG_CURVE_END_CONTROL) != 0;
+    const int block = curveBlockRecords(count, startIsControl, endIsControl);
+    if (block == 0) {
+        return;
+    }
+    const std::int32_t samples = samplesPerSpan(run.argument.c_str());
+    std::vector<SelectedPoint> work(static_cast<std::size_t>(block - count));
+    double measured = 0.0;
+    if (curveLength(measured, vertices.data(), count, startIsControl, endIsControl, samples, work.data()) !=
+        CurveResult::Measured) {
+        return;
+    }
+    std::vector<meshio::Position> path;
+    if (curveIsStraight(count, startIsControl, endIsControl)) {
+        path = {positionOf3(positionOf(vertices[0])), positionOf3(positionOf(vertices[1]))};
+    } else {
+        // Drawn at the points' own scale, whatever scale the measurement took.
+        curveControlPoints(work.data(), vertices.data(), count, startIsControl, endIsControl, 1.0);
+        path = curveSamples(work, curveControlPointCount(count, startIsControl, endIsControl), samples);
+    }
+    Stroke stroke{Ink::Measured, std::move(path), false, false, false};
+    c.measured = measured;
+    c.notes.push_back({stroke.path[stroke.path.size() / 2], formatNumber(measured) + " m", Ink::Measured});
+    c.strokes.push_back(std::move(stroke));
+    c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
+                                 formatNumber(measured) + " m"}};
+}
+
+void getLengthOfLoop(Construction &c, PolygonKind kind, const std::vector<SelectedPoint> &vertices) {
+    const int count = static_cast<int>(vertices.size());
+    if (count < kLeastMeasuredPolygonPoints) {
+        return;
+    }
+    std::vector<SelectedPoint> block(static_cast<std::size_t>(count) + 1);
+    c.measured = loopLength(block.data(), count,
+                            [&](int i) { return positionOf(vertices[static_cast<std::size_t>(i)]); });
+    Stroke loop{Ink::Measured, {}, true, false, false};
+    c.tracesSelection = true;
+    for (const SelectedPoint &v : vertices) {
+        loop.path.push_back({v.x, v.y, v.z});
+    }
+    c.notes.push_back({loop.path.front(), formatNumber(*c.measured) + " m", Ink::Measured});
+    c.strokes.push_back(std::move(loop));
+    c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
+                                 (kind == PolygonKind::Face ? "face, " : "skelegon, there and back, ") +
+                                 formatNumber(*c.measured) + " m"}};
+}
+
+void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRun &run) {
+    const meshio::Polygon *found = measuredPolygon(picture);
+    if (found == nullptr || found->points.size() < static_cast<std::size_t>(kLeastMeasuredPolygonPoints)) {
         return;
     }
     std::vector<SelectedPoint> vertices;
@@ -395,56 +448,12 @@ void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRu
         const meshio::Position &p = picture.points[static_cast<std::size_t>(index)];
         vertices.push_back({p[0], p[1], p[2], nullptr});
     }
-    const int count = static_cast<int>(vertices.size());
-    if (found->type == QB_POLYGON_CURVE) {
-        const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
-        const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
-        const int block = curveBlockRecords(count, startIsControl, endIsControl);
-        if (block == 0) {
-            return;
-        }
-        const std::int32_t samples = samplesPerSpan(run.argument.c_str());
-        std::vector<SelectedPoint> work(static_cast<std::size_t>(block - count));
-        double measured = 0.0;
-        if (curveLength(measured, vertices.data(), count, startIsControl, endIsControl, samples, work.data()) !=
-            CurveResult::Measured) {
-            return;
-        }
-        std::vector<meshio::Position> path;
-        if (curveIsStraight(count, startIsControl, endIsControl)) {
-            path = {positionOf3(positionOf(vertices[0])), positionOf3(positionOf(vertices[1]))};
-        } else {
-            // Drawn at the points' own scale, whatever scale the measurement took.
-            curveControlPoints(work.data(), vertices.data(), count, startIsControl, endIsControl, 1.0);
-            path = curveSamples(work, curveControlPointCount(count, startIsControl, endIsControl), samples);
-        }
-        Stroke curve{Ink::Measured, std::move(path), false, false, false};
-        c.measured = measured;
-        c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(measured) + " m", Ink::Measured});
-        c.strokes.push_back(std::move(curve));
-        c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
-                                     formatNumber(measured) + " m"}};
-        return;
+    const PolygonKind kind = polygonKind(found->type);
+    if (kind == PolygonKind::Curve) {
+        getLengthOfCurve(c, run, *found, vertices);
+    } else {
+        getLengthOfLoop(c, kind, vertices);
     }
-    // Closed from the last point back to the first, as the command walks it: a skelegon
-    // of two points is measured there and back.
-    std::vector<SelectedPoint> block(vertices.size() + 1);
-    PathLength path(block.data());
-    for (const SelectedPoint &v : vertices) {
-        path.add(positionOf(v));
-    }
-    path.add(positionOf(vertices.front()));
-    c.measured = path.result();
-    Stroke loop{Ink::Measured, {}, true, false, false};
-    c.tracesSelection = true;
-    for (const SelectedPoint &v : vertices) {
-        loop.path.push_back({v.x, v.y, v.z});
-    }
-    c.notes.push_back({loop.path.front(), formatNumber(*c.measured) + " m", Ink::Measured});
-    c.strokes.push_back(std::move(loop));
-    c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
-                                 (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, there and back, ") +
-                                 formatNumber(*c.measured) + " m"}};
 }
 
 void getLength(Construction &c, const Picture &picture, const PictureRun &run,
@@ -610,17 +619,17 @@ std::string modeOf(const Picture &picture) {
     case QB_MODE_POLYGONS: break;
     default: return "";
     }
-    for (const int index : picture.selectedPolygons) {
-        if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
-            measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
-            switch (picture.polygons[static_cast<std::size_t>(index)].type) {
-            case QB_POLYGON_FACE: return "a face's perimeter";
-            case QB_POLYGON_CURVE: return "a curve";
-            default: return "a skelegon";
-            }
-        }
+    const meshio::Polygon *measured = measuredPolygon(picture);
+    if (measured == nullptr) {
+        return "polygons";
     }
-    return "polygons";
+    switch (polygonKind(measured->type)) {
+    case PolygonKind::Face: return "a face's perimeter";
+    case PolygonKind::Curve: return "a curve";
+    case PolygonKind::Skelegon:
+    case PolygonKind::Other: break;
+    }
+    return "a skelegon";
 }
 
 std::size_t orderedPoints(const Picture &picture) {
