@@ -43,4 +43,26 @@ bool spanIsBounded(const HermiteSpan &span) {
     return true;
 }
 
+bool spanStaysFinite(const HermiteSpan &span, int movedCount) {
+    // A bounded span cannot give a point that is not finite, and needs no checking walk.
+    if (spanIsBounded(span)) {
+        return true;
+    }
+    bool finite = true;
+    walkSpan(span, movedCount, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    return finite;
+}
+
+SpanResult placeOnSpan(SelectedPoint *points, int count) {
+    HermiteSpan span{};
+    hermiteSpan(span, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]), positionOf(points[3]));
+    const int moved = count - kSpanControlPoints;
+    if (!spanStaysFinite(span, moved)) {
+        return SpanResult::OutOfRange;
+    }
+    walkSpan(span, moved,
+             [&](int i, const Vector3d &position) { setPosition(points[kSpanControlPoints + i], position); });
+    return SpanResult::Placed;
+}
+
 }  // namespace quorbel

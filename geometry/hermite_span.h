@@ -4,9 +4,13 @@
 
 #include <cfloat>
 
+#include "geometry/selected_point.h"
 #include "geometry/vector.h"
 
 namespace quorbel {
+
+// P0 .. P3: the span runs from P1 to P2; every later point is moved onto it.
+inline constexpr int kSpanControlPoints = 4;
 
 // The cubic Hermite basis at parameter t: the weights of a span's start, end, start
 // tangent and end tangent. Every span the commands walk or sample is weighted by these.
@@ -86,5 +90,28 @@ void walkSpan(const HermiteSpan &span, int movedCount, Visit &&visit) {
         t += step;
     }
 }
+
+// Calls visit(pointIndex) for the points MovPntCrvInterpPos moves, in move order: the
+// fifth and later, k = kSpanControlPoints .. count - 1.
+template <class Visit>
+void forEachSpanPoint(int count, Visit &&visit) {
+    for (int k = kSpanControlPoints; k < count; ++k) {
+        visit(k);
+    }
+}
+
+// True when every point walkSpan(span, movedCount, ..) gives is finite: at once for a
+// bounded span, otherwise by a walk that checks each.
+bool spanStaysFinite(const HermiteSpan &span, int movedCount);
+
+enum class SpanResult {
+    Placed,
+    OutOfRange,  // a point on the span would not be finite; nothing written
+};
+
+// MovPntCrvInterpPos's placement, in place: the span of records 0 to 3, and each record
+// from kSpanControlPoints on moved onto it by walkSpan, in order. Precondition: count >=
+// kSpanControlPoints.
+SpanResult placeOnSpan(SelectedPoint *points, int count);
 
 }  // namespace quorbel

@@ -150,7 +150,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
         setPosition(points[static_cast<std::size_t>(point)], position);
     });
     const std::string modeName(texts::kModeItems[modeIndex]);
-    if (mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN) {
+    if (alignsWithCorner(mode)) {
         const Vector3d a = positionOf(before[0]);
         const Vector3d b = positionOf(before[1]);
         const Vector3d cc = positionOf(before[2]);
@@ -225,16 +225,17 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
     // From the U axis outward: point count - 1 is one step from it.
     Vector3d previous = uEnd;
     int arcs = 0;
-    for (std::size_t k = points.size() - 1; k >= 3; --k) {
-        const auto item = static_cast<int>(points.size() - 1 - k);
-        addLine(c, Ink::Construction, frame.centre, placed[k], true, item);
+    forEachLaidPoint(static_cast<int>(points.size()), [&](int k) {
+        const Vector3d &ray = placed[static_cast<std::size_t>(k)];
+        const int item = static_cast<int>(points.size()) - 1 - k;
+        addLine(c, Ink::Construction, frame.centre, ray, true, item);
         if (arcs < kMostStepArcs) {
-            c.arcs.push_back({positionOf3(frame.centre), positionOf3(previous), positionOf3(placed[k]),
+            c.arcs.push_back({positionOf3(frame.centre), positionOf3(previous), positionOf3(ray),
                               arcs == 0 ? degreesText(*rot) : "", arcs % 2, item});
             ++arcs;
         }
-        previous = placed[k];
-    }
+        previous = ray;
+    });
     c.items = points.size() - 3;
     c.itemsName = "rays";
     c.messageNote = "U and V there: the squares of the axes' lengths, " + formatNumber(frame.ru) + " m and " +
@@ -421,8 +422,8 @@ void getLengthOfLoop(Construction &c, PolygonKind kind, const std::vector<Select
         return;
     }
     std::vector<SelectedPoint> block(static_cast<std::size_t>(count) + 1);
-    c.measured = loopLength(block.data(), count,
-                            [&](int i) { return positionOf(vertices[static_cast<std::size_t>(i)]); });
+    c.measured =
+        loopLength(block.data(), count, [&](int i) { return positionOf(vertices[static_cast<std::size_t>(i)]); });
     Stroke loop{Ink::Measured, {}, true, false, false};
     c.tracesSelection = true;
     for (const SelectedPoint &v : vertices) {
@@ -500,29 +501,14 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
             edges[i] = {nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}};
         }
         double degrees = 0.0;
-        if (!edgesAngle(degrees, edges[0], edges[1])) {
+        EdgeCorner corner{};
+        if (!edgesAngle(degrees, edges[0], edges[1]) || !sharedCorner(corner, edges[0], edges[1])) {
             c.key = {{Ink::Measured, "the two edges share no point: no angle"}};
             return;
         }
-        // The shared point, found in the order edgesAngle compares them.
-        const SelectedEdge &e0 = edges[0];
-        const SelectedEdge &e1 = edges[1];
-        struct Corner {
-            Vector3d vertex;
-            Vector3d a;
-            Vector3d b;
-        };
-        Corner corner{positionOf(e0.second), positionOf(e0.first), positionOf(e1.first)};
-        if (e0.firstId == e1.firstId) {
-            corner = {positionOf(e0.first), positionOf(e0.second), positionOf(e1.second)};
-        } else if (e0.firstId == e1.secondId) {
-            corner = {positionOf(e0.first), positionOf(e0.second), positionOf(e1.first)};
-        } else if (e1.firstId == e0.secondId) {
-            corner = {positionOf(e0.second), positionOf(e0.first), positionOf(e1.second)};
-        }
         const Vector3d &vertex = corner.vertex;
-        const Vector3d &a = corner.a;
-        const Vector3d &b = corner.b;
+        const Vector3d &a = corner.first;
+        const Vector3d &b = corner.second;
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(a)}, false, false, false});
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(b)}, false, false, false});
         c.arcs.push_back(
@@ -648,9 +634,8 @@ std::size_t orderedPoints(const Picture &picture) {
         namespace texts = panels::set_right_angle;
         // The first corner alone is read in order; each later point moves on its own.
         const int mode = itemIndex(run, texts::kModeLabel, texts::kModeItems);
-        const bool firstCorner =
-            mode == static_cast<int>(RightAngleMode::CrosNB) || mode == static_cast<int>(RightAngleMode::FlatN);
-        return firstCorner ? 3 : kEveryPoint;
+        RightAngleMode found{};
+        return rightAngleModeAt(found, mode) && alignsWithCorner(found) ? 3 : kEveryPoint;
     }
     case CommandId::GetAngle: return run.selectionMode == QB_MODE_POINTS ? 3 : 0;  // later points are not read
     case CommandId::GetLength: return run.selectionMode == QB_MODE_POINTS ? kEveryPoint : 0;
