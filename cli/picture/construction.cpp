@@ -134,50 +134,38 @@ std::string squaringText(RightAngleMode mode, double phi) {
     return "each third point swung about the second to " + degreesText(phi * kDegreesPerRadian) + " from the first";
 }
 
-void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
-    namespace texts = panels::set_right_angle;
-    const int modeIndex = itemIndex(run, texts::kModeLabel, texts::kModeItems);
-    const std::optional<double> rot = numberOf(run, texts::kAngleLabel);
-    if (modeIndex < 0 || points.size() < 3) {
-        return;
-    }
-    const auto mode = static_cast<RightAngleMode>(modeIndex);
-    // The panel's field holds the negated angle that the command turns by.
-    const double phi = -rot.value_or(0.0) / kDegreesPerRadian;
-    const int count = static_cast<int>(points.size());
-    const std::vector<SelectedPoint> before = points;
-    squareCorners(mode, before.data(), count, phi, [&](int point, const Vector3d &position) {
-        setPosition(points[static_cast<std::size_t>(point)], position);
-    });
-    const std::string modeName(texts::kModeItems[modeIndex]);
-    if (alignsWithCorner(mode)) {
-        const Vector3d a = positionOf(before[0]);
-        const Vector3d b = positionOf(before[1]);
-        const Vector3d cc = positionOf(before[2]);
-        const CornerPlane plane = cornerPlane(a, b, cc);
-        addLine(c, Ink::Construction, b, a);
-        addLine(c, Ink::Construction, b, cc);
-        if (mode == RightAngleMode::CrosNB) {
-            double reach = std::max(length(a - b), length(cc - b));
-            for (std::size_t i = 3; i < points.size(); ++i) {
-                reach = std::max(reach, length(positionOf(points[i]) - b));
-            }
-            addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
-            c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
-            c.key = {
-                {Ink::Construction, "the corner 1st-2nd-3rd, whose normal at the 2nd is square to both arms"},
-                {Ink::Construction,
-                 modeName + ": the points after the 3rd onto the normal of the corner 1st-2nd-3rd at the 2nd", true}};
-        } else {
-            c.strokes.push_back(
-                {Ink::Construction, {positionOf3(a), positionOf3(b), positionOf3(cc)}, true, true, false});
-            c.key = {
-                {Ink::Construction, "the corner 1st-2nd-3rd"},
-                {Ink::Construction,
-                 modeName + ": the points after the 3rd flattened onto the plane of the corner 1st-2nd-3rd", true}};
+// CrosNB and FlatN: the first corner, and its normal or its plane, which the later points
+// (`points`, as moved) were aligned with.
+void alignedWithCorner(Construction &c, RightAngleMode mode, const std::string &modeName,
+                       const std::vector<SelectedPoint> &before, const std::vector<SelectedPoint> &points) {
+    const Vector3d a = positionOf(before[0]);
+    const Vector3d b = positionOf(before[1]);
+    const Vector3d cc = positionOf(before[2]);
+    const CornerPlane plane = cornerPlane(a, b, cc);
+    addLine(c, Ink::Construction, b, a);
+    addLine(c, Ink::Construction, b, cc);
+    if (mode == RightAngleMode::CrosNB) {
+        double reach = std::max(length(a - b), length(cc - b));
+        for (std::size_t i = 3; i < points.size(); ++i) {
+            reach = std::max(reach, length(positionOf(points[i]) - b));
         }
+        addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
+        c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
+        c.key = {{Ink::Construction, "the corner 1st-2nd-3rd, whose normal at the 2nd is square to both arms"},
+                 {Ink::Construction,
+                  modeName + ": the points after the 3rd onto the normal of the corner 1st-2nd-3rd at the 2nd", true}};
         return;
     }
+    c.strokes.push_back({Ink::Construction, {positionOf3(a), positionOf3(b), positionOf3(cc)}, true, true, false});
+    c.key = {{Ink::Construction, "the corner 1st-2nd-3rd"},
+             {Ink::Construction,
+              modeName + ": the points after the 3rd flattened onto the plane of the corner 1st-2nd-3rd", true}};
+}
+
+// The triple modes: each corner as squared (`points`, as moved).
+void squaredTriples(Construction &c, RightAngleMode mode, const std::string &modeName, double phi,
+                    const std::vector<SelectedPoint> &points) {
+    const int count = static_cast<int>(points.size());
     for (int k = 0; k + 2 < count; k += 3) {
         const auto at = [&](int i) {
             return positionOf(points[static_cast<std::size_t>(k) + static_cast<std::size_t>(i)]);
@@ -198,6 +186,28 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     c.items = static_cast<std::size_t>(count / 3);
     c.itemsName = "corners";
     c.key = {{Ink::Construction, modeName + ": " + squaringText(mode, phi)}};
+}
+
+void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
+    namespace texts = panels::set_right_angle;
+    const int modeIndex = itemIndex(run, texts::kModeLabel, texts::kModeItems);
+    const std::optional<double> rot = numberOf(run, texts::kAngleLabel);
+    RightAngleMode mode{};
+    if (!rightAngleModeAt(mode, modeIndex) || points.size() < 3) {
+        return;
+    }
+    // The panel's field holds the negated angle that the command turns by.
+    const double phi = -rot.value_or(0.0) / kDegreesPerRadian;
+    const std::vector<SelectedPoint> before = points;
+    squareCorners(mode, before.data(), static_cast<int>(points.size()), phi, [&](int point, const Vector3d &position) {
+        setPosition(points[static_cast<std::size_t>(point)], position);
+    });
+    const std::string modeName(texts::kModeItems[modeIndex]);
+    if (alignsWithCorner(mode)) {
+        alignedWithCorner(c, mode, modeName, before, points);
+    } else {
+        squaredTriples(c, mode, modeName, phi, points);
+    }
 }
 
 void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
