@@ -560,6 +560,7 @@ TEST_F(CurveLengthTest, WalkedSamplesAreTheOnesMeasured) {
         }
         const std::int32_t b = samples(random);
         std::vector<SelectedPoint> points;
+        points.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             points.push_back({coordinate(random), coordinate(random), coordinate(random), nullptr});
         }
