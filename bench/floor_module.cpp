@@ -4,10 +4,12 @@
 // its floor is its computation.
 #include <array>
 #include <cstdint>
-#include <limits>
 
 #include "catalog/facts.h"
 #include "catalog/panels.h"
+#include "geometry/angle_division.h"
+#include "geometry/ellipse.h"
+#include "geometry/hermite_span.h"
 #include "geometry/length.h"
 #include "geometry/pair_length.h"
 #include "geometry/right_angle.h"
@@ -156,13 +158,10 @@ int floorSetQuorbel(int /*version*/, QbGlobalLookup global, void *context, void 
     if (!command.panelAccepted(runFloorPanel(global, facts, kQuorbelPanel)) || !command.acceptDelivery()) {
         return command.result();
     }
-    // The pairing the panel opens with: "1 : 2" for even counts, "1:n/2" for odd.
+    // The pairing the panel opens with.
     const int count = command.count();
-    const auto mode = static_cast<PairingMode>(count & 1);
-    const int pairs = pairCount(mode, count);
-    for (int i = 0; i < pairs; ++i) {
-        moveInPlace(command, command.records()[pairAt(mode, count, i).second]);
-    }
+    forEachPairedPoint(preselectedPairing(count), count,
+                       [&](int point) { moveInPlace(command, command.records()[point]); });
     command.edit().keep();
     return QB_RESULT_OK;
 }
@@ -187,9 +186,7 @@ int floorSetVecByEllipseAngle(int /*version*/, QbGlobalLookup global, void *cont
     if (!command.begin() || !command.panelAccepted(runFloorPanel(global, facts, kEllipsePanel)) || !command.gather()) {
         return command.result();
     }
-    for (int k = command.count() - 1; k >= 3; --k) {
-        moveInPlace(command, command.records()[k]);
-    }
+    forEachLaidPoint(command.count(), [&](int k) { moveInPlace(command, command.records()[k]); });
     command.edit().keep();
     command.messages().info("U", nullptr);
     return QB_RESULT_OK;
@@ -200,9 +197,7 @@ int floorSetDivAngle(int /*version*/, QbGlobalLookup global, void *context, void
     if (!command.begin() || !command.gather()) {
         return command.result();
     }
-    for (int k = 3; k < command.count(); ++k) {
-        moveInPlace(command, command.records()[k]);
-    }
+    forEachDividedPoint(command.count(), [&](int k) { moveInPlace(command, command.records()[k]); });
     command.edit().keep();
     command.messages().info("Rot", nullptr);
     return QB_RESULT_OK;
@@ -213,16 +208,13 @@ int floorMovPntCrvInterpPos(int /*version*/, QbGlobalLookup global, void *contex
     if (!command.begin() || !command.gather()) {
         return command.result();
     }
-    constexpr int kControlPoints = 4;
     const QbPointId *id = command.records();
-    Vector3d control[kControlPoints];
-    for (int k = 0; k < kControlPoints; ++k) {
+    Vector3d control[kSpanControlPoints];
+    for (int k = 0; k < kSpanControlPoints; ++k) {
         control[k] = command.readPosition(id[k]);
     }
     // Every moved point goes to the span's start.
-    for (int i = kControlPoints; i < command.count(); ++i) {
-        command.edit().move(id[i], control[1]);
-    }
+    forEachSpanPoint(command.count(), [&](int k) { command.edit().move(id[k], control[1]); });
     command.edit().keep();
     return QB_RESULT_OK;
 }
@@ -243,10 +235,6 @@ int lengthOfPoints(const Measurement &m) {
     return run.report(0.0);
 }
 
-bool measurable(std::uint32_t type) {
-    return type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_BONE;
-}
-
 // The polygon's points read into a block as large as the command's: a loop's points
 // and its closing point, or a curve's points then its control points and tangents.
 int lengthOfPolygon(const Measurement &m) {
@@ -256,24 +244,23 @@ int lengthOfPolygon(const Measurement &m) {
         return run.result();
     }
     const QbMeshEdit &table = run.table();
-    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurable);
+    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurableType);
     const QbPolygonInfo *info = polygon.id != nullptr ? table.polyInfo(table.state, polygon.id) : nullptr;
     if (info == nullptr) {
         return run.refuse(kRefused);
     }
     const int count = info->pointCount;
     const QbPointId *points = info->points;
-    if (count < 2 || points == nullptr) {
+    if (count < kLeastMeasuredPolygonPoints || points == nullptr) {
         return run.refuse(kRefused);
     }
     int blockSize = count + 1;
-    if (polygon.type == QB_POLYGON_CURVE) {
-        const int controlPoints = curveControlPointCount(count, (info->flags & QB_FLAG_CURVE_START_CONTROL) != 0,
-                                                         (info->flags & QB_FLAG_CURVE_END_CONTROL) != 0);
-        if (controlPoints <= 3 || controlPoints > (std::numeric_limits<int>::max() - count) / 2) {
+    if (polygonKind(polygon.type) == PolygonKind::Curve) {
+        blockSize = curveBlockRecords(count, (info->flags & QB_FLAG_CURVE_START_CONTROL) != 0,
+                                      (info->flags & QB_FLAG_CURVE_END_CONTROL) != 0);
+        if (blockSize == 0) {
             return run.refuseWithError(kGetLength.noMemory);
         }
-        blockSize = count + 2 * controlPoints;
     }
     if (!run.allocate(blockSize, kGetLength.noMemory)) {
         return run.result();

@@ -1,7 +1,6 @@
 // GetLength: measure the selection by the selection mode (a point path, a polygon's
 // perimeter, a curve's length, or a sum of edges) and report it on the clipboard.
 #include <cstdint>
-#include <limits>
 
 #include "catalog/facts.h"
 #include "catalog/messages.h"
@@ -39,20 +38,14 @@ int measurePoints(const Measurement &m) {
     return run.report(path.result());
 }
 
-// A face or a skelegon: its perimeter, closed from the last point back to the first.
-// False when it cannot be measured; the run has ended when the allocation was refused.
+// A face or a skelegon: its perimeter. False when it cannot be measured; the run has
+// ended when the allocation was refused.
 bool measureLoop(PointRun &run, const QbPointId *points, int count, double &r_length) {
     if (!run.allocate(count + 1, kFailed)) {
         return false;
     }
-    PathLength path(run.records());
-    const Vector3d first = readPointPosition(run.table(), run.build(), points[0]);
-    path.add(first);
-    for (int i = 1; i < count; ++i) {
-        path.add(readPointPosition(run.table(), run.build(), points[i]));
-    }
-    path.add(first);
-    r_length = path.result();
+    r_length =
+        loopLength(run.records(), count, [&](int i) { return readPointPosition(run.table(), run.build(), points[i]); });
     return true;
 }
 
@@ -62,25 +55,17 @@ bool measureCurve(PointRun &run, const QbPointId *points, int count, std::uint32
                   double &r_length) {
     const bool startIsControl = (flags & QB_FLAG_CURVE_START_CONTROL) != 0;
     const bool endIsControl = (flags & QB_FLAG_CURVE_END_CONTROL) != 0;
-    const int controlPoints = curveControlPointCount(count, startIsControl, endIsControl);
-    // The points, then the control points and their tangents.
-    if (controlPoints <= 3 || controlPoints > (std::numeric_limits<int>::max() - count) / 2) {
+    const int block = curveBlockRecords(count, startIsControl, endIsControl);
+    if (block == 0 || !run.allocate(block, kFailed)) {
         return false;
     }
-    if (!run.allocate(count + 2 * controlPoints, kFailed)) {
-        return false;
-    }
-    SelectedPoint *block = run.records();
+    SelectedPoint *records = run.records();
     for (int i = 0; i < count; ++i) {
         const Vector3d p = readPointPosition(run.table(), run.build(), points[i]);
-        block[i] = {p.x, p.y, p.z, points[i]};
+        records[i] = {p.x, p.y, p.z, points[i]};
     }
-    return curveLength(r_length, block, count, startIsControl, endIsControl, samples, block + count) ==
+    return curveLength(r_length, records, count, startIsControl, endIsControl, samples, records + count) ==
            CurveResult::Measured;
-}
-
-bool measurable(std::uint32_t type) {
-    return type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_BONE;
 }
 
 int measurePolygon(const Measurement &m) {
@@ -91,17 +76,17 @@ int measurePolygon(const Measurement &m) {
         return run.result();
     }
     const QbMeshEdit &table = run.table();
-    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurable);
+    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurableType);
     const QbPolygonInfo *info = polygon.id != nullptr ? table.polyInfo(table.state, polygon.id) : nullptr;
     if (info == nullptr) {
         return run.refuse(kNoPolygon);
     }
     const int count = info->pointCount;
-    if (count < 2 || info->points == nullptr) {
+    if (count < kLeastMeasuredPolygonPoints || info->points == nullptr) {
         return run.refuse(kOnePointPolygon);
     }
     double length = 0.0;
-    const bool measured = polygon.type == QB_POLYGON_CURVE
+    const bool measured = polygonKind(polygon.type) == PolygonKind::Curve
                               ? measureCurve(run, info->points, count, info->flags, samples, length)
                               : measureLoop(run, info->points, count, length);
     if (!measured) {

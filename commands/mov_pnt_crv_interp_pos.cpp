@@ -8,7 +8,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr int kControlPoints = 4;
+constexpr int kControlPoints = kSpanControlPoints;
 // Shows no messages, so its start refuses silently.
 constexpr const CommandFacts &kFacts = factsOf(CommandId::MovPntCrvInterpPos);
 static_assert(kFacts.minimum == kControlPoints + 1 && !kFacts.showsMessages);
@@ -33,14 +33,8 @@ int activateMovPntCrvInterpPos(int /*version*/, QbGlobalLookup global, void *con
     HermiteSpan span{};
     hermiteSpan(span, control[0], control[1], control[2], control[3]);
     const int moved = command.count() - kControlPoints;
-    // Checked before the first move, so that the edit is never left half done; a bounded
-    // span cannot give a point that is not finite, and needs no checking walk.
-    bool finite = spanIsBounded(span);
-    if (!finite) {
-        finite = true;
-        walkSpan(span, moved, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
-    }
-    if (!finite) {
+    // Checked before the first move, so that the edit is never left half done.
+    if (!spanStaysFinite(span, moved)) {
         return command.refuseSilently();
     }
     // Handed to the host a batch at a time: a host call between every two points would

@@ -32,9 +32,7 @@ int activateSetDivAngle(int /*version*/, QbGlobalLookup global, void *context, v
     if (result != DivisionResult::Placed) {
         return command.refuse(result == DivisionResult::NoPlane ? kNoPlane : kOutOfRange);
     }
-    for (int k = 3; k < count; ++k) {
-        command.edit().move(hostPointId(points[k].id), positionOf(points[k]));
-    }
+    forEachDividedPoint(count, [&](int k) { command.edit().move(hostPointId(points[k].id), positionOf(points[k])); });
     command.edit().keep();
 
     char text[128];

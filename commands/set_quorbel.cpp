@@ -138,8 +138,7 @@ int runOptionPanel(QbGlobalLookup global, Placement &placement) {
         }
 
         setControlInt(work.initialChoice, QB_CONTROL_VALUE, gRemembered.initialChoice);
-        // Odd counts open in "1:n/2", even ones in "1 : 2".
-        setControlInt(work.pairingChoice, QB_CONTROL_VALUE, placement.count & 1);
+        setControlInt(work.pairingChoice, QB_CONTROL_VALUE, static_cast<int>(preselectedPairing(placement.count)));
         setControlFloat(work.length, QB_CONTROL_VALUE,
                         gRemembered.initialChoice != 0 ? gRemembered.length : work.firstPairLength);
 
@@ -177,27 +176,20 @@ int activateSetQuorbel(int /*version*/, QbGlobalLookup global, void *context, vo
         return command.result();
     }
     // A pairing index that names no rule pairs nothing.
-    if (placement.pairingMode < 0 || placement.pairingMode >= kPairingModes) {
+    PairingMode mode{};
+    if (!pairingModeAt(mode, placement.pairingMode)) {
         return command.refuseSilently();
     }
-    const auto mode = static_cast<PairingMode>(placement.pairingMode);
     // Computed once into the records and checked before the first move, so that the edit
     // is never left half done: a length typed as not a number, or one that overflows,
-    // moves nothing. No pair reads a point that an earlier pair moved, so the records can
-    // take the new positions in place.
-    bool finite = true;
-    placePairs(mode, placement.points, placement.count, placement.length, [&](int point, const Vector3d &position) {
-        finite = finite && isFinite(position);
-        setPosition(placement.points[point], position);
-    });
-    if (!finite) {
+    // moves nothing.
+    if (setPairLengths(mode, placement.points, placement.count, placement.length) != PairResult::Placed) {
         return command.refuse(kOutOfRange);
     }
-    const int pairs = pairCount(mode, placement.count);
-    for (int i = 0; i < pairs; ++i) {
-        const SelectedPoint &moved = placement.points[pairAt(mode, placement.count, i).second];
+    forEachPairedPoint(mode, placement.count, [&](int point) {
+        const SelectedPoint &moved = placement.points[point];
         command.edit().move(hostPointId(moved.id), positionOf(moved));
-    }
+    });
     command.edit().keep();
     return QB_RESULT_OK;
 }

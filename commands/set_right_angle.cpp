@@ -19,7 +19,6 @@ namespace quorbel {
 namespace {
 
 constexpr const CommandFacts &kFacts = factsOf(CommandId::SetRightAngle);
-constexpr int kMinimumPoints = kFacts.minimum;
 constexpr const char *kTooFewForCorner = messages::set_right_angle::kTooFewForCorner;
 
 namespace texts = panels::set_right_angle;
@@ -85,35 +84,26 @@ int activateSetRightAngle(int /*version*/, QbGlobalLookup global, void *context,
         return command.result();
     }
     // A mode index that names no mode moves nothing.
-    if (modeIndex < 0 || modeIndex >= kRightAngleModeCount) {
+    RightAngleMode mode{};
+    if (!rightAngleModeAt(mode, modeIndex)) {
         return command.refuseSilently();
     }
-    const auto mode = static_cast<RightAngleMode>(modeIndex);
-    // The corner modes move the points after the first corner, so they need a fourth:
-    // counted before the scan, and delivered by it.
-    const bool alignsWithCorner = mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN;
-    if (alignsWithCorner && command.counted() == kMinimumPoints) {
+    // The corner modes need a point after the first corner: counted before the scan, and
+    // delivered by it.
+    if (tooFewForCorner(mode, command.counted())) {
         return command.refuse(kTooFewForCorner);
     }
     if (!command.gather()) {
         return command.result();
     }
-    if (alignsWithCorner && command.count() == kMinimumPoints) {
-        return command.refuse(kTooFewForCorner);
-    }
-
     // Computed once into the records and checked before the first move, so that the edit
-    // is never left half done. Each triple, and the first corner's plane, is read before
-    // any of its points is written, so the records can take the new positions in place.
+    // is never left half done.
     SelectedPoint *points = command.records();
     const int count = command.count();
-    bool finite = true;
-    squareCorners(mode, points, count, phi, [&](int point, const Vector3d &position) {
-        finite = finite && isFinite(position);
-        setPosition(points[point], position);
-    });
-    if (!finite) {
-        return command.refuse(kOutOfRange);
+    switch (squarePoints(mode, points, count, phi)) {
+    case RightAngleResult::Placed: break;
+    case RightAngleResult::TooFewForCorner: return command.refuse(kTooFewForCorner);
+    case RightAngleResult::OutOfRange: return command.refuse(kOutOfRange);
     }
     forEachSquaredPoint(
         mode, count, [&](int point) { command.edit().move(hostPointId(points[point].id), positionOf(points[point])); });

@@ -110,22 +110,14 @@ int activateSetVecByEllipseAngle(int /*version*/, QbGlobalLookup global, void *c
     SelectedPoint *points = command.records();
     const int count = command.count();
     EllipseFrame frame{};
-    if (!ellipseFrame(frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]))) {
-        return command.refuse(kNoEllipse);
+    // Computed once into the records and checked before the first move, so that the edit
+    // is never left half done.
+    switch (layPointsOnEllipse(frame, points, count, step)) {
+    case EllipseResult::Placed: break;
+    case EllipseResult::NoEllipse: return command.refuse(kNoEllipse);
+    case EllipseResult::OutOfRange: return command.refuse(kOutOfRange);
     }
-    // Computed once into the records (the placement reads only the frame) and checked
-    // before the first move, so that the edit is never left half done.
-    bool finite = true;
-    layOnEllipse(frame, count, step, [&](int k, const Vector3d &position) {
-        finite = finite && isFinite(position);
-        setPosition(points[k], position);
-    });
-    if (!finite) {
-        return command.refuse(kOutOfRange);
-    }
-    for (int k = count - 1; k >= 3; --k) {
-        command.edit().move(hostPointId(points[k].id), positionOf(points[k]));
-    }
+    forEachLaidPoint(count, [&](int k) { command.edit().move(hostPointId(points[k].id), positionOf(points[k])); });
     command.edit().keep();
 
     char text[96];

@@ -29,22 +29,31 @@ double angleAtVertex(const Vector3d &a, const Vector3d &v, const Vector3d &c) {
     return std::acos(cosine) * kDegreesPerRadian;
 }
 
-bool edgesAngle(double &r_degrees, const SelectedEdge &e0, const SelectedEdge &e1) {
+bool sharedCorner(EdgeCorner &r_corner, const SelectedEdge &e0, const SelectedEdge &e1) {
     const Vector3d e0First = positionOf(e0.first);
     const Vector3d e0Second = positionOf(e0.second);
     const Vector3d e1First = positionOf(e1.first);
     const Vector3d e1Second = positionOf(e1.second);
     if (e0.firstId == e1.firstId) {
-        r_degrees = angleAtVertex(e0Second, e0First, e1Second);
+        r_corner = {e0Second, e0First, e1Second};
     } else if (e0.firstId == e1.secondId) {
-        r_degrees = angleAtVertex(e0Second, e0First, e1First);
+        r_corner = {e0Second, e0First, e1First};
     } else if (e1.firstId == e0.secondId) {
-        r_degrees = angleAtVertex(e0First, e0Second, e1Second);
+        r_corner = {e0First, e0Second, e1Second};
     } else if (e1.secondId == e0.secondId) {
-        r_degrees = angleAtVertex(e0First, e0Second, e1First);
+        r_corner = {e0First, e0Second, e1First};
     } else {
         return false;
     }
+    return true;
+}
+
+bool edgesAngle(double &r_degrees, const SelectedEdge &e0, const SelectedEdge &e1) {
+    EdgeCorner corner{};
+    if (!sharedCorner(corner, e0, e1)) {
+        return false;
+    }
+    r_degrees = angleAtVertex(corner.first, corner.vertex, corner.second);
     return true;
 }
 

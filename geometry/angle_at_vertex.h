@@ -13,10 +13,21 @@ namespace quorbel {
 // and 180.
 double angleAtVertex(const Vector3d &a, const Vector3d &v, const Vector3d &c);
 
-// The angle in degrees between two edges at the point they share, found by comparing
-// point identifiers in this order: e0.first = e1.first, e0.first = e1.second,
-// e1.first = e0.second, e1.second = e0.second. False, with nothing written, when they
-// share none.
+// The corner two edges make at the point they share: the far end of the first edge, the
+// shared point, and the far end of the second.
+struct EdgeCorner {
+    Vector3d first;
+    Vector3d vertex;
+    Vector3d second;
+};
+
+// The shared point is found by comparing point identifiers in this order: e0.first =
+// e1.first, e0.first = e1.second, e1.first = e0.second, e1.second = e0.second. False,
+// with nothing written, when they share none.
+bool sharedCorner(EdgeCorner &r_corner, const SelectedEdge &e0, const SelectedEdge &e1);
+
+// The angle in degrees between two edges at the point they share: angleAtVertex over
+// their sharedCorner. False, with nothing written, when they share none.
 bool edgesAngle(double &r_degrees, const SelectedEdge &e0, const SelectedEdge &e1);
 
 }  // namespace quorbel

@@ -1,3 +1,4 @@
+// SetDivAngle's placement of the later points over the equal divisions of the angle.
 #include "geometry/angle_division.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ DivisionResult divideAngle(AngleDivision &r_division, SelectedPoint *points, int
 
     bool finite = true;
     double angle = step;
-    for (int k = 3; k < count; ++k) {
+    forEachDividedPoint(count, [&](int k) {
         const double radius = length(positionOf(points[k]) - p1);
         Quaternion turn;
         axisAngleQuaternion(turn, axis, angle);
@@ -40,7 +41,7 @@ DivisionResult divideAngle(AngleDivision &r_division, SelectedPoint *points, int
         finite = finite && isFinite(placed);
         setPosition(points[k], placed);
         angle += step;
-    }
+    });
     return finite ? DivisionResult::Placed : DivisionResult::OutOfRange;
 }
 

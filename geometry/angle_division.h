@@ -17,6 +17,15 @@ struct AngleDivision {
     double step;    // signed step in radians; negative, turning from P1->P0 toward P1->P2
 };
 
+// Calls visit(pointIndex) for the points SetDivAngle moves, in move order: the fourth
+// and later, k = 3 .. count - 1.
+template <class Visit>
+void forEachDividedPoint(int count, Visit &&visit) {
+    for (int k = 3; k < count; ++k) {
+        visit(k);
+    }
+}
+
 // The angle is P0-P1-P2 (records 0, 1, 2; P1 the vertex). Each record k = 3 .. count-1
 // gets, in place, the position on the ray (k - 2) * theta / (count - 2) from P1->P0
 // toward P1->P2, at its own distance from P1; its id is kept. Records 0 to 2 are read

@@ -33,6 +33,19 @@ bool ellipseFrame(EllipseFrame &r_frame, const Vector3d &p0, const Vector3d &p1,
     return true;
 }
 
+EllipseResult layPointsOnEllipse(EllipseFrame &r_frame, SelectedPoint *points, int count, double step) {
+    if (!ellipseFrame(r_frame, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]))) {
+        return EllipseResult::NoEllipse;
+    }
+    // The placement reads only the frame, so the records take the new positions in place.
+    bool finite = true;
+    layOnEllipse(r_frame, count, step, [&](int k, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(points[k], position);
+    });
+    return finite ? EllipseResult::Placed : EllipseResult::OutOfRange;
+}
+
 namespace ellipse_detail {
 
 // Its coordinates are found for the semi-axes scaled so that the longer is near 1, and

@@ -54,15 +54,35 @@ inline Vector3d ellipsePoint(const EllipseFrame &frame, double phi) {
     return frame.centre + offset;
 }
 
-// Calls visit(pointIndex, newPosition) for k = count - 1 down to 3: point k at
+// Calls visit(pointIndex) for the points SetVecByEllipseAngle moves, in move order: k =
+// count - 1 down to 3, the last point one step from U.
+template <class Visit>
+void forEachLaidPoint(int count, Visit &&visit) {
+    for (int k = count - 1; k >= 3; --k) {
+        visit(k);
+    }
+}
+
+// Calls visit(pointIndex, newPosition) for forEachLaidPoint's points: point k at
 // (count - k) * step, the angle accumulated by adding step once per point.
 template <class Visit>
 void layOnEllipse(const EllipseFrame &frame, int count, double step, Visit &&visit) {
     double phi = step;
-    for (int k = count - 1; k >= 3; --k) {
+    forEachLaidPoint(count, [&](int k) {
         visit(k, ellipsePoint(frame, phi));
         phi += step;
-    }
+    });
 }
+
+enum class EllipseResult {
+    Placed,
+    NoEllipse,   // ellipseFrame found none for the first three points; nothing written
+    OutOfRange,  // a placed position came out non-finite (coordinates near overflow)
+};
+
+// SetVecByEllipseAngle's placement, in place: the frame of records 0 to 2, then each
+// later point laid on it by `step` (radians). r_frame is written whenever the ellipse
+// exists. On OutOfRange the records may be partly written and must not be handed on.
+EllipseResult layPointsOnEllipse(EllipseFrame &r_frame, SelectedPoint *points, int count, double step);
 
 }  // namespace quorbel

@@ -2,17 +2,15 @@
 #include "geometry/hermite_span.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 
 namespace quorbel {
 
-namespace {
+namespace hermite_detail {
 
-// jointTangent for chords so short that a chord times a length loses its digits to
-// subnormals: the tangent of the chords scaled so that the longer is near 1, scaled back,
-// since it scales with its chords.
+// The tangent of the chords scaled so that the longer is near 1, scaled back, since it
+// scales with its chords.
 Vector3d smallJointTangent(const Vector3d &before, const Vector3d &after, double lengthBefore, double lengthAfter) {
     const int exponent = std::ilogb(std::max(lengthBefore, lengthAfter));
     const Vector3d scaledBefore = vector_detail::scaledDown(before, exponent);
@@ -24,21 +22,7 @@ Vector3d smallJointTangent(const Vector3d &before, const Vector3d &after, double
                                      -exponent);
 }
 
-// The tangent at the joint between the chords `before` and `after`. A length that is
-// not a number counts as non-zero, as the comparison gives.
-Vector3d jointTangent(const Vector3d &before, const Vector3d &after) {
-    const double lengthBefore = length(before);
-    const double lengthAfter = length(after);
-    if (lengthBefore == 0.0 || lengthAfter == 0.0) {
-        return {0.0, 0.0, 0.0};
-    }
-    if (lengthBefore * lengthAfter < DBL_MIN) {
-        return smallJointTangent(before, after, lengthBefore, lengthAfter);
-    }
-    return (before * lengthAfter + after * lengthBefore) / (lengthBefore + lengthAfter);
-}
-
-}  // namespace
+}  // namespace hermite_detail
 
 void hermiteSpan(HermiteSpan &r_span, const Vector3d &p0, const Vector3d &p1, const Vector3d &p2, const Vector3d &p3) {
     const Vector3d d01 = p1 - p0;
@@ -57,6 +41,28 @@ bool spanIsBounded(const HermiteSpan &span) {
         }
     }
     return true;
+}
+
+bool spanStaysFinite(const HermiteSpan &span, int movedCount) {
+    // A bounded span cannot give a point that is not finite, and needs no checking walk.
+    if (spanIsBounded(span)) {
+        return true;
+    }
+    bool finite = true;
+    walkSpan(span, movedCount, [&](int, const Vector3d &position) { finite = finite && isFinite(position); });
+    return finite;
+}
+
+SpanResult placeOnSpan(SelectedPoint *points, int count) {
+    HermiteSpan span{};
+    hermiteSpan(span, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]), positionOf(points[3]));
+    const int moved = count - kSpanControlPoints;
+    if (!spanStaysFinite(span, moved)) {
+        return SpanResult::OutOfRange;
+    }
+    walkSpan(span, moved,
+             [&](int i, const Vector3d &position) { setPosition(points[kSpanControlPoints + i], position); });
+    return SpanResult::Placed;
 }
 
 }  // namespace quorbel

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,46 +59,6 @@ double rescaled(double measured, double largest, const Measure &measure) {
     }
     const int exponent = std::ilogb(largest);
     return std::scalbn(measure(std::scalbn(1.0, -exponent)), exponent);
-}
-
-// curveTangent for chords so short that a chord times a length loses its digits to
-// subnormals: the tangent of the chords scaled so that the longer is near 1, scaled
-// back, since it scales with its chords. Out of line, so that it takes no registers from
-// the common path.
-[[gnu::noinline]] Vector3d smallCurveTangent(const Vector3d &u, const Vector3d &w, double lu, double lw) {
-    const int exponent = std::ilogb(std::max(lu, lw));
-    const Vector3d su = vector_detail::scaledDown(u, exponent);
-    const Vector3d sw = vector_detail::scaledDown(w, exponent);
-    const double lsu = length(su);
-    const double lsw = length(sw);
-    return vector_detail::scaledDown((su * lsw + sw * lsu) / (lsu + lsw), -exponent);
-}
-
-// Each chord is weighted by the other one's length; a zero chord leaves no direction.
-Vector3d curveTangent(const Vector3d &previous, const Vector3d &current, const Vector3d &next) {
-    const Vector3d u = current - previous;
-    const Vector3d w = next - current;
-    const double lu = length(u);
-    const double lw = length(w);
-    if (lu == 0.0 || lw == 0.0) {
-        return {0.0, 0.0, 0.0};
-    }
-    if (lu * lw < DBL_MIN) [[unlikely]] {
-        return smallCurveTangent(u, w, lu, lw);
-    }
-    return (u * lw + w * lu) / (lu + lw);
-}
-
-// The sum's operand order is part of the result: it must match the stored-sample form.
-Vector3d curveSample(const Vector3d &start, const Vector3d &startTangent, const Vector3d &end,
-                     const Vector3d &endTangent, double t) {
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    const double h01 = 3.0 * t2 - 2.0 * t3;
-    const double h00 = 1.0 - h01;
-    const double h10 = t3 - 2.0 * t2 + t;
-    const double h11 = t3 - t2;
-    return start * h00 + startTangent * h10 + end * h01 + endTangent * h11;
 }
 
 }  // namespace
@@ -165,22 +126,36 @@ double PathLength::result() const {
     return finitePolylineLength(points_, segments, measured);
 }
 
+bool measurable(PolygonKind kind) {
+    switch (kind) {
+    case PolygonKind::Face:
+    case PolygonKind::Curve:
+    case PolygonKind::Skelegon: return true;
+    case PolygonKind::Other: break;
+    }
+    return false;
+}
+
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c) { return (a - b) * 3.0 + c; }
 
 int curveControlPointCount(int pointCount, bool startIsControl, bool endIsControl) {
     return pointCount + 2 - (startIsControl ? 1 : 0) - (endIsControl ? 1 : 0);
 }
 
-namespace {
+bool curveIsStraight(int pointCount, bool startIsControl, bool endIsControl) {
+    return pointCount == 2 && !startIsControl && !endIsControl;
+}
 
-// The length of the curve through the points times `scale`, a power of two; see
-// curveLength.
-double scaledCurveLength(const SelectedPoint *points, int pointCount, bool startIsControl, bool endIsControl,
-                         std::int32_t samplesPerSpan, SelectedPoint *work, double scale) {
-    // Each end rule would read the other's still uncomputed point; the span itself is straight.
-    if (pointCount == 2 && !startIsControl && !endIsControl) {
-        return length((positionOf(points[1]) - positionOf(points[0])) * scale);
+int curveBlockRecords(int pointCount, bool startIsControl, bool endIsControl) {
+    const int controlPoints = curveControlPointCount(pointCount, startIsControl, endIsControl);
+    if (controlPoints <= 3 || controlPoints > (std::numeric_limits<int>::max() - pointCount) / 2) {
+        return 0;
     }
+    return pointCount + 2 * controlPoints;
+}
+
+void curveControlPoints(SelectedPoint *work, const SelectedPoint *points, int pointCount, bool startIsControl,
+                        bool endIsControl, double scale) {
     const int d = curveControlPointCount(pointCount, startIsControl, endIsControl);
     SelectedPoint *const control = work;
     SelectedPoint *const tangent = work + d;
@@ -196,32 +171,33 @@ double scaledCurveLength(const SelectedPoint *points, int pointCount, bool start
         setPosition(control[d - 1], extrapolateControlPoint(positionOf(control[d - 2]), positionOf(control[d - 3]),
                                                             positionOf(control[d - 4])));
     }
-
     // The end tangents are never sampled, but the caller's block is not zeroed.
     setPosition(tangent[0], {0.0, 0.0, 0.0});
     setPosition(tangent[d - 1], {0.0, 0.0, 0.0});
     for (int i = 1; i <= d - 2; ++i) {
-        setPosition(tangent[i],
-                    curveTangent(positionOf(control[i - 1]), positionOf(control[i]), positionOf(control[i + 1])));
+        setPosition(tangent[i], jointTangent(positionOf(control[i]) - positionOf(control[i - 1]),
+                                             positionOf(control[i + 1]) - positionOf(control[i])));
     }
+}
 
-    // Walked rather than stored: the previous sample is all the path sum needs.
-    const double h = 1.0 / samplesPerSpan;
-    Vector3d previous = positionOf(control[1]);
-    double sum = 0.0;
-    for (int k = 1; k <= d - 3; ++k) {
-        const Vector3d start = positionOf(control[k]);
-        const Vector3d end = positionOf(control[k + 1]);
-        const Vector3d startTangent = positionOf(tangent[k]);
-        const Vector3d endTangent = positionOf(tangent[k + 1]);
-        double t = h;
-        for (std::int32_t j = 0; j < samplesPerSpan; ++j) {
-            const Vector3d sample = curveSample(start, startTangent, end, endTangent, t);
-            sum += length(sample - previous);
-            previous = sample;
-            t += h;
-        }
+namespace {
+
+// The length of the curve through the points times `scale`, a power of two; see
+// curveLength.
+double scaledCurveLength(const SelectedPoint *points, int pointCount, bool startIsControl, bool endIsControl,
+                         std::int32_t samplesPerSpan, SelectedPoint *work, double scale) {
+    if (curveIsStraight(pointCount, startIsControl, endIsControl)) {
+        return length((positionOf(points[1]) - positionOf(points[0])) * scale);
     }
+    curveControlPoints(work, points, pointCount, startIsControl, endIsControl, scale);
+    // Walked rather than stored: the previous sample is all the path sum needs.
+    Vector3d previous = positionOf(work[1]);
+    double sum = 0.0;
+    walkCurveSamples(work, curveControlPointCount(pointCount, startIsControl, endIsControl), samplesPerSpan,
+                     [&](const Vector3d &sample) {
+                         sum += length(sample - previous);
+                         previous = sample;
+                     });
     return sum;
 }
 

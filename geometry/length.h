@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "geometry/hermite_span.h"
 #include "geometry/selected_edge.h"
 #include "geometry/selected_point.h"
 #include "geometry/vector.h"
@@ -58,12 +59,84 @@ class PathLength {
     double sum_ = 0.0;
 };
 
+// The kinds of polygon, as geometry tells them apart: a host's own type codes are
+// translated to these where they are read.
+enum class PolygonKind {
+    Face,
+    Curve,
+    Skelegon,
+    Other,  // a patch, or a type that is none of these
+};
+
+// Whether GetLength measures a polygon of the kind: a face's or a skelegon's perimeter,
+// or a curve's length.
+bool measurable(PolygonKind kind);
+
+// The fewest points of a polygon that has a perimeter or a span to measure.
+inline constexpr int kLeastMeasuredPolygonPoints = 2;
+
+// The perimeter of a face or a skelegon: the path through positionAt(0) ..
+// positionAt(count - 1), each asked for once and in that order, closed back to the
+// first, so that a skelegon of two points is measured there and back. `block` holds
+// count + 1 records. Precondition: count >= 1.
+template <class PositionAt>
+double loopLength(SelectedPoint *block, int count, PositionAt &&positionAt) {
+    PathLength path(block);
+    const Vector3d first = positionAt(0);
+    path.add(first);
+    for (int i = 1; i < count; ++i) {
+        path.add(positionAt(i));
+    }
+    path.add(first);
+    return path.result();
+}
+
 // 3 (a - b) + c: the control point beyond a, continuing the spacing of c, b, a.
 Vector3d extrapolateControlPoint(const Vector3d &a, const Vector3d &b, const Vector3d &c);
 
 // The number of control points of a curve of `pointCount` points: one computed point
 // added at each end whose flag is clear.
 int curveControlPointCount(int pointCount, bool startIsControl, bool endIsControl);
+
+// True for a curve of two points without flags: its four control points' end rules would
+// read each other, and the curve is the straight span between its points.
+bool curveIsStraight(int pointCount, bool startIsControl, bool endIsControl);
+
+// The records a curve's measurement takes in one block: its pointCount points, then
+// curveLength's work. 0 when the curve has no span to sample (3 or fewer control points)
+// or the block would not fit an int.
+int curveBlockRecords(int pointCount, bool startIsControl, bool endIsControl);
+
+// The curve's control points and their tangents, into `work` (2 * curveControlPointCount
+// records, positions only): C[0] .. C[d - 1], the points times `scale` with a computed one
+// at each end whose flag is clear, then the tangent at each, the ends' zero. Precondition:
+// more than 3 control points, and not curveIsStraight.
+void curveControlPoints(SelectedPoint *work, const SelectedPoint *points, int pointCount, bool startIsControl,
+                        bool endIsControl, double scale);
+
+// Calls visit(sample) along the curve whose control points and tangents curveControlPoints
+// wrote into `work` (controlPoints of them): the path starts at C[1], then each span from
+// C[1] to C[d - 2] is sampled at t = h, 2h, .. (accumulated, h = 1 / samplesPerSpan). The
+// start, then the start tangent, the end and the end tangent are summed in that order: the
+// order is part of the measured length, bit for bit. Precondition: samplesPerSpan >= 1.
+template <class Visit>
+void walkCurveSamples(const SelectedPoint *work, int controlPoints, std::int32_t samplesPerSpan, Visit &&visit) {
+    const SelectedPoint *const control = work;
+    const SelectedPoint *const tangent = work + controlPoints;
+    const double h = 1.0 / samplesPerSpan;
+    for (int k = 1; k <= controlPoints - 3; ++k) {
+        const Vector3d start = positionOf(control[k]);
+        const Vector3d end = positionOf(control[k + 1]);
+        const Vector3d startTangent = positionOf(tangent[k]);
+        const Vector3d endTangent = positionOf(tangent[k + 1]);
+        double t = h;
+        for (std::int32_t j = 0; j < samplesPerSpan; ++j) {
+            const HermiteBasis b = hermiteBasis(t);
+            visit(start * b.start + startTangent * b.startTangent + end * b.end + endTangent * b.endTangent);
+            t += h;
+        }
+    }
+}
 
 enum class CurveResult {
     Measured,

@@ -11,4 +11,13 @@ double firstPairLength(const SelectedPoint *points, int count) {
     return length(positionOf(points[partner]) - positionOf(points[0]));
 }
 
+PairResult setPairLengths(PairingMode mode, SelectedPoint *points, int count, double length) {
+    bool finite = true;
+    placePairs(mode, points, count, length, [&](int point, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(points[point], position);
+    });
+    return finite ? PairResult::Placed : PairResult::OutOfRange;
+}
+
 }  // namespace quorbel

@@ -14,6 +14,22 @@ enum class PairingMode : int {
     Circle = 2,       // "circle": (P[0], P[i]) for 0 < i < n
 };
 
+// The pairing mode at its index in the panel's items; false, with nothing written, when
+// the index names none.
+inline bool pairingModeAt(PairingMode &r_mode, int index) {
+    if (index < static_cast<int>(PairingMode::Consecutive) || index > static_cast<int>(PairingMode::Circle)) {
+        return false;
+    }
+    r_mode = static_cast<PairingMode>(index);
+    return true;
+}
+
+// The pairing the panel opens with for `count` gathered points: odd counts in "1:n/2",
+// even ones in "1 : 2".
+inline PairingMode preselectedPairing(int count) {
+    return (count & 1) != 0 ? PairingMode::Mirrored : PairingMode::Consecutive;
+}
+
 struct PointPair {
     int first;   // the anchor A, never moved
     int second;  // B, the point moved
@@ -67,5 +83,26 @@ void placePairs(PairingMode mode, const SelectedPoint *points, int count, double
         visit(pair.second, placeAtLength(positionOf(points[pair.first]), positionOf(points[pair.second]), length));
     }
 }
+
+// Calls visit(pointIndex) for the points that placePairs(mode, .., count, ..) moves, in
+// the same order, computing nothing: for handing on positions computed earlier.
+template <class Visit>
+void forEachPairedPoint(PairingMode mode, int count, Visit &&visit) {
+    const int pairs = pairCount(mode, count);
+    for (int i = 0; i < pairs; ++i) {
+        visit(pairAt(mode, count, i).second);
+    }
+}
+
+enum class PairResult {
+    Placed,
+    OutOfRange,  // a placed position came out non-finite (a length not a number, or overflow)
+};
+
+// SetQuorbel's placement, in place: each pair's second point at `length` from its first.
+// No pair reads a point that an earlier pair moved, so the records take the new
+// positions as they come. On OutOfRange the records may be partly written and must not
+// be handed on.
+PairResult setPairLengths(PairingMode mode, SelectedPoint *points, int count, double length);
 
 }  // namespace quorbel

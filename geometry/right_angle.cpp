@@ -13,4 +13,16 @@ CornerPlane cornerPlane(const Vector3d &a, const Vector3d &b, const Vector3d &c)
     return {normal, b};
 }
 
+RightAngleResult squarePoints(RightAngleMode mode, SelectedPoint *points, int count, double phi) {
+    if (tooFewForCorner(mode, count)) {
+        return RightAngleResult::TooFewForCorner;
+    }
+    bool finite = true;
+    squareCorners(mode, points, count, phi, [&](int point, const Vector3d &position) {
+        finite = finite && isFinite(position);
+        setPosition(points[point], position);
+    });
+    return finite ? RightAngleResult::Placed : RightAngleResult::OutOfRange;
+}
+
 }  // namespace quorbel

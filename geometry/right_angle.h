@@ -19,6 +19,25 @@ enum class RightAngleMode : int {
 };
 inline constexpr int kRightAngleModeCount = 7;
 
+// The mode at its index in the panel's items; false, with nothing written, when the
+// index names none.
+inline bool rightAngleModeAt(RightAngleMode &r_mode, int index) {
+    if (index < 0 || index >= kRightAngleModeCount) {
+        return false;
+    }
+    r_mode = static_cast<RightAngleMode>(index);
+    return true;
+}
+
+// CrosNB and FlatN move the points after the first corner, relative to it; the other
+// modes square each triple.
+inline bool alignsWithCorner(RightAngleMode mode) {
+    return mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN;
+}
+
+// True when the mode aligns with the first corner and `count` points leave none after it.
+inline bool tooFewForCorner(RightAngleMode mode, int count) { return alignsWithCorner(mode) && count <= 3; }
+
 // The two edges at the corner B of the triple A, B, C.
 struct CornerEdges {
     Vector3d toFirst;  // d1 = A - B
@@ -153,7 +172,7 @@ void squareCorners(RightAngleMode mode, const SelectedPoint *points, int count, 
     if (count < 3) {
         return;
     }
-    if (mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN) {
+    if (alignsWithCorner(mode)) {
         const CornerPlane plane = cornerPlane(positionOf(points[0]), positionOf(points[1]), positionOf(points[2]));
         for (int i = 3; i < count; ++i) {
             visit(i, alignWithCorner(mode, plane, positionOf(points[i])));
@@ -174,7 +193,7 @@ void forEachSquaredPoint(RightAngleMode mode, int count, Visit &&visit) {
     if (count < 3) {
         return;
     }
-    if (mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN) {
+    if (alignsWithCorner(mode)) {
         for (int i = 3; i < count; ++i) {
             visit(i);
         }
@@ -185,5 +204,16 @@ void forEachSquaredPoint(RightAngleMode mode, int count, Visit &&visit) {
         visit(k + member);
     }
 }
+
+enum class RightAngleResult {
+    Placed,
+    TooFewForCorner,  // CrosNB or FlatN with no point after the first corner; nothing written
+    OutOfRange,       // a placed position came out non-finite (coordinates near overflow)
+};
+
+// SetRightAngle's placement, in place: squareCorners' moves written into the records.
+// Each triple, and the first corner's plane, is read before any of its points is
+// written. On OutOfRange the records may be partly written and must not be handed on.
+RightAngleResult squarePoints(RightAngleMode mode, SelectedPoint *points, int count, double phi);
 
 }  // namespace quorbel

@@ -52,6 +52,19 @@ struct FoundPolygon {
     std::uint32_t type;
 };
 
+// A host polygon type (QB_POLYGON_*) as geometry tells polygons apart.
+inline PolygonKind polygonKind(std::uint32_t type) {
+    switch (type) {
+    case QB_POLYGON_FACE: return PolygonKind::Face;
+    case QB_POLYGON_CURVE: return PolygonKind::Curve;
+    case QB_POLYGON_BONE: return PolygonKind::Skelegon;
+    default: return PolygonKind::Other;
+    }
+}
+
+// Whether GetLength measures a polygon of the host type, for findSelectedPolygon.
+inline bool measurableType(std::uint32_t type) { return measurable(polygonKind(type)); }
+
 // The first selected polygon whose type `accepts` takes, the scan stopped there:
 // scanSelectedPolygons with polygonType for each, or the legacy polyScan filtered on the
 // selected flag, by the build as for points.

@@ -345,26 +345,15 @@ std::int32_t qg_set_quorbel(double *points, std::int32_t count, std::int32_t pai
     if (count < factsOf(CommandId::SetQuorbel).minimum) {
         return QG_TOO_FEW;
     }
-    if (pairing < 0 || pairing >= panels::set_quorbel::kPairingCount) {
+    PairingMode mode{};
+    if (!pairingModeAt(mode, pairing)) {
         return QG_BAD_OPTION;
     }
-    const auto mode = static_cast<PairingMode>(pairing);
     SelectedPoint *records = pointRecords(points, count, work);
-    // No pair reads a point that an earlier pair moved, so the records take the new
-    // positions in place.
-    bool finite = true;
-    placePairs(mode, records, count, length, [&](int point, const Vector3d &position) {
-        finite = finite && isFinite(position);
-        setPosition(records[point], position);
-    });
-    if (!finite) {
+    if (setPairLengths(mode, records, count, length) != PairResult::Placed) {
         return QG_OUT_OF_RANGE;
     }
-    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
-        for (int i = 0; i < pairCount(mode, count); ++i) {
-            move(pairAt(mode, count, i).second);
-        }
-    });
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) { forEachPairedPoint(mode, count, move); });
     return QG_OK;
 }
 
@@ -379,8 +368,7 @@ std::int32_t qg_first_pair_length(const double *points, std::int32_t count, doub
 }
 
 std::int32_t qg_preselected_pairing(std::int32_t count, std::int32_t *r_pairing) {
-    // Odd counts open in "1:n/2", even ones in "1 : 2".
-    return count >= 0 ? give(r_pairing, count & 1) : QG_BAD_ARGUMENT;
+    return count >= 0 ? give(r_pairing, static_cast<std::int32_t>(preselectedPairing(count))) : QG_BAD_ARGUMENT;
 }
 
 std::int32_t qg_set_right_angle(double *points, std::int32_t count, std::int32_t mode, double angle, double *work,
@@ -388,28 +376,19 @@ std::int32_t qg_set_right_angle(double *points, std::int32_t count, std::int32_t
     if (!validPoints(points, count, work)) {
         return QG_BAD_ARGUMENT;
     }
-    const int minimum = factsOf(CommandId::SetRightAngle).minimum;
-    if (count < minimum) {
+    if (count < factsOf(CommandId::SetRightAngle).minimum) {
         return QG_TOO_FEW;
     }
-    if (mode < 0 || mode >= kRightAngleModeCount) {
+    RightAngleMode rightAngleMode{};
+    if (!rightAngleModeAt(rightAngleMode, mode)) {
         return QG_BAD_OPTION;
-    }
-    const auto rightAngleMode = static_cast<RightAngleMode>(mode);
-    if ((rightAngleMode == RightAngleMode::CrosNB || rightAngleMode == RightAngleMode::FlatN) && count == minimum) {
-        return QG_TOO_FEW_FOR_CORNER;
     }
     const double phi = -radians(angle);
     SelectedPoint *records = pointRecords(points, count, work);
-    // Each triple, and the first corner's plane, is read before any of its points is
-    // written, so the records take the new positions in place.
-    bool finite = true;
-    squareCorners(rightAngleMode, records, count, phi, [&](int point, const Vector3d &position) {
-        finite = finite && isFinite(position);
-        setPosition(records[point], position);
-    });
-    if (!finite) {
-        return QG_OUT_OF_RANGE;
+    switch (squarePoints(rightAngleMode, records, count, phi)) {
+    case RightAngleResult::Placed: break;
+    case RightAngleResult::TooFewForCorner: return QG_TOO_FEW_FOR_CORNER;
+    case RightAngleResult::OutOfRange: return QG_OUT_OF_RANGE;
     }
     acceptMoves(points, count, records, r_moved,
                 [&](const auto &move) { forEachSquaredPoint(rightAngleMode, count, move); });
@@ -434,23 +413,13 @@ std::int32_t qg_set_vec_by_ellipse_angle(double *points, std::int32_t count, dou
     }
     SelectedPoint *records = pointRecords(points, count, work);
     EllipseFrame frame{};
-    if (!ellipseFrame(frame, positionOf(records[0]), positionOf(records[1]), positionOf(records[2]))) {
-        return QG_NO_ELLIPSE;
-    }
     const double stepRadians = radians(step);
-    bool finite = true;
-    layOnEllipse(frame, count, stepRadians, [&](int k, const Vector3d &position) {
-        finite = finite && isFinite(position);
-        setPosition(records[k], position);
-    });
-    if (!finite) {
-        return QG_OUT_OF_RANGE;
+    switch (layPointsOnEllipse(frame, records, count, stepRadians)) {
+    case EllipseResult::Placed: break;
+    case EllipseResult::NoEllipse: return QG_NO_ELLIPSE;
+    case EllipseResult::OutOfRange: return QG_OUT_OF_RANGE;
     }
-    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
-        for (int k = count - 1; k >= 3; --k) {
-            move(k);
-        }
-    });
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) { forEachLaidPoint(count, move); });
     if (hasRoom(r_message, message_capacity)) {
         static_cast<void>(std::snprintf(r_message, static_cast<std::size_t>(message_capacity),
                                         messages::set_vec_by_ellipse_angle::kPlacedFormat, frame.ru * frame.ru,
@@ -480,11 +449,7 @@ std::int32_t qg_set_div_angle(double *points, std::int32_t count, double *work, 
     if (result != DivisionResult::Placed) {
         return result == DivisionResult::NoPlane ? QG_NO_PLANE : QG_OUT_OF_RANGE;
     }
-    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
-        for (int k = 3; k < count; ++k) {
-            move(k);
-        }
-    });
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) { forEachDividedPoint(count, move); });
     if (hasRoom(r_message, message_capacity)) {
         static_cast<void>(std::snprintf(r_message, static_cast<std::size_t>(message_capacity),
                                         messages::set_div_angle::kPlacedFormat, division.step * kDegreesPerRadian,
@@ -494,7 +459,6 @@ std::int32_t qg_set_div_angle(double *points, std::int32_t count, double *work, 
 }
 
 std::int32_t qg_mov_pnt_crv_interp_pos(double *points, std::int32_t count, double *work, std::uint8_t *r_moved) {
-    constexpr int kControlPoints = 4;
     if (!validPoints(points, count, work)) {
         return QG_BAD_ARGUMENT;
     }
@@ -502,21 +466,10 @@ std::int32_t qg_mov_pnt_crv_interp_pos(double *points, std::int32_t count, doubl
         return QG_TOO_FEW;
     }
     SelectedPoint *records = pointRecords(points, count, work);
-    HermiteSpan span{};
-    hermiteSpan(span, positionOf(records[0]), positionOf(records[1]), positionOf(records[2]), positionOf(records[3]));
-    bool finite = true;
-    walkSpan(span, count - kControlPoints, [&](int i, const Vector3d &position) {
-        finite = finite && isFinite(position);
-        setPosition(records[kControlPoints + i], position);
-    });
-    if (!finite) {
+    if (placeOnSpan(records, count) != SpanResult::Placed) {
         return QG_OUT_OF_RANGE;
     }
-    acceptMoves(points, count, records, r_moved, [&](const auto &move) {
-        for (int k = kControlPoints; k < count; ++k) {
-            move(k);
-        }
-    });
+    acceptMoves(points, count, records, r_moved, [&](const auto &move) { forEachSpanPoint(count, move); });
     return QG_OK;
 }
 
@@ -538,15 +491,11 @@ std::int32_t qg_perimeter(const double *points, std::int32_t count, double *work
     if (!validPoints(points, count, work) || r_value == nullptr) {
         return QG_BAD_ARGUMENT;
     }
-    if (count < 2) {
+    if (count < kLeastMeasuredPolygonPoints) {
         return QG_ONE_POINT_POLYGON;
     }
-    PathLength path(reinterpret_cast<SelectedPoint *>(work));
-    for (int i = 0; i < count; ++i) {
-        path.add(pointAt(points, i));
-    }
-    path.add(pointAt(points, 0));
-    return finiteMeasurement(path.result(), r_value);
+    return finiteMeasurement(
+        loopLength(reinterpret_cast<SelectedPoint *>(work), count, [&](int i) { return pointAt(points, i); }), r_value);
 }
 
 std::int32_t qg_edge_length_sum(const double *edges, std::int32_t count, double *work, double *r_value) {

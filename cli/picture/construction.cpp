@@ -24,6 +24,7 @@
 #include "geometry/selected_point.h"
 #include "geometry/vector.h"
 #include "host/arguments.h"
+#include "host/gather.h"
 #include "interface/host_api.h"
 
 namespace quorbel::cli {
@@ -133,50 +134,38 @@ std::string squaringText(RightAngleMode mode, double phi) {
     return "each third point swung about the second to " + degreesText(phi * kDegreesPerRadian) + " from the first";
 }
 
-void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
-    namespace texts = panels::set_right_angle;
-    const int modeIndex = itemIndex(run, texts::kModeLabel, texts::kModeItems);
-    const std::optional<double> rot = numberOf(run, texts::kAngleLabel);
-    if (modeIndex < 0 || points.size() < 3) {
-        return;
-    }
-    const auto mode = static_cast<RightAngleMode>(modeIndex);
-    // The panel's field holds the negated angle that the command turns by.
-    const double phi = -rot.value_or(0.0) / kDegreesPerRadian;
-    const int count = static_cast<int>(points.size());
-    const std::vector<SelectedPoint> before = points;
-    squareCorners(mode, before.data(), count, phi, [&](int point, const Vector3d &position) {
-        setPosition(points[static_cast<std::size_t>(point)], position);
-    });
-    const std::string modeName(texts::kModeItems[modeIndex]);
-    if (mode == RightAngleMode::CrosNB || mode == RightAngleMode::FlatN) {
-        const Vector3d a = positionOf(before[0]);
-        const Vector3d b = positionOf(before[1]);
-        const Vector3d cc = positionOf(before[2]);
-        const CornerPlane plane = cornerPlane(a, b, cc);
-        addLine(c, Ink::Construction, b, a);
-        addLine(c, Ink::Construction, b, cc);
-        if (mode == RightAngleMode::CrosNB) {
-            double reach = std::max(length(a - b), length(cc - b));
-            for (std::size_t i = 3; i < points.size(); ++i) {
-                reach = std::max(reach, length(positionOf(points[i]) - b));
-            }
-            addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
-            c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
-            c.key = {
-                {Ink::Construction, "the corner 1st-2nd-3rd, whose normal at the 2nd is square to both arms"},
-                {Ink::Construction,
-                 modeName + ": the points after the 3rd onto the normal of the corner 1st-2nd-3rd at the 2nd", true}};
-        } else {
-            c.strokes.push_back(
-                {Ink::Construction, {positionOf3(a), positionOf3(b), positionOf3(cc)}, true, true, false});
-            c.key = {
-                {Ink::Construction, "the corner 1st-2nd-3rd"},
-                {Ink::Construction,
-                 modeName + ": the points after the 3rd flattened onto the plane of the corner 1st-2nd-3rd", true}};
+// CrosNB and FlatN: the first corner, and its normal or its plane, which the later points
+// (`points`, as moved) were aligned with.
+void alignedWithCorner(Construction &c, RightAngleMode mode, const std::string &modeName,
+                       const std::vector<SelectedPoint> &before, const std::vector<SelectedPoint> &points) {
+    const Vector3d a = positionOf(before[0]);
+    const Vector3d b = positionOf(before[1]);
+    const Vector3d cc = positionOf(before[2]);
+    const CornerPlane plane = cornerPlane(a, b, cc);
+    addLine(c, Ink::Construction, b, a);
+    addLine(c, Ink::Construction, b, cc);
+    if (mode == RightAngleMode::CrosNB) {
+        double reach = std::max(length(a - b), length(cc - b));
+        for (std::size_t i = 3; i < points.size(); ++i) {
+            reach = std::max(reach, length(positionOf(points[i]) - b));
         }
+        addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
+        c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
+        c.key = {{Ink::Construction, "the corner 1st-2nd-3rd, whose normal at the 2nd is square to both arms"},
+                 {Ink::Construction,
+                  modeName + ": the points after the 3rd onto the normal of the corner 1st-2nd-3rd at the 2nd", true}};
         return;
     }
+    c.strokes.push_back({Ink::Construction, {positionOf3(a), positionOf3(b), positionOf3(cc)}, true, true, false});
+    c.key = {{Ink::Construction, "the corner 1st-2nd-3rd"},
+             {Ink::Construction,
+              modeName + ": the points after the 3rd flattened onto the plane of the corner 1st-2nd-3rd", true}};
+}
+
+// The triple modes: each corner as squared (`points`, as moved).
+void squaredTriples(Construction &c, RightAngleMode mode, const std::string &modeName, double phi,
+                    const std::vector<SelectedPoint> &points) {
+    const int count = static_cast<int>(points.size());
     for (int k = 0; k + 2 < count; k += 3) {
         const auto at = [&](int i) {
             return positionOf(points[static_cast<std::size_t>(k) + static_cast<std::size_t>(i)]);
@@ -197,6 +186,28 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     c.items = static_cast<std::size_t>(count / 3);
     c.itemsName = "corners";
     c.key = {{Ink::Construction, modeName + ": " + squaringText(mode, phi)}};
+}
+
+void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedPoint> points) {
+    namespace texts = panels::set_right_angle;
+    const int modeIndex = itemIndex(run, texts::kModeLabel, texts::kModeItems);
+    const std::optional<double> rot = numberOf(run, texts::kAngleLabel);
+    RightAngleMode mode{};
+    if (!rightAngleModeAt(mode, modeIndex) || points.size() < 3) {
+        return;
+    }
+    // The panel's field holds the negated angle that the command turns by.
+    const double phi = -rot.value_or(0.0) / kDegreesPerRadian;
+    const std::vector<SelectedPoint> before = points;
+    squareCorners(mode, before.data(), static_cast<int>(points.size()), phi, [&](int point, const Vector3d &position) {
+        setPosition(points[static_cast<std::size_t>(point)], position);
+    });
+    const std::string modeName(texts::kModeItems[modeIndex]);
+    if (alignsWithCorner(mode)) {
+        alignedWithCorner(c, mode, modeName, before, points);
+    } else {
+        squaredTriples(c, mode, modeName, phi, points);
+    }
 }
 
 void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vector<SelectedPoint> &points) {
@@ -224,16 +235,17 @@ void setVecByEllipseAngle(Construction &c, const PictureRun &run, const std::vec
     // From the U axis outward: point count - 1 is one step from it.
     Vector3d previous = uEnd;
     int arcs = 0;
-    for (std::size_t k = points.size() - 1; k >= 3; --k) {
-        const auto item = static_cast<int>(points.size() - 1 - k);
-        addLine(c, Ink::Construction, frame.centre, placed[k], true, item);
+    forEachLaidPoint(static_cast<int>(points.size()), [&](int k) {
+        const Vector3d &ray = placed[static_cast<std::size_t>(k)];
+        const int item = static_cast<int>(points.size()) - 1 - k;
+        addLine(c, Ink::Construction, frame.centre, ray, true, item);
         if (arcs < kMostStepArcs) {
-            c.arcs.push_back({positionOf3(frame.centre), positionOf3(previous), positionOf3(placed[k]),
+            c.arcs.push_back({positionOf3(frame.centre), positionOf3(previous), positionOf3(ray),
                               arcs == 0 ? degreesText(*rot) : "", arcs % 2, item});
             ++arcs;
         }
-        previous = placed[k];
-    }
+        previous = ray;
+    });
     c.items = points.size() - 3;
     c.itemsName = "rays";
     c.messageNote = "U and V there: the squares of the axes' lengths, " + formatNumber(frame.ru) + " m and " +
@@ -332,44 +344,17 @@ void movPntCrvInterpPos(Construction &c, const std::vector<SelectedPoint> &point
         {Ink::Construction, "the chords beside each end: a tangent weights each by the length of the other", true}};
 }
 
-// The samples GetLength walks, for drawing: the curve's control points, as the module completes them,
-// and each span between the inner ones walked at its steps.
-std::vector<meshio::Position> curveSamples(const std::vector<Vector3d> &points, bool startIsControl, bool endIsControl,
+// The samples GetLength walks, for drawing, from the control points and tangents that
+// curveControlPoints wrote into `work`.
+std::vector<meshio::Position> curveSamples(const std::vector<SelectedPoint> &work, int controlPoints,
                                            std::int32_t samplesPerSpan) {
-    const int count = static_cast<int>(points.size());
-    if (count == 2 && !startIsControl && !endIsControl) {
-        return {positionOf3(points[0]), positionOf3(points[1])};
-    }
-    const int d = curveControlPointCount(count, startIsControl, endIsControl);
-    std::vector<Vector3d> control(static_cast<std::size_t>(d));
-    const std::size_t first = startIsControl ? 0 : 1;
-    std::copy(points.begin(), points.end(), control.begin() + static_cast<std::ptrdiff_t>(first));
-    const auto at = [&](int i) -> Vector3d & { return control[static_cast<std::size_t>(i)]; };
-    if (!startIsControl) {
-        at(0) = extrapolateControlPoint(at(1), at(2), at(3));
-    }
-    if (!endIsControl) {
-        at(d - 1) = extrapolateControlPoint(at(d - 2), at(d - 3), at(d - 4));
-    }
-    const std::int64_t spans = d - 3;
+    const std::int64_t spans = controlPoints - 3;
     const auto samples = static_cast<std::int32_t>(
         std::min<std::int64_t>(samplesPerSpan, std::max<std::int64_t>(1, kMostCurveSamples / spans)));
-    std::vector<meshio::Position> path{positionOf3(at(1))};
-    const double h = 1.0 / samples;
-    for (int k = 1; k <= d - 3; ++k) {
-        HermiteSpan span{};
-        hermiteSpan(span, at(k - 1), at(k), at(k + 1), at(k + 2));
-        double t = h;
-        for (std::int32_t j = 0; j < samples; ++j) {
-            path.push_back(positionOf3(hermitePoint(span, t)));
-            t += h;
-        }
-    }
+    std::vector<meshio::Position> path{positionOf3(positionOf(work[1]))};
+    walkCurveSamples(work.data(), controlPoints, samples,
+                     [&](const Vector3d &sample) { path.push_back(positionOf3(sample)); });
     return path;
-}
-
-bool measurable(std::uint32_t type) {
-    return type == QB_POLYGON_FACE || type == QB_POLYGON_CURVE || type == QB_POLYGON_BONE;
 }
 
 bool drawablePoint(const Picture &picture, int index) {
@@ -398,16 +383,72 @@ void getLengthOfEdges(Construction &c, const Picture &picture) {
                                  formatNumber(*c.measured) + " m"}};
 }
 
-void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRun &run) {
-    const meshio::Polygon *found = nullptr;
+// The first selected polygon GetLength measures, as the module finds it; null when none.
+const meshio::Polygon *measuredPolygon(const Picture &picture) {
     for (const int index : picture.selectedPolygons) {
         if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
-            measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
-            found = &picture.polygons[static_cast<std::size_t>(index)];
-            break;
+            measurableType(picture.polygons[static_cast<std::size_t>(index)].type)) {
+            return &picture.polygons[static_cast<std::size_t>(index)];
         }
     }
-    if (found == nullptr || found->points.size() < 2) {
+    return nullptr;
+}
+
+void getLengthOfCurve(Construction &c, const PictureRun &run, const meshio::Polygon &curve,
+                      const std::vector<SelectedPoint> &vertices) {
+    const int count = static_cast<int>(vertices.size());
+    const bool startIsControl = (curve.flags & QB_FLAG_CURVE_START_CONTROL) != 0;
+    const bool endIsControl = (curve.flags & QB_FLAG_CURVE_END_CONTROL) != 0;
+    const int block = curveBlockRecords(count, startIsControl, endIsControl);
+    if (block == 0) {
+        return;
+    }
+    const std::int32_t samples = samplesPerSpan(run.argument.c_str());
+    std::vector<SelectedPoint> work(static_cast<std::size_t>(block - count));
+    double measured = 0.0;
+    if (curveLength(measured, vertices.data(), count, startIsControl, endIsControl, samples, work.data()) !=
+        CurveResult::Measured) {
+        return;
+    }
+    std::vector<meshio::Position> path;
+    if (curveIsStraight(count, startIsControl, endIsControl)) {
+        path = {positionOf3(positionOf(vertices[0])), positionOf3(positionOf(vertices[1]))};
+    } else {
+        // Drawn at the points' own scale, whatever scale the measurement took.
+        curveControlPoints(work.data(), vertices.data(), count, startIsControl, endIsControl, 1.0);
+        path = curveSamples(work, curveControlPointCount(count, startIsControl, endIsControl), samples);
+    }
+    Stroke stroke{Ink::Measured, std::move(path), false, false, false};
+    c.measured = measured;
+    c.notes.push_back({stroke.path[stroke.path.size() / 2], formatNumber(measured) + " m", Ink::Measured});
+    c.strokes.push_back(std::move(stroke));
+    c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
+                                 formatNumber(measured) + " m"}};
+}
+
+void getLengthOfLoop(Construction &c, PolygonKind kind, const std::vector<SelectedPoint> &vertices) {
+    const int count = static_cast<int>(vertices.size());
+    if (count < kLeastMeasuredPolygonPoints) {
+        return;
+    }
+    std::vector<SelectedPoint> block(static_cast<std::size_t>(count) + 1);
+    c.measured =
+        loopLength(block.data(), count, [&](int i) { return positionOf(vertices[static_cast<std::size_t>(i)]); });
+    Stroke loop{Ink::Measured, {}, true, false, false};
+    c.tracesSelection = true;
+    for (const SelectedPoint &v : vertices) {
+        loop.path.push_back({v.x, v.y, v.z});
+    }
+    c.notes.push_back({loop.path.front(), formatNumber(*c.measured) + " m", Ink::Measured});
+    c.strokes.push_back(std::move(loop));
+    c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
+                                 (kind == PolygonKind::Face ? "face, " : "skelegon, there and back, ") +
+                                 formatNumber(*c.measured) + " m"}};
+}
+
+void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRun &run) {
+    const meshio::Polygon *found = measuredPolygon(picture);
+    if (found == nullptr || found->points.size() < static_cast<std::size_t>(kLeastMeasuredPolygonPoints)) {
         return;
     }
     std::vector<SelectedPoint> vertices;
@@ -418,54 +459,12 @@ void getLengthOfPolygon(Construction &c, const Picture &picture, const PictureRu
         const meshio::Position &p = picture.points[static_cast<std::size_t>(index)];
         vertices.push_back({p[0], p[1], p[2], nullptr});
     }
-    const int count = static_cast<int>(vertices.size());
-    if (found->type == QB_POLYGON_CURVE) {
-        const bool startIsControl = (found->flags & QB_FLAG_CURVE_START_CONTROL) != 0;
-        const bool endIsControl = (found->flags & QB_FLAG_CURVE_END_CONTROL) != 0;
-        const int controlPoints = curveControlPointCount(count, startIsControl, endIsControl);
-        if (controlPoints <= 3) {
-            return;
-        }
-        const std::int32_t samples = samplesPerSpan(run.argument.c_str());
-        std::vector<SelectedPoint> work(2 * static_cast<std::size_t>(controlPoints));
-        double measured = 0.0;
-        if (curveLength(measured, vertices.data(), count, startIsControl, endIsControl, samples, work.data()) !=
-            CurveResult::Measured) {
-            return;
-        }
-        std::vector<Vector3d> positions;
-        positions.reserve(vertices.size());
-        for (const SelectedPoint &v : vertices) {
-            positions.push_back(positionOf(v));
-        }
-        Stroke curve{Ink::Measured, curveSamples(positions, startIsControl, endIsControl, samples), false, false,
-                     false};
-        c.measured = measured;
-        c.notes.push_back({curve.path[curve.path.size() / 2], formatNumber(measured) + " m", Ink::Measured});
-        c.strokes.push_back(std::move(curve));
-        c.key = {{Ink::Measured, "measured: the curve sampled at " + std::to_string(samples) + " points a span, " +
-                                     formatNumber(measured) + " m"}};
-        return;
+    const PolygonKind kind = polygonKind(found->type);
+    if (kind == PolygonKind::Curve) {
+        getLengthOfCurve(c, run, *found, vertices);
+    } else {
+        getLengthOfLoop(c, kind, vertices);
     }
-    // Closed from the last point back to the first, as the command walks it: a skelegon
-    // of two points is measured there and back.
-    std::vector<SelectedPoint> block(vertices.size() + 1);
-    PathLength path(block.data());
-    for (const SelectedPoint &v : vertices) {
-        path.add(positionOf(v));
-    }
-    path.add(positionOf(vertices.front()));
-    c.measured = path.result();
-    Stroke loop{Ink::Measured, {}, true, false, false};
-    c.tracesSelection = true;
-    for (const SelectedPoint &v : vertices) {
-        loop.path.push_back({v.x, v.y, v.z});
-    }
-    c.notes.push_back({loop.path.front(), formatNumber(*c.measured) + " m", Ink::Measured});
-    c.strokes.push_back(std::move(loop));
-    c.key = {{Ink::Measured, std::string("measured: the perimeter of the ") +
-                                 (found->type == QB_POLYGON_FACE ? "face, " : "skelegon, there and back, ") +
-                                 formatNumber(*c.measured) + " m"}};
 }
 
 void getLength(Construction &c, const Picture &picture, const PictureRun &run,
@@ -512,29 +511,14 @@ void getAngle(Construction &c, const Picture &picture, const PictureRun &run,
             edges[i] = {nullptr, &pa, &pb, {pa[0], pa[1], pa[2], &pa}, {pb[0], pb[1], pb[2], &pb}};
         }
         double degrees = 0.0;
-        if (!edgesAngle(degrees, edges[0], edges[1])) {
+        EdgeCorner corner{};
+        if (!edgesAngle(degrees, edges[0], edges[1]) || !sharedCorner(corner, edges[0], edges[1])) {
             c.key = {{Ink::Measured, "the two edges share no point: no angle"}};
             return;
         }
-        // The shared point, found in the order edgesAngle compares them.
-        const SelectedEdge &e0 = edges[0];
-        const SelectedEdge &e1 = edges[1];
-        struct Corner {
-            Vector3d vertex;
-            Vector3d a;
-            Vector3d b;
-        };
-        Corner corner{positionOf(e0.second), positionOf(e0.first), positionOf(e1.first)};
-        if (e0.firstId == e1.firstId) {
-            corner = {positionOf(e0.first), positionOf(e0.second), positionOf(e1.second)};
-        } else if (e0.firstId == e1.secondId) {
-            corner = {positionOf(e0.first), positionOf(e0.second), positionOf(e1.first)};
-        } else if (e1.firstId == e0.secondId) {
-            corner = {positionOf(e0.second), positionOf(e0.first), positionOf(e1.second)};
-        }
         const Vector3d &vertex = corner.vertex;
-        const Vector3d &a = corner.a;
-        const Vector3d &b = corner.b;
+        const Vector3d &a = corner.first;
+        const Vector3d &b = corner.second;
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(a)}, false, false, false});
         c.strokes.push_back({Ink::Measured, {positionOf3(vertex), positionOf3(b)}, false, false, false});
         c.arcs.push_back(
@@ -631,17 +615,17 @@ std::string modeOf(const Picture &picture) {
     case QB_MODE_POLYGONS: break;
     default: return "";
     }
-    for (const int index : picture.selectedPolygons) {
-        if (index >= 0 && static_cast<std::size_t>(index) < picture.polygons.size() &&
-            measurable(picture.polygons[static_cast<std::size_t>(index)].type)) {
-            switch (picture.polygons[static_cast<std::size_t>(index)].type) {
-            case QB_POLYGON_FACE: return "a face's perimeter";
-            case QB_POLYGON_CURVE: return "a curve";
-            default: return "a skelegon";
-            }
-        }
+    const meshio::Polygon *measured = measuredPolygon(picture);
+    if (measured == nullptr) {
+        return "polygons";
     }
-    return "polygons";
+    switch (polygonKind(measured->type)) {
+    case PolygonKind::Face: return "a face's perimeter";
+    case PolygonKind::Curve: return "a curve";
+    case PolygonKind::Skelegon:
+    case PolygonKind::Other: break;
+    }
+    return "a skelegon";
 }
 
 std::size_t orderedPoints(const Picture &picture) {
@@ -660,9 +644,8 @@ std::size_t orderedPoints(const Picture &picture) {
         namespace texts = panels::set_right_angle;
         // The first corner alone is read in order; each later point moves on its own.
         const int mode = itemIndex(run, texts::kModeLabel, texts::kModeItems);
-        const bool firstCorner =
-            mode == static_cast<int>(RightAngleMode::CrosNB) || mode == static_cast<int>(RightAngleMode::FlatN);
-        return firstCorner ? 3 : kEveryPoint;
+        RightAngleMode found{};
+        return rightAngleModeAt(found, mode) && alignsWithCorner(found) ? 3 : kEveryPoint;
     }
     case CommandId::GetAngle: return run.selectionMode == QB_MODE_POINTS ? 3 : 0;  // later points are not read
     case CommandId::GetLength: return run.selectionMode == QB_MODE_POINTS ? kEveryPoint : 0;

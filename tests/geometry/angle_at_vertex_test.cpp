@@ -7,11 +7,14 @@
 #include <limits>
 #include <random>
 
+#include "expect.h"
 #include "interface/host_api.h"
 #include "tests/tiny_scales.h"
 
 namespace quorbel {
 namespace {
+
+using test::expectSame;
 
 QbPointId pointId(std::uintptr_t n) { return reinterpret_cast<QbPointId>(n); }
 
@@ -213,6 +216,35 @@ TEST(AngleAtVertex, TinyArmsKeepTheirAngle) {
             EXPECT_NEAR(degrees, expected, 1e-12);
         }
     }
+}
+
+// The picture draws the angle at sharedCorner's vertex: it must be the corner edgesAngle
+// measures, whichever ends match.
+TEST_F(EdgesAngleTest, SharedCornerIsWhereTheAngleIsMeasured) {
+    const struct {
+        const char *name;
+        SelectedEdge e0, e1;
+        Vector3d first, second;
+    } rows[] = {
+        {"first ends shared", edge(p, atP, a, atA), edge(p, atP, b, atB), atA, atB},
+        {"e0 first, e1 second shared", edge(p, atP, a, atA), edge(b, atB, p, atP), atA, atB},
+        {"e1 first, e0 second shared", edge(a, atA, p, atP), edge(p, atP, b, atB), atA, atB},
+        {"second ends shared", edge(a, atA, p, atP), edge(b, atB, p, atP), atA, atB},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EdgeCorner corner{};
+        ASSERT_TRUE(sharedCorner(corner, row.e0, row.e1));
+        expectSame(corner.vertex, atP);
+        expectSame(corner.first, row.first);
+        expectSame(corner.second, row.second);
+        double degrees = -1;
+        ASSERT_TRUE(edgesAngle(degrees, row.e0, row.e1));
+        EXPECT_EQ(degrees, angleAtVertex(corner.first, corner.vertex, corner.second));
+    }
+    EdgeCorner untouched{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
+    EXPECT_FALSE(sharedCorner(untouched, edge(p, atP, a, atA), edge(b, atB, pointId(4), atB)));
+    expectSame(untouched.vertex, {7, 7, 7});
 }
 
 }  // namespace

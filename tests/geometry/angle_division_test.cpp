@@ -163,5 +163,17 @@ TEST(DivideAngle, KeepsDistanceAndPlaneAndSplitsTheAngleEvenly) {
     }
 }
 
+// The records divideAngle moves are forEachDividedPoint's: the fourth and later.
+TEST(DivideAngle, MovesExactlyTheListedPoints) {
+    const auto points = records({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {2, 2, 2}, {3, -1, 0}, {0, 0, 5}});
+    std::vector<SelectedPoint> moved = points;
+    AngleDivision division{};
+    ASSERT_EQ(divideAngle(division, moved.data(), static_cast<int>(moved.size())), DivisionResult::Placed);
+    std::vector<int> listed;
+    forEachDividedPoint(static_cast<int>(points.size()), [&](int k) { listed.push_back(k); });
+    EXPECT_EQ(listed, (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(test::changedRecords(points, moved), listed);
+}
+
 }  // namespace
 }  // namespace quorbel

@@ -236,5 +236,29 @@ TEST(EllipseFrame, TinyPointsHaveTheirEllipse) {
     }
 }
 
+// The laid points are forEachLaidPoint's, in layOnEllipse's order; without an ellipse
+// nothing is written.
+TEST(LayPointsOnEllipse, WritesTheLaidPointsOrRefuses) {
+    const auto points = test::records({{0, 2, 0}, {0, 0, 0}, {1, 0, 0}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}});
+    const int count = static_cast<int>(points.size());
+    std::vector<SelectedPoint> moved = points;
+    EllipseFrame frame{};
+    ASSERT_EQ(layPointsOnEllipse(frame, moved.data(), count, 10 * kDegree), EllipseResult::Placed);
+    std::vector<int> laid;
+    for (const Visit &visit : lay(frame, count, 10 * kDegree)) {
+        laid.push_back(visit.index);
+        expectSame(positionOf(moved[static_cast<std::size_t>(visit.index)]), visit.position);
+    }
+    std::vector<int> listed;
+    forEachLaidPoint(count, [&](int k) { listed.push_back(k); });
+    EXPECT_EQ(listed, laid);
+    EXPECT_EQ(test::changedRecords(points, moved), (std::vector<int>{3, 4, 5}));
+
+    auto collinear = test::records({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {5, 5, 5}});
+    const auto before = collinear;
+    EXPECT_EQ(layPointsOnEllipse(frame, collinear.data(), 4, kDegree), EllipseResult::NoEllipse);
+    EXPECT_TRUE(test::changedRecords(before, collinear).empty());
+}
+
 }  // namespace
 }  // namespace quorbel

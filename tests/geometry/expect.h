@@ -1,6 +1,8 @@
 // Expectations on vectors and point records, and builders of records, shared by the geometry tests.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
@@ -35,6 +37,22 @@ inline std::vector<SelectedPoint> records(std::initializer_list<Vector3d> positi
         points.push_back({p.x, p.y, p.z, nullptr});
     }
     return points;
+}
+
+// The indices of the records whose position differs, bit for bit, between `before` and
+// `after`: the points a placement in place moved, to hold against the command's list of
+// the points it hands on.
+inline std::vector<int> changedRecords(const std::vector<SelectedPoint> &before,
+                                       const std::vector<SelectedPoint> &after) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (bits(before[i].x) != bits(after[i].x) || bits(before[i].y) != bits(after[i].y) ||
+            bits(before[i].z) != bits(after[i].z)) {
+            changed.push_back(static_cast<int>(i));
+        }
+    }
+    return changed;
 }
 
 }  // namespace quorbel::test

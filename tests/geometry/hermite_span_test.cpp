@@ -180,5 +180,31 @@ TEST(HermiteSpan, InterpolatesEndsAndTangents) {
     }
 }
 
+// placeOnSpan writes walkSpan's points into the records forEachSpanPoint hands on and no
+// others; a span whose points overflow writes nothing.
+TEST(PlaceOnSpan, WritesTheWalkIntoTheLaterRecordsOrNothing) {
+    const auto points = test::records({{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 4}, {9, 9, 9}, {8, 8, 8}, {7, 7, 7}});
+    const int count = static_cast<int>(points.size());
+    std::vector<SelectedPoint> moved = points;
+    ASSERT_EQ(placeOnSpan(moved.data(), count), SpanResult::Placed);
+    HermiteSpan span{};
+    hermiteSpan(span, positionOf(points[0]), positionOf(points[1]), positionOf(points[2]), positionOf(points[3]));
+    const std::vector<Vector3d> walked = walk(span, count - kSpanControlPoints);
+    std::vector<int> listed;
+    forEachSpanPoint(count, [&](int k) { listed.push_back(k); });
+    ASSERT_EQ(listed, (std::vector<int>{4, 5, 6}));
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        test::expectSame(positionOf(moved[static_cast<std::size_t>(listed[i])]), walked[i]);
+    }
+    EXPECT_EQ(test::changedRecords(points, moved), listed);
+
+    // Finite control points whose tangents overflow give points that are not finite.
+    constexpr double kHuge = 1.5e308;
+    auto far = test::records({{-kHuge, 0, 0}, {kHuge, 0, 0}, {-kHuge, 0, 0}, {kHuge, 0, 0}, {0, 0, 0}});
+    const auto before = far;
+    EXPECT_EQ(placeOnSpan(far.data(), 5), SpanResult::OutOfRange);
+    EXPECT_TRUE(test::changedRecords(before, far).empty());
+}
+
 }  // namespace
 }  // namespace quorbel

@@ -541,6 +541,95 @@ TEST_F(CurveLengthTest, MatchesTheStoredSampleFormBitForBit) {
     }
 }
 
+// The picture draws the samples walkCurveSamples gives from curveControlPoints' work:
+// the path through them must be the length measured, bit for bit, or the drawing and
+// the number beside it disagree.
+TEST_F(CurveLengthTest, WalkedSamplesAreTheOnesMeasured) {
+    std::mt19937_64 random(35);
+    std::uniform_int_distribution<int> pointCount(2, 9);
+    std::uniform_int_distribution<int> flag(0, 1);
+    std::uniform_int_distribution<std::int32_t> samples(1, 40);
+    std::uniform_real_distribution<double> coordinate(-20, 20);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int count = pointCount(random);
+        const bool start = flag(random) == 1;
+        const bool end = flag(random) == 1;
+        const int d = curveControlPointCount(count, start, end);
+        if (d <= 3 || curveIsStraight(count, start, end)) {
+            continue;
+        }
+        const std::int32_t b = samples(random);
+        std::vector<SelectedPoint> points;
+        points.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            points.push_back({coordinate(random), coordinate(random), coordinate(random), nullptr});
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << count << " points, start " << start << ", end "
+                                        << end << ", " << b << " samples per span");
+        double measured = -1;
+        ASSERT_EQ(curveLength(measured, points.data(), count, start, end, b, work(count, start, end)),
+                  CurveResult::Measured);
+        std::vector<SelectedPoint> drawn(2 * static_cast<std::size_t>(d));
+        curveControlPoints(drawn.data(), points.data(), count, start, end, 1.0);
+        std::vector<SelectedPoint> path{drawn[1]};
+        walkCurveSamples(drawn.data(), d, b, [&](const Vector3d &sample) {
+            path.push_back({sample.x, sample.y, sample.z, nullptr});
+        });
+        EXPECT_EQ(path.size(), 1 + static_cast<std::size_t>(d - 3) * static_cast<std::size_t>(b));
+        EXPECT_EQ(polylineLength(path.data(), static_cast<int>(path.size()) - 1), measured);
+    }
+}
+
+TEST(CurveBlockRecords, HoldsThePointsAndTheWorkOrRefuses) {
+    const struct {
+        const char *name;
+        int points;
+        bool start, end;
+        int expected;
+    } rows[] = {
+        {"two points, no flag: four control points", 2, false, false, 2 + 8},
+        {"three points, both flags: no span", 3, true, true, 0},
+        {"two points, one flag: no span", 2, true, false, 0},
+        {"twelve points, no flag", 12, false, false, 12 + 28},
+        // 2 * d + n would pass the largest int.
+        {"too many for an int", 800000000, false, false, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(curveBlockRecords(row.points, row.start, row.end), row.expected);
+    }
+}
+
+TEST(LoopLength, ClosesBackToTheFirstPointAskingForEachOnce) {
+    const struct {
+        const char *name;
+        std::vector<Vector3d> points;
+        double expected;
+    } rows[] = {
+        // A skelegon of two points is walked there and back.
+        {"two points, there and back", {{0, 0, 0}, {1, 0, 0}}, 2},
+        {"a 3-4-5 triangle", {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, 12},
+        {"a unit square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 4},
+        {"one point", {{5, 5, 5}}, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int count = static_cast<int>(row.points.size());
+        std::vector<SelectedPoint> block(row.points.size() + 1);
+        std::vector<int> asked;
+        const double measured = loopLength(block.data(), count, [&](int i) {
+            asked.push_back(i);
+            return row.points[static_cast<std::size_t>(i)];
+        });
+        EXPECT_EQ(measured, row.expected);
+        std::vector<int> once(row.points.size());
+        for (int i = 0; i < count; ++i) {
+            once[static_cast<std::size_t>(i)] = i;
+        }
+        EXPECT_EQ(asked, once);
+    }
+}
+
 // A power of two scales every step of the measurement exactly, so a curve so large that
 // its chords' squares overflow measures as its scale times the length of its shape: a
 // number, and +infinity only beyond the doubles.

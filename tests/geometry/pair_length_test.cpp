@@ -1,8 +1,10 @@
 // Tests of SetQuorbel's pairing rules and placements.
 #include "geometry/pair_length.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -231,6 +233,76 @@ TEST_F(PlacePairsTest, TinyPointsMoveToTheFullLength) {
         // Whole lengths of whole numbers of denorm_min are exact.
         EXPECT_NEAR(firstPairLength(tiny.data(), 2), 5 * s, test::tinyTolerance(5 * s, 0));
         EXPECT_NEAR(firstPairLength(tiny.data(), 5), 12 * s, test::tinyTolerance(12 * s, 0));
+    }
+}
+
+// Points in general position, so that every pair's second point really moves: the
+// moved records must be forEachPairedPoint's, in placePairs' order, or the command hands
+// on the wrong ones.
+TEST(SetPairLengths, MovesExactlyThePairedPointsAndRefusesANonFiniteLength) {
+    const auto points = test::records({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}, {0, 0, 12}, {2, 3, 6}, {7, 1, 2}, {5, 5, 1}});
+    for (const PairingMode mode : {PairingMode::Consecutive, PairingMode::Mirrored, PairingMode::Circle}) {
+        for (int count = 2; count <= static_cast<int>(points.size()); ++count) {
+            SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << ", " << count << " points");
+            const std::vector<SelectedPoint> gathered(points.begin(), points.begin() + count);
+            std::vector<int> placed;
+            placePairs(mode, gathered.data(), count, 1.5,
+                       [&](int point, const Vector3d &) { placed.push_back(point); });
+            std::vector<int> paired;
+            forEachPairedPoint(mode, count, [&](int point) { paired.push_back(point); });
+            EXPECT_EQ(paired, placed);
+
+            std::vector<SelectedPoint> moved = gathered;
+            ASSERT_EQ(setPairLengths(mode, moved.data(), count, 1.5), PairResult::Placed);
+            // A point paired with itself (the middle of "1:n/2" with even counts) stays.
+            std::vector<int> expected;
+            for (int i = 0; i < pairCount(mode, count); ++i) {
+                const PointPair pair = pairAt(mode, count, i);
+                if (pair.first != pair.second) {
+                    expected.push_back(pair.second);
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(test::changedRecords(gathered, moved), expected);
+        }
+    }
+    const struct {
+        const char *name;
+        double length;
+    } refused[] = {
+        {"not a number", std::nan("")},
+        {"infinite", std::numeric_limits<double>::infinity()},
+    };
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.name);
+        std::vector<SelectedPoint> moved = points;
+        EXPECT_EQ(setPairLengths(PairingMode::Consecutive, moved.data(), 4, row.length), PairResult::OutOfRange);
+    }
+}
+
+// The panel opens on the preselected pairing and shows firstPairLength: both must name
+// the same first pair.
+TEST(PreselectedPairing, ItsFirstPairIsTheOneThePanelShows) {
+    const auto points = test::records({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}, {0, 0, 12}, {2, 3, 6}, {7, 1, 2}, {5, 5, 1}});
+    for (int count = 2; count <= static_cast<int>(points.size()); ++count) {
+        SCOPED_TRACE(::testing::Message() << count << " points");
+        const PointPair first = pairAt(preselectedPairing(count), count, 0);
+        EXPECT_EQ(first.first, 0);
+        EXPECT_EQ(firstPairLength(points.data(), count),
+                  length(positionOf(points[static_cast<std::size_t>(first.second)]) - positionOf(points[0])));
+    }
+}
+
+TEST(PairingModeAt, NamesThePanelsItemsAndNoOthers) {
+    const struct {
+        int index;
+        bool named;
+    } rows[] = {{-1, false}, {0, true}, {1, true}, {2, true}, {3, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.index);
+        PairingMode mode = PairingMode::Circle;
+        EXPECT_EQ(pairingModeAt(mode, row.index), row.named);
+        EXPECT_EQ(static_cast<int>(mode), row.named ? row.index : static_cast<int>(PairingMode::Circle));
     }
 }
 

@@ -429,5 +429,35 @@ TEST(SquareCorners, FirstCornerWithoutPlane) {
     expectSame(inPlace[1].position, {-2, 0, 7});
 }
 
+// The records squarePoints writes must be the ones forEachSquaredPoint hands on, and a
+// corner mode with no point after the corner writes none.
+TEST(SquarePoints, WritesTheSquaredPointsOrRefuses) {
+    const auto points = records({{2, 1, 1}, {1, 1, 1}, {1, 2, 1}, {3, 4, 5}, {0, 0, 0}, {1, 0, 2}, {4, 4, 4}});
+    for (int m = 0; m < kRightAngleModeCount; ++m) {
+        const auto mode = static_cast<RightAngleMode>(m);
+        for (const int count : {3, 4, 6, 7}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << m << ", " << count << " points");
+            const std::vector<SelectedPoint> gathered(points.begin(), points.begin() + count);
+            std::vector<SelectedPoint> moved = gathered;
+            const RightAngleResult result = squarePoints(mode, moved.data(), count, 0.5);
+            if (alignsWithCorner(mode) && count == 3) {
+                EXPECT_EQ(result, RightAngleResult::TooFewForCorner);
+                EXPECT_TRUE(test::changedRecords(gathered, moved).empty());
+                continue;
+            }
+            ASSERT_EQ(result, RightAngleResult::Placed);
+            std::vector<int> squared;
+            forEachSquaredPoint(mode, count, [&](int point) { squared.push_back(point); });
+            for (const int point : test::changedRecords(gathered, moved)) {
+                EXPECT_NE(std::find(squared.begin(), squared.end(), point), squared.end()) << "point " << point;
+            }
+        }
+    }
+    // Points near the largest double square to positions beyond it.
+    constexpr double kHuge = 1e308;
+    auto far = records({{kHuge, 0, 0}, {0, 0, 0}, {-kHuge, kHuge, 0}});
+    EXPECT_EQ(squarePoints(RightAngleMode::ExtCA, far.data(), 3, 0.0), RightAngleResult::OutOfRange);
+}
+
 }  // namespace
 }  // namespace quorbel
