@@ -240,24 +240,17 @@ int lengthOfPoints(const Measurement &m) {
 int lengthOfPolygon(const Measurement &m) {
     static_cast<void>(samplesPerSpan(m.command->argument));
     PointRun run(m, Counted::Polygons);
-    if (!run.begin(1, kRefused)) {
+    if (!run.begin(1, kRefused) || !run.findPolygon(kRefused, kRefused)) {
         return run.result();
     }
     const QbMeshEdit &table = run.table();
-    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurableType);
-    const QbPolygonInfo *info = polygon.id != nullptr ? table.polyInfo(table.state, polygon.id) : nullptr;
-    if (info == nullptr) {
-        return run.refuse(kRefused);
-    }
-    const int count = info->pointCount;
-    const QbPointId *points = info->points;
-    if (count < kLeastMeasuredPolygonPoints || points == nullptr) {
-        return run.refuse(kRefused);
-    }
+    const QbPolygonInfo &info = run.polygon();
+    const int count = info.pointCount;
+    const QbPointId *points = info.points;
     int blockSize = count + 1;
-    if (polygonKind(polygon.type) == PolygonKind::Curve) {
-        blockSize = curveBlockRecords(count, (info->flags & QB_FLAG_CURVE_START_CONTROL) != 0,
-                                      (info->flags & QB_FLAG_CURVE_END_CONTROL) != 0);
+    if (run.foundKind() == PolygonKind::Curve) {
+        blockSize = curveBlockRecords(count, (info.flags & QB_FLAG_CURVE_START_CONTROL) != 0,
+                                      (info.flags & QB_FLAG_CURVE_END_CONTROL) != 0);
         if (blockSize == 0) {
             return run.refuseWithError(kGetLength.noMemory);
         }

@@ -72,23 +72,15 @@ int measurePolygon(const Measurement &m) {
     // Read before the edit begins.
     const std::int32_t samples = samplesPerSpan(m.command->argument);
     PointRun run(m, Counted::Polygons);
-    if (!run.begin(1, kNoPolygon)) {
+    if (!run.begin(1, kNoPolygon) || !run.findPolygon(kNoPolygon, kOnePointPolygon)) {
         return run.result();
     }
-    const QbMeshEdit &table = run.table();
-    const FoundPolygon polygon = findSelectedPolygon(table, m.build, measurableType);
-    const QbPolygonInfo *info = polygon.id != nullptr ? table.polyInfo(table.state, polygon.id) : nullptr;
-    if (info == nullptr) {
-        return run.refuse(kNoPolygon);
-    }
-    const int count = info->pointCount;
-    if (count < kLeastMeasuredPolygonPoints || info->points == nullptr) {
-        return run.refuse(kOnePointPolygon);
-    }
+    const QbPolygonInfo &info = run.polygon();
+    const int count = info.pointCount;
     double length = 0.0;
-    const bool measured = polygonKind(polygon.type) == PolygonKind::Curve
-                              ? measureCurve(run, info->points, count, info->flags, samples, length)
-                              : measureLoop(run, info->points, count, length);
+    const bool measured = run.foundKind() == PolygonKind::Curve
+                              ? measureCurve(run, info.points, count, info.flags, samples, length)
+                              : measureLoop(run, info.points, count, length);
     if (!measured) {
         // An allocation refused has ended the run already.
         return run.ended() ? run.result() : run.refuseWithError(kFailed);

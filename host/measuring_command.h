@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "geometry/length.h"
 #include "host/edit.h"
+#include "host/gather.h"
 #include "host/measurement.h"
 #include "host/record_buffer.h"
 #include "host/report.h"
@@ -27,6 +29,9 @@ enum class Counted { Points, Edges, Polygons };
 //   allocate(size, noMemory) the run's one allocation, `size` records (by default one
 //                            for each counted element), refusing with `noMemory` by
 //                            error, or silently where it is null.
+//   findPolygon(none, tooSmall) the first selected polygon of a kind that is measured, with
+//                            its points, refusing by info with `none` where there is
+//                            none and with `tooSmall` where it has too few points.
 // The run ends with report(), the edit discarded and then the value reported, or with
 // one of the refusals.
 template <class Record, std::size_t Alignment = alignof(Record)>
@@ -50,7 +55,22 @@ class MeasuringCommand {
         return static_cast<bool>(*records_) || end(noMemory != nullptr ? refuseWithError(noMemory) : refuseSilently());
     }
 
+    [[nodiscard]] bool findPolygon(const char *none, const char *tooSmall) {
+        const QbMeshEdit &table = *edit_->table();
+        const FoundPolygon found = findSelectedPolygon(table, m_.build, measurableType);
+        polygon_ = found.id != nullptr ? table.polyInfo(table.state, found.id) : nullptr;
+        if (polygon_ == nullptr) {
+            return end(refuse(none));
+        }
+        polygonKind_ = polygonKind(found.type);
+        return (polygon_->pointCount >= kLeastMeasuredPolygonPoints && polygon_->points != nullptr) ||
+               end(refuse(tooSmall));
+    }
+
     int result() const { return result_; }
+    // What findPolygon() found.
+    const QbPolygonInfo &polygon() const { return *polygon_; }
+    PolygonKind foundKind() const { return polygonKind_; }
     // Whether the edit has ended: a refusal or a report has ended the run.
     bool ended() const { return !edit_ || edit_->table() == nullptr; }
     const QbMeshEdit &table() const { return *edit_->table(); }
@@ -103,6 +123,8 @@ class MeasuringCommand {
     std::optional<EditGuard> edit_;
     int count_ = 0;
     std::optional<RecordBuffer<Record, Alignment>> records_;
+    const QbPolygonInfo *polygon_ = nullptr;
+    PolygonKind polygonKind_ = PolygonKind::Face;
     int result_ = QB_RESULT_OK;
 };
 
