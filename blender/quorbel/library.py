@@ -92,12 +92,15 @@ def load():
     if _library is None:
         path = library_path()
         loaded = ctypes.CDLL(path)
+        # Asked first: a library of another ABI may lack the functions named below.
+        loaded.qg_abi_version.restype = _i32
+        loaded.qg_abi_version.argtypes = []
+        if loaded.qg_abi_version() != ABI_VERSION:
+            raise OSError("%s has ABI %d, the add-on needs %d" % (path, loaded.qg_abi_version(), ABI_VERSION))
         for name, (restype, argtypes) in _SIGNATURES.items():
             function = getattr(loaded, name)
             function.restype = restype
             function.argtypes = argtypes
-        if loaded.qg_abi_version() != ABI_VERSION:
-            raise OSError("%s has ABI %d, the add-on needs %d" % (path, loaded.qg_abi_version(), ABI_VERSION))
         _library = loaded
     return _library
 
