@@ -13,9 +13,9 @@
  * returns QG_OK: on any other result neither array is written. Every position written is
  * finite.
  *
- * Every function but the two version queries gives a result code (QG_OK or why not, which
- * qg_result_text tells) and hands its values back through the r_ parameters, which it
- * writes only on QG_OK. Texts are static, NUL-terminated UTF-8 and live as long as the
+ * Every function but the two version queries and qg_result_text gives a result code
+ * (QG_OK or why not, which qg_result_text tells) and hands its values back through the
+ * r_ parameters, which it writes only on QG_OK. Texts are static, NUL-terminated UTF-8 and live as long as the
  * library stays loaded; the caller never frees them. */
 #ifndef QUORBEL_GEOMETRY_H
 #define QUORBEL_GEOMETRY_H

@@ -9,7 +9,7 @@ import time
 
 # The library's constants by the header's names, which the build writes from it.
 from .header import *  # noqa: F401,F403
-from .header import ABI_VERSION, BAD_ARGUMENT, NO_VALUE, OK, SILENT
+from .header import ABI_VERSION, NO_VALUE, OK
 
 # The file the build puts beside this one, per platform, as Blender's manifest names them.
 _FILE_NAMES = {"linux-x64": "libquorbel_geometry.so", "windows-x64": "quorbel_geometry.dll"}
@@ -28,8 +28,6 @@ _SIGNATURES = {
     "qg_result_text": (ctypes.c_char_p, [_i32]),
     "qg_command_name": (_i32, [_i32, _c_char_pp]),
     "qg_command_minimum": (_i32, [_i32, _c_int32_p]),
-    "qg_refusal_text": (_i32, [_i32, _i32, _c_char_pp]),
-    "qg_text": (_i32, [_i32, _c_char_pp]),
     "qg_list_count": (_i32, [_i32, _c_int32_p]),
     "qg_list_item": (_i32, [_i32, _i32, _c_char_pp]),
     "qg_list_value": (_i32, [_i32, _i32, _c_double_p]),
@@ -140,17 +138,6 @@ def command_name(command):
 
 def command_minimum(command):
     return _answer(load().qg_command_minimum, ctypes.c_int32, command)
-
-
-def refusal_text(command, result):
-    """What the command shows for that refusal; None where it shows nothing."""
-    text = ctypes.c_char_p()
-    told = load().qg_refusal_text(command, result, ctypes.byref(text))
-    return None if told in (SILENT, BAD_ARGUMENT) else _text(text.value)
-
-
-def text(which):
-    return _text(_answer(load().qg_text, ctypes.c_char_p, which))
 
 
 def list_items(which):

@@ -78,7 +78,7 @@ def _vertices(count):
 def refusal(command, result, select_mode):
     """What the user is told when `command` gives `result` (a refusal) in that select mode."""
     minimum = qg.command_minimum(command)
-    if command == qg.GET_ANGLE and (select_mode == 'FACE' or (select_mode == 'EDGE' and result == qg.TOO_FEW)):
+    if command == qg.GET_ANGLE and select_mode == 'FACE':
         return "Select 3 vertices, or two edges that share a vertex"
     texts = {
         qg.TOO_FEW: _vertices(minimum),
