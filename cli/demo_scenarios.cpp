@@ -82,45 +82,6 @@ const Scenario kScenarios[] = {
      "four points moved onto the span from the 2nd point to the 3rd"},
 };
 
-}  // namespace
-
-namespace {
-
-// The output folder, made for the demo and removed again, if still empty, when the
-// demo fails: a failed demo leaves nothing behind.
-class MadeFolder {
-  public:
-    explicit MadeFolder(const std::filesystem::path &folder) : folder_(folder) {
-#if defined(_WIN32)
-        // Windows would make no such folder, and say so in terms of the device.
-        try {
-            meshio::refuseWindowsDeviceNames(folder, folder, meshio::PathOf::Folder);
-        } catch (const meshio::OutputFileError &error) {
-            throw InputError(Input::OutputFolder, error.what());
-        }
-#endif
-        std::error_code error;
-        made_ = std::filesystem::create_directories(folder, error);
-        if (error) {
-            throw InputError(Input::OutputFolder, text::visible(folder) + ": cannot be made: " + error.message());
-        }
-    }
-    ~MadeFolder() {
-        if (made_ && !kept_) {
-            std::error_code ignored;
-            std::filesystem::remove(folder_, ignored);
-        }
-    }
-    MadeFolder(const MadeFolder &) = delete;
-    MadeFolder &operator=(const MadeFolder &) = delete;
-    void keep() { kept_ = true; }
-
-  private:
-    std::filesystem::path folder_;
-    bool made_ = false;
-    bool kept_ = false;
-};
-
 std::filesystem::path pictureOf(const Scenario &scenario, const std::filesystem::path &outputDirectory) {
     return outputDirectory / (std::string(scenario.picture) + ".svg");
 }
@@ -171,6 +132,29 @@ bool runScenario(const standin::LoadedModule &module, const Scenario &scenario, 
 
 }  // namespace
 
+MadeFolder::MadeFolder(const std::filesystem::path &folder) : folder_(folder) {
+#if defined(_WIN32)
+    // Windows would make no such folder, and say so in terms of the device.
+    try {
+        meshio::refuseWindowsDeviceNames(folder, folder, meshio::PathOf::Folder);
+    } catch (const meshio::OutputFileError &error) {
+        throw InputError(Input::OutputFolder, error.what());
+    }
+#endif
+    std::error_code error;
+    made_ = std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw InputError(Input::OutputFolder, text::visible(folder) + ": cannot be made: " + error.message());
+    }
+}
+
+MadeFolder::~MadeFolder() {
+    if (made_ && !kept_) {
+        std::error_code ignored;
+        std::filesystem::remove(folder_, ignored);
+    }
+}
+
 std::filesystem::path findExamples(const std::vector<std::filesystem::path> &places) {
     std::string tried;
     for (const std::filesystem::path &place : places) {
@@ -180,27 +164,27 @@ std::filesystem::path findExamples(const std::vector<std::filesystem::path> &pla
         }
         tried += (tried.empty() ? "" : ", ") + text::visible(place);
     }
-    throw UsageError("no examples folder (looked for " + tried + "); name one with --examples DIR");
+    throw InputError(InputText("no examples folder (looked for " + tried + "); name one with ") + Input::Examples +
+                     " DIR");
 }
 
-int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
-            const std::filesystem::path &outputDirectory) {
+std::vector<DemoPicture> demoPictures(const standin::LoadedModule &module, const std::filesystem::path &examples,
+                                      const std::filesystem::path &outputDirectory) {
     std::error_code error;
     if (!std::filesystem::is_directory(examples, error)) {
         throw InputError(Input::Examples, text::visible(examples) + ": no such folder");
     }
-    MadeFolder folder(outputDirectory);
-    // Every picture is checked before any command runs, and all are put in place together
-    // once every command has run.
-    OutputSet files;
-    files.reads(module.path(), "the module (--module)");
+    std::vector<DemoPicture> pictures;
     for (const Scenario &scenario : kScenarios) {
         if (module.find(scenario.command) != nullptr) {
-            files.reads(examples / scenario.mesh, std::string("the example ") + scenario.mesh + " (--examples)");
-            files.writes("--out", pictureOf(scenario, outputDirectory));
+            pictures.push_back({scenario.mesh, examples / scenario.mesh, pictureOf(scenario, outputDirectory)});
         }
     }
-    files.check();
+    return pictures;
+}
+
+int runDemo(const standin::LoadedModule &module, const std::filesystem::path &examples,
+            const std::filesystem::path &outputDirectory, OutputSet &files) {
     int status = 0;
     for (const standin::CommandRecord &command : module.commands()) {
         bool found = false;
@@ -215,7 +199,6 @@ int runDemo(const standin::LoadedModule &module, const std::filesystem::path &ex
         }
     }
     files.commit();
-    folder.keep();
     return status;
 }
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "cli/input_error.h"
 #include "cli/mesh_input.h"
-#include "cli/usage_error.h"
 
 namespace quorbel::cli {
 
@@ -24,15 +24,16 @@ constexpr std::array<bool, 256> kSeparators = [] {
 
 bool isSeparator(char c) { return kSeparators[static_cast<unsigned char>(c)]; }
 
-// What `read` gives, a list file's faults told as the option's.
+// What `read` gives, a list file's faults told as the list's.
 template <class Read>
-auto readingList(const std::string &option, Read read) {
+auto readingList(Input list, Read read) {
     try {
         return read();
     } catch (const meshio::InputTooLargeError &error) {
-        throw UsageError(option + ": " + error.what() + ", the most --input-limit lets it be read");
+        throw InputError(list,
+                         InputText(error.what() + std::string(", the most ")) + Input::InputLimit + " lets it be read");
     } catch (const meshio::InputFileError &error) {
-        throw UsageError(option + ": " + error.what());
+        throw InputError(list, error.what());
     }
 }
 
@@ -57,12 +58,12 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-ListItems::ListItems(const std::string &value, std::string_view option, std::uint64_t limit) : option_(option) {
+ListItems::ListItems(const std::string &value, Input list, std::uint64_t limit) : list_(list) {
     if (!value.starts_with('@')) {
         text_ = value;
         return;
     }
-    readingList(option_, [&] { file_.emplace(pathArgument(value.substr(1)), limit); });
+    readingList(list_, [&] { file_.emplace(pathArgument(value.substr(1)), limit); });
     buffer_ = std::make_unique<char[]>(kBufferBytes);
 }
 
@@ -131,7 +132,7 @@ bool ListItems::refill() {
     if (ended_) {
         return false;
     }
-    end_ = readingList(option_, [&] { return file_->read(buffer_.get(), kBufferBytes); });
+    end_ = readingList(list_, [&] { return file_->read(buffer_.get(), kBufferBytes); });
     begin_ = 0;
     ended_ = end_ == 0;
     return !ended_;

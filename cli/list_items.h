@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/input_error.h"
 #include "meshio/read_file.h"
 
 namespace quorbel::cli {
@@ -33,12 +34,12 @@ class ListItems {
     static constexpr std::size_t kMostHeld = kBufferBytes;
 
     // The items of `value` as the option was given, which must outlive them: "@FILE" names
-    // a regular file, of which no more than `limit` bytes are read. Throws UsageError
-    // naming `option`.
-    ListItems(const std::string &value, std::string_view option, std::uint64_t limit);
+    // a regular file, of which no more than `limit` bytes are read. Throws InputError
+    // for `list`.
+    ListItems(const std::string &value, Input list, std::uint64_t limit);
 
     // The next item, valid until the next call; none after the last. An empty list is one
-    // empty item. Throws UsageError naming the option for a file that cannot be read.
+    // empty item. Throws InputError for the list for a file that cannot be read.
     std::optional<ListItem> next();
 
     // No more items than this, to reserve for them.
@@ -49,7 +50,7 @@ class ListItems {
     // The next piece of the file in the buffer, the rest of it being taken; false at its end.
     bool refill();
 
-    std::string option_;
+    Input list_;
     std::string_view text_;  // the option's own list
     std::size_t at_ = 0;     // in text_; npos after the last item
     std::optional<meshio::BoundedInput> file_;

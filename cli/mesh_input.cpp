@@ -70,7 +70,8 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
             return meshio::MeshFile::readKeeping(path, polygons);
         }
         if (!format) {
-            throw UsageError("a mesh on standard input (-) needs --format obj or --format lwo");
+            throw InputError(InputText("a mesh on standard input (-) needs ") + Input::Format + " obj or " +
+                             Input::Format + " lwo");
         }
         if (standardInputClosed()) {
             throw UsageError("standard input: cannot be read: it is closed");
@@ -83,7 +84,8 @@ meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshi
         try {
             bytes = meshio::readStream(0, "standard input", inputLimit);
         } catch (const meshio::InputTooLargeError &error) {
-            throw UsageError(error.what() + std::string(", the most --input-limit lets it be read"));
+            throw InputError(InputText(error.what() + std::string(", the most ")) + Input::InputLimit +
+                             " lets it be read");
         } catch (const meshio::InputFileError &error) {
             throw UsageError(error.what());
         }

@@ -23,7 +23,8 @@ bool isStandardStream(const std::filesystem::path &path);
 
 // Reads a mesh file, or standard input for "-" (its format then given by `format`, which
 // for a file must match its name's ending when given), of which no more than
-// `inputLimit` bytes are read; `polygons` as MeshFile::readKeeping takes it. Throws UsageError.
+// `inputLimit` bytes are read; `polygons` as MeshFile::readKeeping takes it. Throws
+// InputError or UsageError.
 meshio::MeshFile readMesh(const std::filesystem::path &path, std::optional<meshio::Format> format,
                           std::uint64_t inputLimit = meshio::kStreamLimit,
                           meshio::Polygons polygons = meshio::Polygons::Kept);

@@ -167,8 +167,8 @@ void OutputSet::reads(const fs::path &path, std::string what, bool writableInPla
     reads_.push_back({path, std::move(what), writableInPlace});
 }
 
-void OutputSet::writes(std::string option, const fs::path &path) {
-    targets_.push_back({std::move(option), path, std::nullopt, std::nullopt});
+void OutputSet::writes(std::string option, const fs::path &path, Kind kind) {
+    targets_.push_back({std::move(option), path, kind, std::nullopt, std::nullopt});
 }
 
 bool OutputSet::writesStandardOutput() const {
@@ -215,7 +215,7 @@ void OutputSet::check() {
             const Target &other = targets_[j];
             if (standard && isStandardStream(other.path)) {
                 throw UsageError(other.option + " and " + target.option + " both name standard output (-)" +
-                                 (target.option == "--json" ? ": give --json=FILE" : ""));
+                                 (target.kind == Kind::Report ? ": give " + target.option + "=FILE" : ""));
             }
             if (!standard && !isStandardStream(other.path) && sameFile(target.path, other.path)) {
                 throw UsageError(other.option + " and " + target.option + " both name " + text::visible(target.path));
@@ -228,7 +228,7 @@ void OutputSet::check() {
             if (!sameFile(target.path, read.path)) {
                 continue;
             }
-            if (!(read.writableInPlace && target.option == "--output")) {
+            if (!(read.writableInPlace && target.kind == Kind::InPlace)) {
                 throw UsageError(target.option + ": " + text::visible(target.path) + " is " + read.what + "; " +
                                  target.option + " would replace it");
             }

@@ -19,17 +19,26 @@ namespace quorbel::cli {
 
 class OutputSet {
   public:
+    // What a target may be besides a file of its own.
+    enum class Kind {
+        File,
+        // A file read as writable in place, which it then replaces.
+        InPlace,
+        // A report, which its option alone puts on standard output and OPTION=FILE in a file.
+        Report,
+    };
+
     // A file the run reads, as messages call it ("the mesh file (--mesh)"); "-" is
-    // standard input. `writableInPlace`: --output may name it, to write it in place.
+    // standard input. `writableInPlace`: a target of Kind::InPlace may name it.
     void reads(const std::filesystem::path &path, std::string what, bool writableInPlace = false);
     // A file the run may write, with the option that names it; "-" is standard output.
-    void writes(std::string option, const std::filesystem::path &path);
+    void writes(std::string option, const std::filesystem::path &path, Kind kind = Kind::File);
 
     // Checks every target before any is staged: against every file read, against each
     // other and against standard output, which carries the report, and each as a
     // StagedFile checks its target. Throws UsageError naming the option.
     void check();
-    // Whether --output names a file the run reads (the mesh), to write it in place; known
+    // Whether a target names a file the run reads (the mesh), to write it in place; known
     // after check().
     bool writesInPlace() const { return inPlace_.has_value(); }
     // Takes the lock of the file written in place, if there is one, held until the run's
@@ -75,6 +84,7 @@ class OutputSet {
     struct Target {
         std::string option;
         std::filesystem::path path;
+        Kind kind;
         std::optional<meshio::StagedFile> staged;
         std::optional<std::pair<meshio::FileStamp, std::string>> replacesRead;
     };
@@ -86,7 +96,7 @@ class OutputSet {
     std::vector<Target> targets_;
     std::optional<std::string> standardOutput_;
     std::string report_;
-    std::optional<std::filesystem::path> inPlace_;  // the file read that --output replaces
+    std::optional<std::filesystem::path> inPlace_;  // the file read that a target replaces
     std::optional<meshio::FileLock> lock_;
 };
 

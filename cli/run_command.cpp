@@ -222,9 +222,9 @@ void checkConversion(const meshio::MeshFile &file, const RunOptions &options, co
     for (const std::string &loss : file.conversionLosses(target)) {
         lost += (lost.empty() ? ", which loses: " : "; ") + loss;
     }
-    throw InputError(Input::Output, text::visible(*options.output) + " is " + formatName(target) + ", and " +
-                                        plan.meshText + " is " + formatName(file.format()) +
-                                        ": give --convert to write it in the other format" + lost);
+    throw InputError(Input::Output, InputText(text::visible(*options.output) + " is " + formatName(target) + ", and " +
+                                              plan.meshText + " is " + formatName(file.format()) + ": give ") +
+                                        Input::Convert + " to write it in the other format" + lost);
 }
 
 // The edited mesh, for --output: moved in order, so that a point moved twice ends where
@@ -312,14 +312,12 @@ Selected select(const meshio::MeshFile &file, const RunOptions &options, const R
     Selected selected(file, chooseLayers(file, options.layers, plan.meshText));
     const LayerView &view = selected.view;
     if (options.selectPoints) {
-        selected.points =
-            parseIndices(*options.selectPoints, options.inputLimit, file, plan.meshText, view, "--select", "point");
+        selected.points = parseIndices(*options.selectPoints, options.inputLimit, file, plan.meshText, view, false);
     } else if (options.selectSet) {
         selected.points = setPoints(file, *options.selectSet, plan.meshText, view);
     }
     if (options.selectPolygons) {
-        selected.polygons = parseIndices(*options.selectPolygons, options.inputLimit, file, plan.meshText, view,
-                                         "--select-polygons", "polygon");
+        selected.polygons = parseIndices(*options.selectPolygons, options.inputLimit, file, plan.meshText, view, true);
     }
     if (options.selectEdges) {
         selected.edges = parseEdges(*options.selectEdges, options.inputLimit, file, plan.meshText,

@@ -8,9 +8,9 @@
 #include <optional>
 #include <unordered_set>
 
+#include "cli/input_error.h"
 #include "cli/list_items.h"
 #include "cli/short_list.h"
-#include "cli/usage_error.h"
 #include "interface/host_api.h"
 #include "text/visible.h"
 
@@ -18,15 +18,15 @@ namespace quorbel::cli {
 
 namespace {
 
-UsageError notAnIndex(std::string_view option, std::string_view text, std::uint64_t size) {
-    return UsageError(std::string(option) + ": " + text::quoted(text, size, '"') + " is not an index from 0");
+InputError notAnIndex(Input input, std::string_view text, std::uint64_t size) {
+    return {input, text::quoted(text, size, '"') + " is not an index from 0"};
 }
 
-int parseIndex(std::string_view text, std::string_view option) {
+int parseIndex(std::string_view text, Input input) {
     int value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-        throw notAnIndex(option, text, text.size());
+        throw notAnIndex(input, text, text.size());
     }
     return value;
 }
@@ -46,8 +46,8 @@ void forEachItem(std::string_view list, Take &&take) {
 }
 
 // The k-th item of a list, for a message: the list is read again up to it.
-std::string itemOf(const std::string &list, std::uint64_t inputLimit, std::string_view option, std::size_t k) {
-    ListItems items(list, option, inputLimit);
+std::string itemOf(const std::string &list, std::uint64_t inputLimit, Input input, std::size_t k) {
+    ListItems items(list, input, inputLimit);
     for (std::size_t at = 0; const std::optional<ListItem> item = items.next(); ++at) {
         if (at == k) {
             return text::visible(item->text, item->size);
@@ -56,23 +56,22 @@ std::string itemOf(const std::string &list, std::uint64_t inputLimit, std::strin
     return {};
 }
 
-void checkIndex(int index, std::size_t size, std::string_view option, const char *kind, const std::string &meshText) {
+void checkIndex(int index, std::size_t size, Input input, const char *kind, const std::string &meshText) {
     if (static_cast<std::size_t>(index) >= size) {
-        throw UsageError(std::string(option) + ": " + kind + " index " + std::to_string(index) + " is out of range (" +
-                         meshText + " has " + std::to_string(size) + " " + kind + (size == 1 ? "" : "s") + ")");
+        throw InputError(input, std::string(kind) + " index " + std::to_string(index) + " is out of range (" +
+                                    meshText + " has " + std::to_string(size) + " " + kind + (size == 1 ? "" : "s") +
+                                    ")");
     }
 }
 
 // A selection names each element once: a repeat is a slip in the list, and taking it
 // either way (twice, or once) would hide it.
-void checkNoRepeats(const std::vector<int> &indices, std::size_t size, const std::string &where,
-                    const std::string &kind, const char *verb) {
+void checkNoRepeats(const std::vector<int> &indices, std::size_t size, Input input, const std::string &kind,
+                    const char *verb) {
     std::vector<bool> seen(size, false);
     for (const int index : indices) {
         if (seen[static_cast<std::size_t>(index)]) {
-            std::string message = where;
-            message.append(": ").append(kind).append(" ").append(std::to_string(index)).append(verb);
-            throw UsageError(message);
+            throw InputError(input, kind + " " + std::to_string(index) + verb);
         }
         seen[static_cast<std::size_t>(index)] = true;
     }
@@ -96,7 +95,7 @@ LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::st
     }
     std::sort(byNumber.begin(), byNumber.end());
     forEachItem(*list, [&](std::string_view item) {
-        const int number = parseIndex(item, "--layer");
+        const int number = parseIndex(item, Input::Layers);
         const auto [first, last] = std::equal_range(byNumber.begin(), byNumber.end(), std::pair{number, std::size_t{0}},
                                                     [](const auto &a, const auto &b) { return a.first < b.first; });
         if (first == last) {
@@ -111,11 +110,11 @@ LayerView chooseLayers(const meshio::MeshFile &file, const std::optional<std::st
                     numbers.add(std::to_string(layers[i].number));
                 }
             }
-            throw UsageError("--layer: " + name + " has no layer " + std::to_string(number) +
-                             " (its layers: " + numbers.text() + ")");
+            throw InputError(Input::Layers, name + " has no layer " + std::to_string(number) +
+                                                " (its layers: " + numbers.text() + ")");
         }
         if (chosen[first->second]) {
-            throw UsageError("--layer: layer " + std::to_string(number) + " is given twice");
+            throw InputError(Input::Layers, "layer " + std::to_string(number) + " is given twice");
         }
         for (auto layer = first; layer != last; ++layer) {
             chosen[layer->second] = true;
@@ -148,7 +147,7 @@ struct IndexList {
     const meshio::MeshFile &file;
     const std::string &meshText;
     const LayerView &view;
-    std::string_view option;
+    Input input;
     const char *kind;
     bool polygons;
     std::size_t size;
@@ -157,14 +156,15 @@ struct IndexList {
 
     void take(int index) {
         if (seen[static_cast<std::size_t>(index)]) {
-            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is given twice");
+            throw InputError(input, std::string(kind) + " " + std::to_string(index) + " is given twice");
         }
         seen[static_cast<std::size_t>(index)] = true;
         const int hostIndex = view.hostIndex(index, polygons);
         if (hostIndex < 0) {
-            throw UsageError(std::string(option) + ": " + kind + " " + std::to_string(index) + " is in layer " +
-                             std::to_string(layerOf(file, index, polygons)) + " of " + meshText +
-                             ", which --layer leaves out");
+            throw InputError(
+                input, InputText(std::string(kind) + " " + std::to_string(index) + " is in layer " +
+                                 std::to_string(layerOf(file, index, polygons)) + " of " + meshText + ", which ") +
+                           Input::Layers + " leaves out");
         }
         indices.push_back(hostIndex);
     }
@@ -172,7 +172,7 @@ struct IndexList {
     void takeItem(const ListItem &listed) {
         if (!listed.whole()) {
             // No index or range is that long, whatever zeros lead it.
-            throw notAnIndex(option, listed.text, listed.size);
+            throw notAnIndex(input, listed.text, listed.size);
         }
         const std::string_view item = listed.text;
         if (item == "all") {
@@ -183,16 +183,16 @@ struct IndexList {
         }
         const std::size_t dash = item.find('-', 1);
         if (dash == std::string_view::npos) {
-            const int index = parseIndex(item, option);
-            checkIndex(index, size, option, kind, meshText);
+            const int index = parseIndex(item, input);
+            checkIndex(index, size, input, kind, meshText);
             take(index);
             return;
         }
         // A range runs either way, so that a selection's order can be reversed.
-        const int from = parseIndex(trimmed(item.substr(0, dash)), option);
-        const int to = parseIndex(trimmed(item.substr(dash + 1)), option);
-        checkIndex(from, size, option, kind, meshText);
-        checkIndex(to, size, option, kind, meshText);
+        const int from = parseIndex(trimmed(item.substr(0, dash)), input);
+        const int to = parseIndex(trimmed(item.substr(dash + 1)), input);
+        checkIndex(from, size, input, kind, meshText);
+        checkIndex(to, size, input, kind, meshText);
         const int step = from <= to ? 1 : -1;
         for (int index = from;; index += step) {
             take(index);
@@ -207,12 +207,12 @@ struct IndexList {
 
 // A list of file indices, ranges "A-B" and "all", as the host's indices.
 std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit, const meshio::MeshFile &file,
-                              const std::string &meshText, const LayerView &view, std::string_view option,
-                              const char *kind) {
-    const bool polygons = std::string_view(kind) == "polygon";
+                              const std::string &meshText, const LayerView &view, bool polygons) {
+    const char *kind = polygons ? "polygon" : "point";
+    const Input input = polygons ? Input::Polygons : Input::Points;
     const std::size_t size = view.fileCount(polygons);
-    ListItems items(list, option, inputLimit);
-    IndexList taken{file, meshText, view, option, kind, polygons, size, {}, std::vector<bool>(size, false)};
+    ListItems items(list, input, inputLimit);
+    IndexList taken{file, meshText, view, input, kind, polygons, size, {}, std::vector<bool>(size, false)};
     taken.indices.reserve(std::min(items.mostItems(), view.hostCount(polygons)));
     // Most items are plain indices in range, read here as they stand; any other goes
     // through takeItem, and is told apart there.
@@ -310,7 +310,7 @@ std::vector<bool> polygonSides(const EdgeBuckets &buckets, const meshio::Polygon
 // sorted edges at its lower point, the lowest repeated edge first, as its first two
 // places in the list.
 void checkNoRepeatedEdge(const EdgeBuckets &buckets, const std::vector<std::pair<int, int>> &edges,
-                         const LayerView &view, std::string_view option) {
+                         const LayerView &view) {
     for (std::size_t lower = 0; lower + 1 < buckets.starts.size(); ++lower) {
         std::optional<std::pair<std::size_t, std::size_t>> repeat;
         for (std::uint32_t k = buckets.starts[lower] + 1; k < buckets.starts[lower + 1] && !repeat; ++k) {
@@ -323,8 +323,10 @@ void checkNoRepeatedEdge(const EdgeBuckets &buckets, const std::vector<std::pair
                 return std::to_string(view.fileIndex(edges[i].first, false)) + "-" +
                        std::to_string(view.fileIndex(edges[i].second, false));
             };
-            throw UsageError(std::string(option) + ": edge " + text(repeat->first) + " is given twice" +
-                             (text(repeat->first) == text(repeat->second) ? "" : " (as " + text(repeat->second) + ")"));
+            throw InputError(
+                Input::Edges,
+                "edge " + text(repeat->first) + " is given twice" +
+                    (text(repeat->first) == text(repeat->second) ? "" : " (as " + text(repeat->second) + ")"));
         }
     }
 }
@@ -335,8 +337,8 @@ void checkNoRepeatedEdge(const EdgeBuckets &buckets, const std::vector<std::pair
 std::vector<std::pair<int, int>> parseEdges(const std::string &list, std::uint64_t inputLimit,
                                             const meshio::MeshFile &file, const std::string &meshText,
                                             const meshio::PolygonArrays &hostPolygons, const LayerView &view) {
-    constexpr std::string_view option = "--select-edges";
-    ListItems items(list, option, inputLimit);
+    constexpr Input input = Input::Edges;
+    ListItems items(list, input, inputLimit);
     std::vector<std::pair<int, int>> edges;  // the host's
     // Held to the mesh's own size, whatever the list repeats: one edge more than the
     // polygons have sides is a repeat or no side, which the checks below tell; the items
@@ -348,18 +350,18 @@ std::vector<std::pair<int, int>> parseEdges(const std::string &list, std::uint64
         const std::size_t dash = item.find('-');
         // No edge is that long, whatever zeros lead its indices.
         if (dash == std::string_view::npos || !listed->whole()) {
-            throw UsageError(std::string(option) + ": " + text::quoted(item, listed->size, '"') +
-                             " is not an edge A-B");
+            throw InputError(input, text::quoted(item, listed->size, '"') + " is not an edge A-B");
         }
-        const int a = parseIndex(trimmed(item.substr(0, dash)), option);
-        const int b = parseIndex(trimmed(item.substr(dash + 1)), option);
-        checkIndex(a, file.points().size(), option, "point", meshText);
-        checkIndex(b, file.points().size(), option, "point", meshText);
+        const int a = parseIndex(trimmed(item.substr(0, dash)), input);
+        const int b = parseIndex(trimmed(item.substr(dash + 1)), input);
+        checkIndex(a, file.points().size(), input, "point", meshText);
+        checkIndex(b, file.points().size(), input, "point", meshText);
         const int hostA = view.hostIndex(a, false);
         const int hostB = view.hostIndex(b, false);
         if (hostA < 0 || hostB < 0) {
-            throw UsageError(std::string(option) + ": " + text::visible(item) +
-                             " is no side of any polygon in the layers of " + meshText + " that --layer chose");
+            throw InputError(input, InputText(text::visible(item) + " is no side of any polygon in the layers of " +
+                                              meshText + " that ") +
+                                        Input::Layers + " chose");
         }
         if (edges.size() < most) {
             edges.emplace_back(hostA, hostB);
@@ -369,12 +371,16 @@ std::vector<std::pair<int, int>> parseEdges(const std::string &list, std::uint64
     const std::vector<bool> isSide = polygonSides(buckets, hostPolygons);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (!isSide[e]) {
-            throw UsageError(
-                std::string(option) + ": " + itemOf(list, inputLimit, option, e) + " is no side of any polygon" +
-                (view.whole ? " of " + meshText : " in the layers of " + meshText + " that --layer chose"));
+            InputText side(itemOf(list, inputLimit, input, e) + " is no side of any polygon");
+            side += view.whole ? " of " : " in the layers of ";
+            side += meshText;
+            if (!view.whole) {
+                side = std::move(side) + " that " + Input::Layers + " chose";
+            }
+            throw InputError(input, std::move(side));
         }
     }
-    checkNoRepeatedEdge(buckets, edges, view, option);
+    checkNoRepeatedEdge(buckets, edges, view);
     return edges;
 }
 
@@ -410,15 +416,16 @@ std::vector<int> setPoints(const meshio::MeshFile &file, const std::string &name
                 names.add(text::quoted(set.name));
             }
         }
-        throw UsageError("--select-set: " + meshText + " has no selection set " + text::quoted(name) + " (" +
-                         (names.empty() ? "it has none" : "its sets: " + names.text()) + ")");
+        throw InputError(Input::SelectionSet, meshText + " has no selection set " + text::quoted(name) + " (" +
+                                                  (names.empty() ? "it has none" : "its sets: " + names.text()) + ")");
     }
     if (points.empty() && !view.whole) {
-        throw UsageError("--select-set: selection set " + text::quoted(name) + " has no point in the layers of " +
-                         meshText + " that --layer chose");
+        throw InputError(Input::SelectionSet, InputText("selection set " + text::quoted(name) +
+                                                        " has no point in the layers of " + meshText + " that ") +
+                                                  Input::Layers + " chose");
     }
-    checkNoRepeats(points, file.points().size(), "--select-set", "selection set " + text::quoted(name) + " holds point",
-                   " twice");
+    checkNoRepeats(points, file.points().size(), Input::SelectionSet,
+                   "selection set " + text::quoted(name) + " holds point", " twice");
     for (int &point : points) {
         point = view.hostIndex(point, false);
     }

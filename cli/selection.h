@@ -1,6 +1,6 @@
 // The selection a run is given, read from its lists: points, polygons, edges, a
-// selection set, and the layers they are taken from. Every function throws UsageError
-// naming the option at fault.
+// selection set, and the layers they are taken from. Every function throws InputError
+// for the list at fault.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -85,11 +84,10 @@ int layerOf(const meshio::MeshFile &file, int index, bool polygon);
 // A list of file indices, ranges "A-B" and "all", as the host's indices. `list` is the
 // option's value as given, or "@FILE" for a file where commas, spaces and line ends
 // separate the items, read as it is parsed and no more than `inputLimit` bytes of it: a
-// selection too long for one argument still fits a file. `kind` is "point" or "polygon",
-// and `meshText` the mesh as messages call it.
+// selection too long for one argument still fits a file. The list is of polygons or of
+// points, and `meshText` the mesh as messages call it.
 std::vector<int> parseIndices(const std::string &list, std::uint64_t inputLimit, const meshio::MeshFile &file,
-                              const std::string &meshText, const LayerView &view, std::string_view option,
-                              const char *kind);
+                              const std::string &meshText, const LayerView &view, bool polygons);
 
 // Edges "A-B" by their file indices, as the host's point pairs; `list` as parseIndices
 // takes it.

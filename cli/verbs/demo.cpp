@@ -1,4 +1,5 @@
 // quorbel-host demo: every command on the shipped examples, with pictures.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -29,17 +30,37 @@ std::vector<std::filesystem::path> examplePlaces(const std::filesystem::path &to
     return places;
 }
 
-// The runs' inputs are the scenarios' own; the folders are the demo's options.
-constexpr std::array kDemoInputs = {
-    InputOption{Input::OutputFolder, "--out"}, InputOption{Input::Examples, "--examples"},
-    InputOption{Input::Format, "--format"},    InputOption{Input::Argument, "--arg"},
-    InputOption{Input::Panel, "--panel"},      InputOption{Input::Output, "--output"}};
+// The runs' inputs are the scenarios' own, told as a run's options; the folders are the
+// demo's.
+constexpr auto kDemoInputs = [] {
+    std::array<InputOption, kRunInputs.size() + 2> inputs{InputOption{Input::OutputFolder, "--out"},
+                                                          InputOption{Input::Examples, "--examples"}};
+    std::copy(kRunInputs.begin(), kRunInputs.end(), inputs.begin() + 2);
+    return inputs;
+}();
 
 int demo(const DemoOptions &options, const Context &context) {
     const standin::LoadedModule loaded(context.module(options.module));
-    const std::filesystem::path examples =
-        options.examples.empty() ? findExamples(examplePlaces(context.toolDirectory)) : pathArgument(options.examples);
-    return namingOptions(kDemoInputs, [&] { return runDemo(loaded, examples, pathArgument(options.out)); });
+    return namingOptions(kDemoInputs, [&] {
+        const std::filesystem::path examples = options.examples.empty()
+                                                   ? findExamples(examplePlaces(context.toolDirectory))
+                                                   : pathArgument(options.examples);
+        const std::filesystem::path out = pathArgument(options.out);
+        const std::vector<DemoPicture> pictures = demoPictures(loaded, examples, out);
+        MadeFolder folder(out);
+        // Every picture is checked before any command runs, and all are put in place
+        // together once every command has run.
+        OutputSet files;
+        files.reads(loaded.path(), "the module (--module)");
+        for (const DemoPicture &picture : pictures) {
+            files.reads(picture.mesh, "the example " + picture.example + " (--examples)");
+            files.writes("--out", picture.picture);
+        }
+        files.check();
+        const int status = runDemo(loaded, examples, out, files);
+        folder.keep();
+        return status;
+    });
 }
 
 }  // namespace

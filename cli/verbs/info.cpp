@@ -18,7 +18,8 @@ struct InfoOptions {
     std::string json;
 };
 
-constexpr std::array kInfoInputs = {InputOption{Input::Format, "--format"}};
+constexpr std::array kInfoInputs = {InputOption{Input::Format, "--format"},
+                                    InputOption{Input::InputLimit, "--input-limit"}};
 
 int info(const InfoOptions &options) {
     const std::filesystem::path file = pathArgument(options.file);

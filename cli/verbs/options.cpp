@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-#include <stdexcept>
 
 #include "meshio/read_file.h"
 
@@ -53,16 +52,6 @@ std::uint64_t inputLimit(const std::string &given) {
     return parseNumber<std::uint64_t>("--input-limit", given, 1, std::uint64_t{1} << 62, "a count of bytes from 1");
 }
 
-std::string_view optionName(OptionNames names, Input input) {
-    for (const InputOption &name : names) {
-        if (name.input == input) {
-            return name.option;
-        }
-    }
-    // A verb whose work takes an input it gives no option for.
-    throw std::logic_error("an input with no option to name it");
-}
-
 OutputSet reportFiles(const std::string &json,
                       const std::vector<std::pair<std::filesystem::path, std::string>> &reads) {
     OutputSet files;
@@ -70,7 +59,7 @@ OutputSet reportFiles(const std::string &json,
         files.reads(path, what);
     }
     if (!json.empty() && json != "-") {
-        files.writes("--json", pathArgument(json));
+        files.writes("--json", pathArgument(json), OutputSet::Kind::Report);
     }
     files.check();
     return files;

@@ -6,17 +6,16 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "cli/input_error.h"
 #include "cli/mesh_input.h"
 #include "cli/output_set.h"
 #include "cli/usage_error.h"
+#include "cli/verbs/option_names.h"
 #include "text/visible.h"
 
 namespace quorbel::cli::verbs {
@@ -64,26 +63,6 @@ T parseNumber(std::string_view option, const std::string &text, T low, T high, c
         throw UsageError(std::string(option) + ": " + text::quoted(text) + " is not " + what);
     }
     return value;
-}
-
-// The options that give a verb's work its inputs, by which its errors name them.
-struct InputOption {
-    Input input;
-    std::string_view option;
-};
-using OptionNames = std::span<const InputOption>;
-
-// The option `names` gives for `input`.
-std::string_view optionName(OptionNames names, Input input);
-
-// Runs a verb's work: an input it finds at fault is told by the option that gave it.
-template <class Work>
-auto namingOptions(OptionNames names, Work &&work) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const InputError &error) {
-        throw UsageError(std::string(optionName(names, error.input())) + ": " + error.what());
-    }
 }
 
 // A verb's files: its report's, when --json names a file, checked against the files the

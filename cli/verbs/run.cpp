@@ -25,10 +25,6 @@ struct RunArguments {
     bool timings = false;
 };
 
-// The options that give the work its inputs.
-constexpr std::array kRunInputs = {InputOption{Input::Format, "--format"}, InputOption{Input::Argument, "--arg"},
-                                   InputOption{Input::Panel, "--panel"}, InputOption{Input::Output, "--output"}};
-
 int parseMode(const std::string &text) {
     if (text == "points") {
         return QB_MODE_POINTS;
@@ -132,10 +128,10 @@ void declareRunFiles(OutputSet &files, const standin::LoadedModule &module, cons
         files.writes("--svg", *options.svg);
     }
     if (options.output) {
-        files.writes("--output", *options.output);
+        files.writes("--output", *options.output, OutputSet::Kind::InPlace);
     }
     if (options.json) {
-        files.writes("--json", *options.json);
+        files.writes("--json", *options.json, OutputSet::Kind::Report);
     }
 }
 

@@ -1741,6 +1741,8 @@ TEST_F(QuorbelHost, ADashIsStandardInputOrOutput) {
         {{"run", "GetLength", "--mesh", corner, "--svg", "-", "--output", "-"},
          "--svg and --output both name standard"},
         {{"run", "GetLength", "--mesh", corner, "--svg", "-", "--json"}, "--svg and --json both name standard output"},
+        {{"run", "GetLength", "--mesh", corner, "--output", "-", "--json"},
+         "--output and --json both name standard output (-): give --json=FILE"},
         {{"run", "GetLength", "--mesh", corner, "--format", "lwo"}, "--format"},
         {{"run", "GetLength", "--mesh", corner, "--format", "ply"}, "--format"},
         {{"run", "GetLength", "--mesh", corner, "--select", "0,1", "--json=" + file("no/dir.json").string()},

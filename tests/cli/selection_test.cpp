@@ -11,6 +11,7 @@
 
 #include "cli/list_items.h"
 #include "cli/usage_error.h"
+#include "cli/verbs/option_names.h"
 #include "tests/cli/tool_fixture.h"
 #include "tests/meshio/lwo2_builder.h"
 #include "text/visible.h"
@@ -32,13 +33,13 @@ meshio::MeshFile layeredMesh() {
                                    meshio::Format::Lwo2, "mesh.lwo");
 }
 
-// The host's indices, or the error's text.
+// The host's indices, or the error's text as run tells it.
 using Result = std::variant<std::vector<int>, std::string>;
 
 template <class Parse>
 Result resultOf(Parse parse) {
     try {
-        return parse();
+        return verbs::namingOptions(verbs::kRunInputs, parse);
     } catch (const UsageError &error) {
         return std::string(error.what());
     }
@@ -127,8 +128,7 @@ TEST(SelectionList, GivesTheHostsIndicesOrStopsAtTheFirstFault) {
                 return flattened(
                     parseEdges(row.list, meshio::kStreamLimit, file, "mesh.lwo", hostPolygons(file, view), view));
             }
-            return parseIndices(row.list, meshio::kStreamLimit, file, "mesh.lwo", view, option,
-                                option == "--select" ? "point" : "polygon");
+            return parseIndices(row.list, meshio::kStreamLimit, file, "mesh.lwo", view, option == "--select-polygons");
         });
         EXPECT_EQ(result, row.expected);
     }
@@ -149,7 +149,7 @@ class SelectionListFile : public test::ScratchTest {
                 return flattened(
                     parseEdges("@" + path.string(), limit, mesh, "mesh.lwo", hostPolygons(mesh, view), view));
             }
-            return parseIndices("@" + path.string(), limit, mesh, "mesh.lwo", view, option, "point");
+            return parseIndices("@" + path.string(), limit, mesh, "mesh.lwo", view, false);
         });
     }
 };
