@@ -68,7 +68,7 @@ int runOptionPanel(QbGlobalLookup global, int &r_mode, double &r_phi) {
     const auto accept = [&] {
         r_mode = controlInt(work.mode, QB_CONTROL_VALUE);
         gRemembered.mode = r_mode;
-        r_phi = -controlFloat(work.angle, QB_CONTROL_VALUE);
+        r_phi = rotCBTurn(controlFloat(work.angle, QB_CONTROL_VALUE));
         gRemembered.angle = r_phi;
     };
     return runPanel(global, texts::kTitle, work, panelKeys<PanelWork, onKey>, build, accept);

@@ -69,7 +69,7 @@ int onKey(PanelWork &work, std::uint16_t key) {
 // On acceptance the angle field becomes the step and the remembered angle.
 int runOptionPanel(QbGlobalLookup global, int counted, double &r_step) {
     PanelWork work{};
-    work.varAngle = (kPi / 2) / (counted - 2);
+    work.varAngle = evenEllipseStep(counted, kPi / 2);
     const auto build = [&](QbPanelServices &services, QbPanel panel) {
         const QbControlDescription angle = angleDescription();
         const QbControlDescription buttonField = buttonDescription(24);

@@ -54,6 +54,11 @@ inline Vector3d ellipsePoint(const EllipseFrame &frame, double phi) {
     return frame.centre + offset;
 }
 
+// The step that lays the points moved on a quarter turn of the ellipse evenly, the
+// last one at V, for `count` selected points (at least 3), in the unit `quarterTurn` is
+// given in.
+constexpr double evenEllipseStep(int count, double quarterTurn) { return quarterTurn / (count - 2); }
+
 // Calls visit(pointIndex) for the points SetVecByEllipseAngle moves, in move order: k =
 // count - 1 down to 3, the last point one step from U.
 template <class Visit>

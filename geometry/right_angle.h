@@ -29,6 +29,10 @@ inline bool rightAngleModeAt(RightAngleMode &r_mode, int index) {
     return true;
 }
 
+// The turn rotCB makes, for the angle the panel's field holds: the field shows the
+// negation of the turn, in whatever unit it is given.
+constexpr double rotCBTurn(double fieldAngle) { return -fieldAngle; }
+
 // CrosNB and FlatN move the points after the first corner, relative to it; the other
 // modes square each triple.
 inline bool alignsWithCorner(RightAngleMode mode) {

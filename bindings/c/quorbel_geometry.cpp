@@ -383,7 +383,7 @@ std::int32_t qg_set_right_angle(double *points, std::int32_t count, std::int32_t
     if (!rightAngleModeAt(rightAngleMode, mode)) {
         return QG_BAD_OPTION;
     }
-    const double phi = -radians(angle);
+    const double phi = rotCBTurn(radians(angle));
     SelectedPoint *records = pointRecords(points, count, work);
     switch (squarePoints(rightAngleMode, records, count, phi)) {
     case RightAngleResult::Placed: break;
@@ -432,7 +432,7 @@ std::int32_t qg_ellipse_even_step(std::int32_t count, double *r_step) {
     if (count < factsOf(CommandId::SetVecByEllipseAngle).minimum) {
         return QG_TOO_FEW;
     }
-    return give(r_step, 90.0 / (count - 2));
+    return give(r_step, evenEllipseStep(count, 90.0));
 }
 
 std::int32_t qg_set_div_angle(double *points, std::int32_t count, double *work, std::uint8_t *r_moved, char *r_message,

@@ -196,8 +196,7 @@ void setRightAngle(Construction &c, const PictureRun &run, std::vector<SelectedP
     if (!rightAngleModeAt(mode, modeIndex) || points.size() < 3) {
         return;
     }
-    // The panel's field holds the negated angle that the command turns by.
-    const double phi = -rot.value_or(0.0) / kDegreesPerRadian;
+    const double phi = rotCBTurn(rot.value_or(0.0) / kDegreesPerRadian);
     const std::vector<SelectedPoint> before = points;
     squareCorners(mode, before.data(), static_cast<int>(points.size()), phi, [&](int point, const Vector3d &position) {
         setPosition(points[static_cast<std::size_t>(point)], position);
