@@ -146,9 +146,9 @@ void alignedWithCorner(Construction &c, RightAngleMode mode, const std::string &
     addLine(c, Ink::Construction, b, cc);
     if (mode == RightAngleMode::CrosNB) {
         double reach = std::max(length(a - b), length(cc - b));
-        for (std::size_t i = 3; i < points.size(); ++i) {
-            reach = std::max(reach, length(positionOf(points[i]) - b));
-        }
+        forEachSquaredPoint(mode, static_cast<int>(points.size()), [&](int point) {
+            reach = std::max(reach, length(positionOf(points[static_cast<std::size_t>(point)]) - b));
+        });
         addLine(c, Ink::Construction, b - plane.normal * reach, b + plane.normal * reach, true);
         c.marks.push_back({positionOf3(b), positionOf3(a), positionOf3(b + plane.normal * reach)});
         c.key = {{Ink::Construction, "the corner 1st-2nd-3rd, whose normal at the 2nd is square to both arms"},
@@ -265,18 +265,16 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
     const Vector3d p0 = positionOf(points[0]);
     const Vector3d p1 = positionOf(points[1]);
     const Vector3d p2 = positionOf(points[2]);
+    const auto count = static_cast<int>(points.size());
     // The rays reach as far as the farthest point, so every point is seen on its ray.
     double reach = std::max(length(p0 - p1), length(p2 - p1));
-    for (std::size_t k = 3; k < points.size(); ++k) {
-        reach = std::max(reach, length(positionOf(points[k]) - p1));
-    }
+    forEachDividedPoint(
+        count, [&](int k) { reach = std::max(reach, length(positionOf(points[static_cast<std::size_t>(k)]) - p1)); });
     Vector3d toStart = p0 - p1;
     normalize(toStart, toStart);
-    for (std::size_t k = 3; k < points.size(); ++k) {
-        setPosition(points[k], p1 + toStart * reach);
-    }
+    forEachDividedPoint(count, [&](int k) { setPosition(points[static_cast<std::size_t>(k)], p1 + toStart * reach); });
     AngleDivision division{};
-    if (divideAngle(division, points.data(), static_cast<int>(points.size())) != DivisionResult::Placed) {
+    if (divideAngle(division, points.data(), count) != DivisionResult::Placed) {
         return;
     }
     addLine(c, Ink::Construction, p1, p1 + toStart * reach);
@@ -286,25 +284,25 @@ void setDivAngle(Construction &c, std::vector<SelectedPoint> points) {
     // Signed about the axis, as the command's message gives them.
     const double stepDegrees = division.step * kDegreesPerRadian;
     Vector3d previous = p1 + toStart * reach;
-    for (std::size_t k = 3; k < points.size(); ++k) {
-        const Vector3d ray = positionOf(points[k]);
-        const auto item = static_cast<int>(k - 3);
-        addLine(c, Ink::Construction, p1, ray, true, item);
-        if (k - 3 < static_cast<std::size_t>(kMostStepArcs)) {
+    int rays = 0;
+    forEachDividedPoint(count, [&](int k) {
+        const Vector3d ray = positionOf(points[static_cast<std::size_t>(k)]);
+        addLine(c, Ink::Construction, p1, ray, true, rays);
+        if (rays < kMostStepArcs) {
             c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(ray),
-                              k == 3 ? degreesText(stepDegrees) : "", static_cast<int>(k % 2), item});
+                              rays == 0 ? degreesText(stepDegrees) : "", k % 2, rays});
         }
         previous = ray;
-    }
-    c.items = points.size() - 3;
+        ++rays;
+    });
+    c.items = static_cast<std::size_t>(rays);
     c.itemsName = "rays";
     // The last step, from the last ray to the arm toward 3.
-    if (points.size() - 3 < static_cast<std::size_t>(kMostStepArcs)) {
-        c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(p1 + toEnd * reach), "",
-                          static_cast<int>(points.size() % 2)});
+    if (rays < kMostStepArcs) {
+        c.arcs.push_back({positionOf3(p1), positionOf3(previous), positionOf3(p1 + toEnd * reach), "", count % 2});
     }
     c.key = {
-        {Ink::Construction, "the angle 1st-2nd-3rd in " + std::to_string(points.size() - 2) + " equal steps of " +
+        {Ink::Construction, "the angle 1st-2nd-3rd in " + std::to_string(rays + 1) + " equal steps of " +
                                 degreesText(stepDegrees) + " about the axis " + formatNumber(division.axis.x) + '/' +
                                 formatNumber(division.axis.y) + '/' + formatNumber(division.axis.z)},
         {Ink::Construction, "the rays: each later point turned onto its ray at its own distance from the 2nd", true}};
