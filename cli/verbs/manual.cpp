@@ -239,6 +239,20 @@ std::string quotedForShell(std::string_view text) {
     return out + "'";
 }
 
+// The names of the options `app` shows, as the completion offers them: "-h --help ...".
+std::string completedNames(CLI::App &app) {
+    std::string names;
+    for (CLI::Option *option : shownOptions(app, false)) {
+        for (const std::string &name : option->get_snames()) {
+            names += (names.empty() ? "-" : " -") + name;
+        }
+        for (const std::string &name : option->get_lnames()) {
+            names += (names.empty() ? "--" : " --") + name;
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string manPage(CLI::App &tool, const Verb *verb, const std::string &version) {
@@ -271,14 +285,10 @@ std::string completionTables(CLI::App &tool) {
     std::string arguments;
     for (const Verb &verb : table()) {
         CLI::App &app = *tool.get_subcommand(verb.name);
-        std::string names;
+        const std::string names = completedNames(app);
         for (CLI::Option *option : shownOptions(app, false)) {
-            for (const std::string &name : option->get_snames()) {
-                names += (names.empty() ? "-" : " -") + name;
-            }
-            for (const std::string &name : option->get_lnames()) {
-                names += (names.empty() ? "--" : " --") + name;
-                if (const std::string kind = valueKind(*option); !kind.empty()) {
+            if (const std::string kind = valueKind(*option); !kind.empty()) {
+                for (const std::string &name : option->get_lnames()) {
                     values += "    [" + std::string(verb.name) + ":--" + name + "]=" + quotedForShell(kind) + "\n";
                 }
             }
@@ -289,15 +299,7 @@ std::string completionTables(CLI::App &tool) {
         verbNames += std::string(verb.name) + " ";
         options += "    [" + std::string(verb.name) + "]=" + quotedForShell(names) + "\n";
     }
-    std::string topOptions;
-    for (CLI::Option *option : shownOptions(tool, false)) {
-        for (const std::string &name : option->get_snames()) {
-            topOptions += (topOptions.empty() ? "-" : " -") + name;
-        }
-        for (const std::string &name : option->get_lnames()) {
-            topOptions += (topOptions.empty() ? "--" : " --") + name;
-        }
-    }
+    const std::string topOptions = completedNames(tool);
     std::string commands;
     for (const CommandFacts &command : kCommands) {
         commands += (commands.empty() ? "" : " ") + std::string(command.name);
